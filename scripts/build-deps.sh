@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Cross-builds the libraries that Debian does not package for mingw-w64 from Debian's own source packages,
+# into a cache outside the tree. Idempotent and guarded by a lock; prints the install prefix on stdout.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+# Pinned source versions; a pin that has left the archive falls back to the current version.
+declare -A pins=(
+  [libjsoncpp]=1.9.5-4
+  [curl]=7.88.1-10+deb12u15
+  [libcrypto++]=8.7.0+git220824-1
+  [duktape]=2.7.0-2
+  [tinyxml2]=9.0.0+dfsg-3.1
+)
+order=(libjsoncpp curl libcrypto++ duktape tinyxml2)
+
+cache_root=${VORN_DEPS_CACHE:-$HOME/.cache/vorn-deps}
+mkdir -p "$cache_root"
+key=$( (cat "$0" "$here/../cmake/toolchain-mingw64.cmake"; for p in "${order[@]}"; do echo "$p=${pins[$p]}"; done) \
+       | sha256sum | cut -c1-16)
+prefix="$cache_root/$key"
+
+exec 9>"$cache_root/.lock"
+flock 9
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+log() { echo "build-deps: $*" >&2; }
+jobs=$(nproc)
+work="$cache_root/work-$key"
+rm -rf "$work" "$prefix"
+mkdir -p "$work" "$prefix/include" "$prefix/lib"
+cd "$work"
+
+fetch() { # name -> extracts the source tree and prints its folder
+  local name=$1 version=${pins[$1]}
+  if ! apt-get source --download-only "$name=$version" >&2 2>/dev/null; then
+    log "WARNING: $name $version has left the archive; using the current version"
+    apt-get source --download-only "$name" >&2
+  fi
+  local dsc
+  dsc=$(ls -1 "${name}"_*.dsc | head -n 1)
+  dpkg-source -x "$dsc" "src-$name" >&2
+  echo "$work/src-$name"
+}
+
+cross=x86_64-w64-mingw32
+cc=$cross-gcc-posix
+cxx=$cross-g++-posix
+toolchain="$here/../cmake/toolchain-mingw64.cmake"
+cmake_cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
+             -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF)
+
+log "jsoncpp"
+src=$(fetch libjsoncpp)
+cmake -S "$src" -B build-jsoncpp "${cmake_cross[@]}" -DJSONCPP_WITH_TESTS=OFF -DJSONCPP_WITH_POST_BUILD_UNITTEST=OFF \
+  -DBUILD_STATIC_LIBS=ON -DBUILD_OBJECT_LIBS=OFF -DJSONCPP_WITH_PKGCONFIG_SUPPORT=OFF >&2
+cmake --build build-jsoncpp -j "$jobs" >&2
+cmake --install build-jsoncpp >&2
+
+log "curl (static, HTTP only, no TLS)"
+src=$(fetch curl)
+# upstream's plain mingw makefile skips the slow configure checks
+CC=$cc AR=$cross-ar RC=$cross-windres CPPFLAGS="-DHTTP_ONLY -DCURL_STATICLIB -DCURL_DISABLE_LDAP" \
+  make -C "$src/lib" -f Makefile.mk -j "$jobs" CFG=-ipv6 libcurl.a >&2
+cp "$src/lib/libcurl.a" "$prefix/lib/"
+cp -r "$src/include/curl" "$prefix/include/"
+
+log "Crypto++ (Base64, DES, MD5 and what they need)"
+src=$(fetch libcrypto++)
+mkdir -p "$prefix/include/cryptopp" build-cryptopp
+cp "$src"/*.h "$prefix/include/cryptopp/"
+cryptopp_files=(cryptlib cpu misc filters queue algparam mqueue base64 basecode des dessp modes strciphr
+                allocate fips140 hex iterhash md5 osrng rdtables randpool rijndael sha hrtimer integer
+                nbtheory algebra asn gf2n oids pubkey rng simple)
+for f in "${cryptopp_files[@]}"; do
+  echo "$cxx -std=c++17 -O2 -DNDEBUG -DCRYPTOPP_DISABLE_ASM -c $src/$f.cpp -o build-cryptopp/$f.o"
+done | xargs -P "$jobs" -I{} sh -c '{}' >&2
+$cross-ar rcs "$prefix/lib/libcryptopp.a" build-cryptopp/*.o
+
+log "Duktape"
+src=$(fetch duktape)
+mkdir -p "$prefix/include/duktape"
+cp "$src"/src/duktape.h "$src"/src/duk_config.h "$prefix/include/duktape/"
+$cc -O2 -std=c99 -c "$src/src/duktape.c" -o "$work/duktape.o" >&2
+$cross-ar rcs "$prefix/lib/libduktape.a" "$work/duktape.o"
+
+log "tinyxml2"
+src=$(fetch tinyxml2)
+cp "$src/tinyxml2.h" "$prefix/include/"
+$cxx -O2 -std=c++17 -c "$src/tinyxml2.cpp" -o "$work/tinyxml2.o" >&2
+$cross-ar rcs "$prefix/lib/libtinyxml2.a" "$work/tinyxml2.o"
+
+log "GoogleTest and GoogleMock"
+cmake -S /usr/src/googletest -B build-gtest "${cmake_cross[@]}" -Dgtest_force_shared_crt=OFF \
+  -DCMAKE_CXX_FLAGS="-DGTEST_HAS_PTHREAD=1" >&2
+cmake --build build-gtest -j "$jobs" >&2
+cmake --install build-gtest >&2
+
+cd "$cache_root"
+rm -rf "$work"
+touch "$prefix/.complete"
+echo "$prefix"
