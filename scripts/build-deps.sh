@@ -63,6 +63,7 @@ cmake --install build-jsoncpp >&2
 log "curl (static, HTTP only, no TLS)"
 src=$(fetch curl)
 # upstream's plain mingw makefile skips the slow configure checks
+mkdir -p "$src/lib/$cross"
 CC=$cc AR=$cross-ar RC=$cross-windres CPPFLAGS="-DHTTP_ONLY -DCURL_STATICLIB -DCURL_DISABLE_LDAP" \
   make -C "$src/lib" -f Makefile.mk -j "$jobs" CFG=-ipv6 libcurl.a >&2
 cp "$src/lib/libcurl.a" "$prefix/lib/"
