@@ -75,7 +75,7 @@ mkdir -p "$prefix/include/cryptopp" build-cryptopp
 cp "$src"/*.h "$prefix/include/cryptopp/"
 cryptopp_files=(cryptlib cpu misc filters queue algparam mqueue base64 basecode des dessp modes strciphr
                 allocate fips140 hex iterhash md5 osrng rdtables randpool rijndael sha hrtimer integer
-                nbtheory algebra asn gf2n oids pubkey rng simple)
+                nbtheory algebra asn gf2n pubkey rng simple)
 for f in "${cryptopp_files[@]}"; do
   echo "$cxx -std=c++17 -O2 -DNDEBUG -DCRYPTOPP_DISABLE_ASM -c $src/$f.cpp -o build-cryptopp/$f.o"
 done | xargs -P "$jobs" -I{} sh -c '{}' >&2
