@@ -16,7 +16,8 @@ export WINEDEBUG=-all
 export WINEARCH=win64
 # no debugger on crashes (it would wait forever), no menu entries, no Mono or Gecko installers
 export WINEDLLOVERRIDES="winedbg.exe=d;winemenubuilder.exe=d;mscoree=d;mshtml=d"
-export LC_ALL=zh_CN.UTF-8
+# set per command: bash itself warns when it cannot load the locale
+zh=(env LC_ALL=zh_CN.UTF-8)
 
 start_detached() { # runs a daemon with no inherited pipes or locks
   setsid "$@" </dev/null >/dev/null 2>&1 9>&- 8>&- &
@@ -30,11 +31,11 @@ make_template() {
     mkdir -p "$template/home"
     (
       export WINEPREFIX=$template HOME=$template/home
-      wineboot -i >/dev/null 2>&1
+      "${zh[@]}" wineboot -i >/dev/null 2>&1
       # the target machines' UI font is missing here: draw it with a CJK font that is installed
-      wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+      "${zh[@]}" wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
         /v '微软雅黑' /t REG_SZ /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
-      wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+      "${zh[@]}" wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
         /v 'Microsoft YaHei' /t REG_SZ /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
       wineserver -w
     )
@@ -50,7 +51,7 @@ ensure_display() {
   exec 8>"$cache/.xvfb.lock"
   flock 8
   local pid
-  pid=$(tr -d ' ' < "/tmp/.X$n-lock" 2>/dev/null || true)
+  pid=$(tr -d ' ' 2>/dev/null < "/tmp/.X$n-lock" || true)
   if [ -z "$pid" ] || ! kill -0 "$pid" 2>/dev/null; then
     rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
     start_detached Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp
@@ -91,9 +92,9 @@ trap 'cleanup; exit 143' TERM INT
 
 start_detached wineserver -p0
 if [ -n "${VORN_WINE_SETUP:-}" ]; then
-  bash "$VORN_WINE_SETUP" >/dev/null 2>&1
+  "${zh[@]}" bash "$VORN_WINE_SETUP" >/dev/null 2>&1
 fi
-timeout -k 5 "${VORN_TIMEOUT:-300}" wine "$program" "$@" 9>&- 8>&-
+timeout -k 5 "${VORN_TIMEOUT:-300}" "${zh[@]}" wine "$program" "$@" 9>&- 8>&-
 rc=$?
 [ $rc -eq 124 ] && echo "wine-run: $(basename "$program") timed out after ${VORN_TIMEOUT:-300}s" >&2
 cleanup
