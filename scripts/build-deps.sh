@@ -69,16 +69,14 @@ CC=$cc AR=$cross-ar RC=$cross-windres CPPFLAGS="-DHTTP_ONLY -DCURL_STATICLIB -DC
 cp "$src/lib/libcurl.a" "$prefix/lib/"
 cp -r "$src/include/curl" "$prefix/include/"
 
-log "Crypto++ (Base64, DES, MD5 and what they need)"
+log "Crypto++"
 src=$(fetch libcrypto++)
 mkdir -p "$prefix/include/cryptopp" build-cryptopp
 cp "$src"/*.h "$prefix/include/cryptopp/"
-cryptopp_files=(cryptlib cpu misc filters queue algparam mqueue base64 basecode des dessp modes strciphr
-                allocate fips140 hex iterhash md5 osrng rdtables randpool rijndael sha hrtimer integer
-                nbtheory algebra asn gf2n pubkey rng simple)
-for f in "${cryptopp_files[@]}"; do
-  echo "$cxx -std=c++17 -O2 -DNDEBUG -DCRYPTOPP_DISABLE_ASM -c $src/$f.cpp -o build-cryptopp/$f.o"
-done | xargs -P "$jobs" -I{} sh -c '{}' >&2
+# the library's own sources; its explicit template instantiations are spread over many of them
+(cd "$src" && ls ./*.cpp) | sed -e 's|^\./||' -e 's|\.cpp$||' \
+  | grep -v -E '^(test|bench[0-9]*|datatest|dlltest|fipsalgt|validat[0-9]*|regtest[0-9]*|adhoc)$' \
+  | xargs -P "$jobs" -I{} $cxx -std=c++17 -O2 -DNDEBUG -DCRYPTOPP_DISABLE_ASM -c "$src/{}.cpp" -o "build-cryptopp/{}.o" >&2
 $cross-ar rcs "$prefix/lib/libcryptopp.a" build-cryptopp/*.o
 
 log "Duktape"
