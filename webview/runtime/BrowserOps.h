@@ -1,0 +1,29 @@
+// Browser operations run on a browser window's own thread, and the caption-rectangle window properties.
+#pragma once
+
+#include <windows.h>
+
+#include "include/cef_browser.h"
+
+// Every library browser window procedure offers each message here first; handled reports whether it was an
+// operation message. The asynchronous message's data copy is freed after the operation.
+LRESULT FilterOpMessage(CefRefPtr<CefBrowser> browser, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                        bool& handled);
+// Runs operation op on browser; hwnd is the window that takes the caption properties. 0 without a browser.
+LRESULT handele_op_message(HWND hwnd, CefRefPtr<CefBrowser> browser, int op, LPARAM data);
+// Operations that need no browser (the cookie flush).
+int TryGlobalOp(int op, bool& handled);
+void FlushCookieStore();
+// Both end on CEF's UI thread.
+void ShowDevTool(CefRefPtr<CefBrowser> browser);
+void SetZoomLevel(CefRefPtr<CefBrowser> browser, double level);
+
+int SetCaptionRect(HWND hwnd, const RECT& rect);
+int SetCaptionRectPadding(HWND hwnd, const RECT& rect);
+RECT GetCaptionRect(HWND hwnd);
+RECT GetCaptionRectPadding(HWND hwnd);
+
+// The data that travels with a posted operation: a copy the receiver owns (a deep copy of a call block for
+// eBrowserOp_call_js, the percentage itself for eBrowserOp_set_zoom, a byte copy otherwise; 0 without data).
+LPARAM CopyAsyncOpData(int op, const void* data, int length);
+void FreeAsyncOpData(int op, LPARAM copy);
