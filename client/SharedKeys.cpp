@@ -1,0 +1,50 @@
+#include "SharedKeys.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "ClientRegistryKeys.h"
+#include "Registry.h"
+
+namespace {
+
+constexpr char kDefaultCheckDataKey[] = "Vn7Qk2Lm9X";
+constexpr wchar_t kDefaultLaunchArgKey[] = L"\u5F00\u53D1\u6D4B\u8BD5";  // 开发测试
+constexpr UINT kGbk = 936;
+
+bool IsCheckDataKey(const std::wstring& text) {
+  return text.size() == 10 && std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+// The key's bytes in GBK whatever the system's code page; empty when it does not convert.
+std::string ToGbk(const std::wstring& text) {
+  const int size = WideCharToMultiByte(kGbk, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                       nullptr);
+  std::string bytes(size, '\0');
+  BOOL lossy = FALSE;
+  if (size == 0 || WideCharToMultiByte(kGbk, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), size,
+                                       nullptr, &lossy) != size || lossy) {
+    return std::string();
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::string ReadCheckDataKey() {
+  std::wstring text;
+  if (!RegReadString(HKEY_LOCAL_MACHINE, kClientKey, L"CheckDataKey", text, true) || !IsCheckDataKey(text)) {
+    return kDefaultCheckDataKey;
+  }
+  return std::string(text.begin(), text.end());
+}
+
+std::string ReadLaunchArgKey() {
+  std::wstring text;
+  if (RegReadString(HKEY_LOCAL_MACHINE, kClientKey, L"LaunchArgKey", text, true)) {
+    const std::string key = ToGbk(text);
+    if (key.size() == 8) return key;
+  }
+  return ToGbk(kDefaultLaunchArgKey);
+}
