@@ -1,0 +1,40 @@
+// A process command line: program, switches ("--name" or "--name=value") and arguments. Switch names are
+// stored without their leading dashes, so "--x" and "x" name one switch; switches keep their order.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "include/cef_base.h"
+
+// Lives on any thread (not thread-safe); owned by references. The global one is read-only.
+class CefCommandLine : public virtual CefBaseRefCounted {
+ public:
+  typedef std::vector<CefString> ArgumentList;
+  typedef std::map<CefString, CefString> SwitchMap;
+
+  static CefRefPtr<CefCommandLine> CreateCommandLine();
+  // The command line of the process, read-only.
+  static CefRefPtr<CefCommandLine> GetGlobalCommandLine();
+
+  virtual bool IsValid() = 0;
+  virtual bool IsReadOnly() = 0;
+  virtual CefRefPtr<CefCommandLine> Copy() = 0;
+  virtual void InitFromArgv(int argc, const char* const* argv) = 0;
+  virtual void InitFromString(const CefString& command_line) = 0;
+  virtual void Reset() = 0;
+  virtual void GetArgv(std::vector<CefString>& argv) = 0;
+  virtual CefString GetCommandLineString() = 0;
+  virtual CefString GetProgram() = 0;
+  virtual void SetProgram(const CefString& program) = 0;
+  virtual bool HasSwitches() = 0;
+  virtual bool HasSwitch(const CefString& name) = 0;
+  virtual CefString GetSwitchValue(const CefString& name) = 0;
+  virtual void GetSwitches(SwitchMap& switches) = 0;
+  virtual void AppendSwitch(const CefString& name) = 0;
+  virtual void AppendSwitchWithValue(const CefString& name, const CefString& value) = 0;
+  virtual bool HasArguments() = 0;
+  virtual void GetArguments(ArgumentList& arguments) = 0;
+  virtual void AppendArgument(const CefString& argument) = 0;
+  virtual void PrependWrapper(const CefString& wrapper) = 0;
+};
