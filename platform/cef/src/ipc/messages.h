@@ -67,6 +67,7 @@ struct ContextCreate {
   bool is_main = false;
   CefString url;
   CefString name;
+  CefString title;  // the text of the document's <title>, what document.title reads until a script sets it
   std::vector<PageScript> scripts;
 };
 

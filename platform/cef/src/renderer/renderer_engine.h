@@ -49,9 +49,11 @@ class RendererHost {
 class RendererEngine {
  public:
   virtual ~RendererEngine() = default;
-  // The frame has a new document: make its context and evaluate every registered extension in it, in
-  // registration order. The process then calls OnContextCreated and RunPageScripts.
-  virtual CefRefPtr<CefV8Context> CreateContext(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) = 0;
+  // The frame has a new document (titled `title`, from its <title>): make its context and evaluate every
+  // registered extension in it, in registration order. The process then calls OnContextCreated and
+  // RunPageScripts.
+  virtual CefRefPtr<CefV8Context> CreateContext(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                                const CefString& title) = 0;
   // Runs the document's scripts in order; an error is reported (console) and the next script still runs.
   virtual void RunPageScripts(CefRefPtr<CefFrame> frame, const std::vector<PageScript>& scripts) = 0;
   virtual void ExecuteJavaScript(CefRefPtr<CefFrame> frame, const CefString& code, const CefString& script_url,
