@@ -1,0 +1,48 @@
+// A small HTTP/1.1 server on 127.0.0.1 for tests: one connection at a time, each answered by the next
+// scripted reply (the last one repeats) and closed; every request is recorded with its arrival time.
+#pragma once
+
+#include <winsock2.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct HttpReply {
+  int status = 200;
+  std::string body;
+  std::vector<std::string> headers;  // extra header lines without line breaks
+  int delayMs = 0;                   // wait before answering
+};
+
+struct HttpRequest {
+  std::string text;  // request line and headers
+  std::chrono::steady_clock::time_point arrival;
+  std::string Header(const std::string& name) const;  // the value, or empty
+};
+
+// Lives on the test's thread; owns its accept thread, which it stops and joins on destruction.
+class LocalHttpServer {
+ public:
+  explicit LocalHttpServer(std::vector<HttpReply> replies);
+  ~LocalHttpServer();
+  LocalHttpServer(const LocalHttpServer&) = delete;
+  LocalHttpServer& operator=(const LocalHttpServer&) = delete;
+
+  std::string Url(const std::string& path) const;
+  std::vector<HttpRequest> Requests() const;
+
+ private:
+  void Serve();
+  void Answer(SOCKET connection);
+
+  SOCKET m_listener = INVALID_SOCKET;
+  int m_port = 0;
+  std::vector<HttpReply> m_replies;
+  size_t m_next = 0;
+  mutable std::mutex m_mutex;
+  std::vector<HttpRequest> m_requests;
+  std::thread m_thread;
+};
