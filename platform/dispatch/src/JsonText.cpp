@@ -1,0 +1,33 @@
+#include "JsonText.h"
+
+#include <memory>
+
+namespace dispatch {
+
+bool ParseJson(const std::string& text, Json::Value& value, std::string& error) {
+  Json::CharReaderBuilder builder;
+  Json::CharReaderBuilder::strictMode(&builder.settings_);
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string faults;
+  if (!reader->parse(text.data(), text.data() + text.size(), &value, &faults)) {
+    while (!faults.empty() && (faults.back() == '\n' || faults.back() == ' ')) faults.pop_back();
+    error = "malformed JSON: " + faults;
+    return false;
+  }
+  return true;
+}
+
+std::string WriteAsciiJson(const Json::Value& value) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  return Json::writeString(builder, value);
+}
+
+std::string WriteReadableJson(const Json::Value& value) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "  ";
+  builder["emitUTF8"] = true;
+  return Json::writeString(builder, value) + "\n";
+}
+
+}  // namespace dispatch

@@ -1,0 +1,91 @@
+#include "ListenerWorker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace dispatch {
+namespace {
+
+class FunctionListener : public ILogicTaskListener {
+ public:
+  explicit FunctionListener(std::function<void(const LogicTask&)> body) : body_(std::move(body)) {}
+  void OnLogicTask(std::string function, std::string argument, std::string browserIdText) override {
+    body_({function, argument, browserIdText});
+  }
+
+ private:
+  std::function<void(const LogicTask&)> body_;
+};
+
+TEST(ListenerWorkerTest, CallsInOrderOnItsOwnThreadAndOnlyWithAListener) {
+  ListenerWorker worker;
+  EXPECT_FALSE(worker.Queue({"JsHandleCallback", "early", ""}));
+
+  std::vector<std::string> arguments;
+  std::atomic<DWORD> callThread{0};
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  FunctionListener listener([&](const LogicTask& task) {
+    callThread = GetCurrentThreadId();
+    arguments.push_back(task.function + "|" + task.argument + "|" + task.browserIdText);
+    if (arguments.size() == 3) SetEvent(done);
+  });
+  worker.SetListener(&listener);
+  EXPECT_TRUE(worker.Queue({"f", "1", "3"}));
+  EXPECT_TRUE(worker.Queue({"f", "2", ""}));
+  EXPECT_TRUE(worker.Queue({"g", "3", "-1"}));
+  ASSERT_EQ(WaitForSingleObject(done, 10000), WAIT_OBJECT_0);
+  worker.SetListener(nullptr);
+  CloseHandle(done);
+
+  EXPECT_EQ(arguments, (std::vector<std::string>{"f|1|3", "f|2|", "g|3|-1"}));
+  EXPECT_EQ(callThread.load(), worker.ThreadId());
+  EXPECT_NE(callThread.load(), GetCurrentThreadId());
+}
+
+// The client's listener ends in a SendMessage to the main thread, which may be the thread that unregisters.
+TEST(ListenerWorkerTest, UnregisteringWaitsForTheCallInProgressWhileItsWindowsStillAnswer) {
+  HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  ListenerWorker worker;
+  HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> finished{false};
+  std::atomic<int> calls{0};
+  FunctionListener listener([&](const LogicTask&) {
+    ++calls;
+    SetEvent(started);
+    Sleep(200);
+    SendMessageW(window, WM_NULL, 0, 0);  // answered only if the unregistering thread handles sent messages
+    Sleep(100);
+    finished = true;
+  });
+  worker.SetListener(&listener);
+  worker.Queue({"f", "1", ""});
+  worker.Queue({"f", "2", ""});  // dropped by the unregistering
+  ASSERT_EQ(WaitForSingleObject(started, 10000), WAIT_OBJECT_0);
+  worker.SetListener(nullptr);
+  EXPECT_TRUE(finished.load());
+  Sleep(100);
+  EXPECT_EQ(calls.load(), 1);
+  CloseHandle(started);
+  DestroyWindow(window);
+}
+
+TEST(ListenerWorkerTest, AListenerMayUnregisterItselfFromItsOwnCall) {
+  ListenerWorker worker;
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  FunctionListener listener([&](const LogicTask&) {
+    worker.SetListener(nullptr);
+    SetEvent(done);
+  });
+  worker.SetListener(&listener);
+  worker.Queue({"f", "1", ""});
+  EXPECT_EQ(WaitForSingleObject(done, 10000), WAIT_OBJECT_0);
+  EXPECT_FALSE(worker.Queue({"f", "2", ""}));
+  CloseHandle(done);
+}
+
+}  // namespace
+}  // namespace dispatch
