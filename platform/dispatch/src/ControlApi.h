@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <json/json.h>
+
 #include <atomic>
 #include <string>
 
@@ -23,12 +25,22 @@ class ControlApi {
   HttpResponse Handle(const HttpRequest& request) const;
 
  private:
-  HttpResponse GetJournal(const std::string& query) const;
-  HttpResponse ClearJournal() const;
-  HttpResponse GetReplies() const;
-  HttpResponse SetReply(const std::string& body) const;
-  HttpResponse CallListener(const std::string& body) const;
-  HttpResponse SendWindowMessage(const std::string& body) const;
+  using Handler = HttpResponse (ControlApi::*)(const HttpRequest& request, const Json::Value& body) const;
+  struct Route {
+    const char* path;
+    const char* method;
+    bool takesQuery;
+    bool takesBody;  // a JSON body, parsed before the handler runs
+    Handler handler;
+  };
+  static const Route kRoutes[];
+
+  HttpResponse GetJournal(const HttpRequest& request, const Json::Value& body) const;
+  HttpResponse ClearJournal(const HttpRequest& request, const Json::Value& body) const;
+  HttpResponse GetReplies(const HttpRequest& request, const Json::Value& body) const;
+  HttpResponse SetReply(const HttpRequest& request, const Json::Value& body) const;
+  HttpResponse CallListener(const HttpRequest& request, const Json::Value& body) const;
+  HttpResponse SendWindowMessage(const HttpRequest& request, const Json::Value& body) const;
 
   RequestJournal& journal_;
   ReplyTable& replies_;

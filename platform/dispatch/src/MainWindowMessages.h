@@ -12,7 +12,7 @@ namespace dispatch {
 constexpr UINT kMainWndMessageBase = WM_USER + 5000;
 
 constexpr UINT WM_SSGAMERUN_REQUEST = kMainWndMessageBase + 15;         // posted: new[] command / new[] channel
-constexpr UINT WM_SHOWMAINWINDOW = kMainWndMessageBase + 16;            // posted: wParam 0, 1 (navigate), 2 (foreground)
+constexpr UINT WM_SHOWMAINWINDOW = kMainWndMessageBase + 16;            // posted: wParam 0, 1 navigate, 2 to front
 constexpr UINT WM_FORCE_RESTART = kMainWndMessageBase + 19;             // posted
 constexpr UINT WM_UPDATE_GAME = kMainWndMessageBase + 20;               // posted: GameEvent*
 constexpr UINT WM_UPDATE_GAME_ERROR = kMainWndMessageBase + 21;         // posted: GameEvent*
