@@ -57,6 +57,8 @@ inline bool LogIsOn(LogSeverity severity) { return severity >= cef_get_min_log_l
 #define CEF_LOG_SEVERITY_FATAL ::cef::logging::LOG_FATAL
 #define CEF_LOG_SEVERITY_DFATAL ::cef::logging::LOG_DFATAL
 #define CEF_LOG_SEVERITY_VERBOSE ::cef::logging::LOG_VERBOSE
+// <windows.h> defines ERROR as 0, so LOG(ERROR) after it arrives here as severity 0.
+#define CEF_LOG_SEVERITY_0 CEF_LOG_SEVERITY_ERROR
 
 #define LOG_IS_ON(severity) ::cef::logging::LogIsOn(CEF_LOG_SEVERITY_##severity)
 #define LOG(severity)                                                                          \
