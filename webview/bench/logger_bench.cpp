@@ -46,8 +46,13 @@ int main(int argc, char** argv) {
     CreateDirectoryA(dir.c_str(), nullptr);
 
     LogWriter* logger = LogWriterCreate();
-    if (!logger) return 1;
+    if (!logger) {
+        std::fprintf(stderr, "no logger\n");
+        return 1;
+    }
     LogWriterSetFile(logger, (dir + "\\bench").c_str());
+    // The run is read back as the plain writer's input, so the file must not be emptied at the cap meanwhile.
+    logger->maxFileSize = uint64_t{1} << 40;
     const std::string payload(60, 'x');
     double loggerRate = LinesPerSecond(total, [&](int t) {
         for (int i = 0; i < perThread; ++i) {
@@ -62,7 +67,10 @@ int main(int argc, char** argv) {
     DeleteFileA(dayFile.c_str());
     const std::string plainPath = dir + "\\plain.log";
     FILE* plain = std::fopen(plainPath.c_str(), "ab");
-    if (!plain || lines.size() != static_cast<size_t>(total)) return 1;
+    if (!plain || lines.size() != static_cast<size_t>(total)) {
+        std::fprintf(stderr, "the logger wrote %zu of %ld lines\n", lines.size(), total);
+        return 1;
+    }
     double plainRate = LinesPerSecond(total, [&](int t) {
         for (size_t i = t; i < lines.size(); i += kThreads) {
             std::fwrite(lines[i].data(), 1, lines[i].size(), plain);

@@ -87,7 +87,8 @@ FILE* OpenForAppend(const char* path) {
 // Serialises the appends of every process that writes one day file: an append is a seek to the end and a
 // write, which two processes could otherwise interleave and so overwrite each other's lines. Emptying the file
 // happens under it too. It locks one byte far past any data, so readers of the file are never held up; where
-// the file system has no locks, lines are written unlocked.
+// the file system has no locks, lines are written unlocked. Scoped to one append on the logging thread, inside
+// the record's lock.
 class CrossProcessAppendLock {
 public:
     explicit CrossProcessAppendLock(FILE* file) : handle_(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) {
@@ -122,6 +123,7 @@ void PurgeDayFiles(LogWriter* record, int64_t now, int64_t days) {
 }
 
 // Builds one line in the record's buffer; never writes past it and keeps one byte for the terminating zero.
+// On the stack of one LogWriterPrint call, inside the record's lock.
 class LineBuilder {
 public:
     LineBuilder(char* buffer, int32_t size) : buffer_(buffer), limit_(size - 1) {}
