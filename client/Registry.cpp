@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+#include "Wow64.h"
 
-using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
+namespace {
 
 REGSAM ViewFlag(bool use64View) {
   if (!IsWow64Cached()) return 0;
@@ -31,13 +31,6 @@ class OpenKey {
 };
 
 }  // namespace
-
-bool IsWow64Cached() {
-  static const auto isWow64Process = reinterpret_cast<IsWow64ProcessFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "IsWow64Process")));
-  BOOL wow64 = FALSE;
-  return isWow64Process && isWow64Process(GetCurrentProcess(), &wow64) && wow64;
-}
 
 bool RegReadString(HKEY root, const std::wstring& subKey, const std::wstring& valueName, std::wstring& text,
                    bool use64View) {

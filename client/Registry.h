@@ -17,6 +17,3 @@ bool RegWriteString(HKEY root, const std::wstring& subKey, const std::wstring& v
 // The key opens with full access.
 bool RegKeyExists(HKEY root, const std::wstring& subKey, bool use64View);
 bool RegCreateKeyPath(HKEY root, const std::wstring& subKey, bool use64View, bool volatileKey);
-
-// The process runs under WOW64; the system's IsWow64Process is looked up once.
-bool IsWow64Cached();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "AppLogger.h"
 #include "ClientRegistryKeys.h"
 #include "Registry.h"
 
@@ -32,9 +33,12 @@ std::string ToGbk(const std::wstring& text) {
 
 }  // namespace
 
+// The key's value is never logged.
 std::string ReadCheckDataKey() {
   std::wstring text;
-  if (!RegReadString(HKEY_LOCAL_MACHINE, kClientKey, L"CheckDataKey", text, true) || !IsCheckDataKey(text)) {
+  if (!RegReadString(HKEY_LOCAL_MACHINE, kClientKey, L"CheckDataKey", text, true)) return kDefaultCheckDataKey;
+  if (!IsCheckDataKey(text)) {
+    CLIENT_LOG("CheckDataKey is not 10 printable ASCII characters, the default is used");
     return kDefaultCheckDataKey;
   }
   return std::string(text.begin(), text.end());
@@ -45,6 +49,7 @@ std::string ReadLaunchArgKey() {
   if (RegReadString(HKEY_LOCAL_MACHINE, kClientKey, L"LaunchArgKey", text, true)) {
     const std::string key = ToGbk(text);
     if (key.size() == 8) return key;
+    CLIENT_LOG("LaunchArgKey is not 8 bytes in GBK, the default is used");
   }
   return ToGbk(kDefaultLaunchArgKey);
 }

@@ -1,5 +1,6 @@
 // Tests run in a Wine prefix of their own, elevated, so they may write under HKLM.
 #include "Registry.h"
+#include "Wow64.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "LogCapture.h"
+
 namespace {
 
 const wchar_t kKey[] = L"SOFTWARE\\VornMenu";
@@ -33,6 +35,7 @@ TEST_F(SharedKeysTest, ReadsTheSettings) {
 }
 
 TEST_F(SharedKeysTest, MalformedValuesCountAsMissing) {
+  LogCapture capture;
   for (const std::wstring& bad : {std::wstring(L"short"), std::wstring(L"elevenchars"), std::wstring(L"tab\there12"),
                                   std::wstring(L"\u00E9\u00E9\u00E9\u00E9\u00E9abcde")}) {
     Set(L"CheckDataKey", bad);
@@ -44,6 +47,9 @@ TEST_F(SharedKeysTest, MalformedValuesCountAsMissing) {
     Set(L"LaunchArgKey", bad);
     EXPECT_EQ(ReadLaunchArgKey(), "\xBF\xAA\xB7\xA2\xB2\xE2\xCA\xD4");
   }
+  EXPECT_NE(LogCapture::Find(":ReadCheckDataKey] CheckDataKey is not 10 printable ASCII characters"), "");
+  EXPECT_NE(LogCapture::Find(":ReadLaunchArgKey] LaunchArgKey is not 8 bytes in GBK"), "");
+  EXPECT_EQ(LogCapture::Find("elevenchars"), "");  // the value itself stays out of the log
 }
 
 }  // namespace

@@ -1,0 +1,162 @@
+#include "DesktopLink.h"
+#include "SystemInfo.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "LogCapture.h"
+
+namespace {
+
+const wchar_t kSettingsKey[] = L"SOFTWARE\\Halvern Network\\quelmar";
+
+void SetDword(const wchar_t* key, const wchar_t* name, DWORD value) {
+  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, key, name, REG_DWORD, &value, sizeof(value)), ERROR_SUCCESS);
+}
+
+TEST(SystemInfo, ProductVersionInTheAnsiCodePage) {
+  RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSettingsKey, L"ProductVersion");
+  EXPECT_EQ(GetProductVersion(), "");
+  const wchar_t version[] = L"9.1 \u7248";  // 版
+  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, kSettingsKey, L"ProductVersion", REG_SZ, version, sizeof(version)),
+            ERROR_SUCCESS);
+  EXPECT_EQ(GetProductVersion(), "9.1 \xB0\xE6");
+}
+
+TEST(SystemInfo, OwnFileVersionFromTheVersionResource) {
+  EXPECT_EQ(GetOwnFileVersion(), "3.12.0.456");
+  EXPECT_EQ(GetOwnFileVersion(), "3.12.0.456");
+}
+
+TEST(SystemInfo, SupportBqIsReadAndLoggedOnce) {
+  LogCapture capture;
+  SetDword(kSettingsKey, L"SupportBq", 1);
+  EXPECT_TRUE(IsSupportBq());
+  SetDword(kSettingsKey, L"SupportBq", 0);
+  EXPECT_TRUE(IsSupportBq());
+  ASSERT_EQ(g_capturedLines.size(), 1u);
+  EXPECT_NE(g_capturedLines[0].find(" INFO  [SystemInfo.cpp:"), std::string::npos) << g_capturedLines[0];
+  EXPECT_NE(g_capturedLines[0].find(":IsSupportBq] SupportBq :1\n"), std::string::npos) << g_capturedLines[0];
+}
+
+TEST(SystemInfo, ComputerNameIsTheSystemsAndCached) {
+  char expected[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = sizeof(expected);
+  ASSERT_TRUE(GetComputerNameA(expected, &size));
+  std::string name;
+  EXPECT_TRUE(GetComputerNameCached(name));
+  EXPECT_EQ(name, expected);
+  EXPECT_FALSE(name.empty());
+  std::string again = "stale";
+  EXPECT_TRUE(GetComputerNameCached(again));
+  EXPECT_EQ(again, name);
+}
+
+LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST(SystemInfo, DesktopTypeNeedsTheDesktopWindowAndTheSwitch) {
+  const wchar_t* probeKey = L"Software\\Ketterby";
+  SetDword(probeKey, L"Farnlow", 1);
+  EXPECT_EQ(GetDesktopType(), 1);  // no desktop window
+
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = PlainWindowProc;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"QV_MsDesktop";
+  ASSERT_TRUE(RegisterClassW(&windowClass));
+  HWND desktop = CreateWindowExW(0, L"QV_MsDesktop", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                 windowClass.hInstance, nullptr);
+  ASSERT_TRUE(desktop);
+  EXPECT_EQ(GetDesktopType(), 2);
+  SetDword(probeKey, L"Farnlow", 0);
+  EXPECT_EQ(GetDesktopType(), 1);
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, probeKey);
+  EXPECT_EQ(GetDesktopType(), 1);
+  DestroyWindow(desktop);
+}
+
+class DesktopLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    wchar_t desktop[MAX_PATH] = {};
+    ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, TRUE));
+    m_desktop = desktop;
+  }
+  void TearDown() override { CoUninitialize(); }
+
+  struct LinkFields {
+    std::wstring target, arguments, folder, icon;
+    int iconIndex = -1;
+  };
+
+  static LinkFields Load(const std::wstring& path) {
+    LinkFields fields;
+    IShellLinkW* link = nullptr;
+    EXPECT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                           reinterpret_cast<void**>(&link))));
+    IPersistFile* file = nullptr;
+    EXPECT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))));
+    EXPECT_TRUE(SUCCEEDED(file->Load(path.c_str(), STGM_READ)));
+    wchar_t text[MAX_PATH] = {};
+    link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
+    fields.target = text;
+    link->GetArguments(text, MAX_PATH);
+    fields.arguments = text;
+    link->GetWorkingDirectory(text, MAX_PATH);
+    fields.folder = text;
+    link->GetIconLocation(text, MAX_PATH, &fields.iconIndex);
+    fields.icon = text;
+    file->Release();
+    link->Release();
+    return fields;
+  }
+
+  std::wstring m_desktop;
+};
+
+// The runner's Unix locale cannot hold non-ASCII file names, so the links made here have ASCII names.
+TEST_F(DesktopLinkTest, CreatesTheLinkOnTheDesktop) {
+  LogCapture capture;
+  ASSERT_TRUE(create_link_file(L"C:\\Menu\\VornMenu.exe", L"--mini --no_show_main", L"assistant.lnk",
+                               L"C:\\Menu\\mini.ico"));
+  const std::wstring path = m_desktop + L"\\assistant.lnk";
+  ASSERT_TRUE(std::filesystem::exists(path));
+  const LinkFields fields = Load(path);
+  EXPECT_EQ(fields.target, L"C:\\Menu\\VornMenu.exe");
+  EXPECT_EQ(fields.arguments, L"--mini --no_show_main");
+  EXPECT_EQ(fields.folder, L"C:\\Menu\\");
+  EXPECT_EQ(fields.icon, L"C:\\Menu\\mini.ico");
+  EXPECT_EQ(fields.iconIndex, 0);
+  EXPECT_NE(LogCapture::Find("create_link_file app:C:\\Menu\\VornMenu.exe,argvs:--mini --no_show_main,link_name:"
+                             "assistant.lnk,ico:C:\\Menu\\mini.ico\n"),
+            "");
+  EXPECT_NE(LogCapture::Find(":create_link_file] create_link_file ok\n"), "");
+  std::filesystem::remove(path);
+}
+
+TEST_F(DesktopLinkTest, NullArgumentsAreEmptyTexts) {
+  LogCapture capture;
+  ASSERT_TRUE(create_link_file(L"C:\\Menu\\VornMenu.exe", nullptr, L"plain.lnk", nullptr));
+  EXPECT_EQ(Load(m_desktop + L"\\plain.lnk").arguments, L"");
+  EXPECT_NE(LogCapture::Find("argvs:,link_name:plain.lnk,ico:\n"), "");
+  std::filesystem::remove(m_desktop + L"\\plain.lnk");
+}
+
+TEST_F(DesktopLinkTest, SaveFailureIsReportedAndTextsAreLoggedInTheAnsiCodePage) {
+  LogCapture capture;
+  EXPECT_FALSE(create_link_file(L"C:\\Menu\\VornMenu.exe", nullptr, L"no\\such\\\u6E38\u620F\u52A9\u624B.lnk",
+                                nullptr));
+  EXPECT_NE(LogCapture::Find("link_name:no\\such\\\xD3\xCE\xCF\xB7\xD6\xFA\xCA\xD6.lnk,"), "");
+  EXPECT_NE(LogCapture::Find(":create_link_file] IPersistFile Save failed\n"), "");
+}
+
+}  // namespace
