@@ -12,7 +12,7 @@ REGSAM ViewFlag(bool use64View) {
   return use64View ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
 }
 
-// Closes the key when it goes out of scope.
+// An open registry key, closed when it goes out of scope; a local of the routine that opened it.
 class OpenKey {
  public:
   OpenKey(HKEY root, const std::wstring& subKey, REGSAM access) {

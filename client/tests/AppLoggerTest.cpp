@@ -57,7 +57,8 @@ DWORD RunProbe(const fs::path& program, const std::wstring& arguments, HANDLE* p
   return code;
 }
 
-// A program folder of its own under the temporary folder, with the probe copied in under a chosen name.
+// A program folder of its own under the temporary folder, with the probe copied in under a chosen name; owned
+// by the test that makes it, removed with it.
 class ProgramFolder {
  public:
   explicit ProgramFolder(const std::wstring& programName) {

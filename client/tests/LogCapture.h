@@ -15,6 +15,7 @@ inline void CaptureLine(int level, const char* text, int length) {
   g_capturedLines.emplace_back(text, length);
 }
 
+// Lives on the test's stack; restores file logging when it goes.
 class LogCapture {
  public:
   LogCapture() {

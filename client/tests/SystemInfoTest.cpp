@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <filesystem>
 
 #include "LogCapture.h"
@@ -45,17 +46,27 @@ TEST(SystemInfo, SupportBqIsReadAndLoggedOnce) {
   EXPECT_NE(g_capturedLines[0].find(":IsSupportBq] SupportBq :1\n"), std::string::npos) << g_capturedLines[0];
 }
 
-TEST(SystemInfo, ComputerNameIsTheSystemsAndCached) {
-  char expected[MAX_COMPUTERNAME_LENGTH + 1] = {};
-  DWORD size = sizeof(expected);
-  ASSERT_TRUE(GetComputerNameA(expected, &size));
-  std::string name;
+// Wine takes the computer name from the registry, so a test can choose it.
+void SetComputerName(const wchar_t* name) {
+  for (const wchar_t* key : {L"System\\CurrentControlSet\\Control\\ComputerName\\ComputerName",
+                             L"System\\CurrentControlSet\\Control\\ComputerName\\ActiveComputerName"}) {
+    ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, key, L"ComputerName", REG_SZ, name,
+                              static_cast<DWORD>((wcslen(name) + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+  }
+}
+
+TEST(SystemInfo, ComputerNameIsCachedOnceItIsKnown) {
+  std::string name = "stale";
+  SetComputerName(L"NAME-OF-SIXTEEN!");  // does not fit the 16-byte buffer with its NUL
   EXPECT_TRUE(GetComputerNameCached(name));
-  EXPECT_EQ(name, expected);
-  EXPECT_FALSE(name.empty());
-  std::string again = "stale";
-  EXPECT_TRUE(GetComputerNameCached(again));
-  EXPECT_EQ(again, name);
+  EXPECT_EQ(name, "");
+  SetComputerName(L"FIFTEEN-CHARS-1");
+  EXPECT_TRUE(GetComputerNameCached(name));
+  EXPECT_EQ(name, "FIFTEEN-CHARS-1");
+  SetComputerName(L"OTHER");
+  EXPECT_TRUE(GetComputerNameCached(name));
+  EXPECT_EQ(name, "FIFTEEN-CHARS-1");
 }
 
 LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
