@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the Wine test harness need; does nothing when all are present.
 set -euo pipefail
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth
-          libz-mingw-w64-dev googletest libstb-dev fonts-wqy-microhei dpkg-dev python3 curl)
+          libz-mingw-w64-dev googletest libstb-dev fonts-wqy-microhei dpkg-dev python3 curl locales)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -13,6 +13,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "bootstrap: installing ${missing[*]}" >&2
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# Wine maps file names through the Unix locale: the Chinese one must exist for non-ASCII names to work.
+if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
+  "${sudo_cmd[@]}" localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
 fi
 
 # Source packages need deb-src entries: mirror the machine's own deb entries.
