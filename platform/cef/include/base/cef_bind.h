@@ -139,6 +139,10 @@ T* Receiver(const CefRefPtr<T>& p) {
   return p.get();
 }
 template <typename T>
+T* Receiver(const std::shared_ptr<T>& p) {
+  return p.get();
+}
+template <typename T>
 T* Receiver(const WeakPtr<T>& p) {
   return p.get();
 }

@@ -31,7 +31,8 @@ class Channel {
   Channel& operator=(const Channel&) = delete;
 
   // Server only: waits until the renderer has opened the pipe; false on time-out or error.
-  bool WaitForClient(DWORD timeout_ms);
+  // Also gives up when `client_process` (may be null) ends first.
+  bool WaitForClient(DWORD timeout_ms, HANDLE client_process);
   // Starts the reader thread. The callbacks stop being called once Close has returned.
   void Start(MessageCallback on_message, BrokenCallback on_broken);
   // False when the pipe is broken or closed.

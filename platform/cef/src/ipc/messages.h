@@ -76,6 +76,7 @@ struct ContextCreate {
 struct ContextRelease {
   int32_t browser_id = 0;
   int64_t frame_id = 0;
+  bool detach = false;  // the frame itself goes too (a sub-frame of the old document)
 };
 
 // A CefProcessMessage in either direction; the list is a deep copy and read-only on receipt.

@@ -1,0 +1,161 @@
+#include "src/browser/renderer_connection.h"
+
+#include <thread>
+
+#include "include/base/cef_bind.h"
+#include "include/base/cef_logging.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "src/browser/browser_process.h"
+#include "src/common/logging.h"
+
+namespace cefimpl {
+namespace {
+
+constexpr DWORD kConnectTimeoutMs = 30000;
+constexpr DWORD kKilledExitCode = 1;
+
+std::wstring Quote(const std::wstring& s) { return L"\"" + s + L"\""; }
+
+cef_termination_status_t StatusOf(HANDLE process) {
+  if (!process) return TS_ABNORMAL_TERMINATION;
+  WaitForSingleObject(process, 3000);
+  DWORD code = STILL_ACTIVE;
+  GetExitCodeProcess(process, &code);
+  if (code >= 0xC0000000 || code == 0x80000003) return TS_PROCESS_CRASHED;
+  if (code == kKilledExitCode) return TS_PROCESS_WAS_KILLED;
+  return TS_ABNORMAL_TERMINATION;
+}
+
+}  // namespace
+
+struct RendererConnection::Shared {
+  RendererConnection* owner;  // read and cleared on the UI thread only
+};
+
+RendererConnection::RendererConnection(Listener listener)
+    : listener_(std::move(listener)), shared_(std::make_shared<Shared>(Shared{this})) {}
+
+RendererConnection::~RendererConnection() {
+  shared_->owner = nullptr;
+  End();
+  if (process_) CloseHandle(process_);
+}
+
+void RendererConnection::Launch() {
+  BrowserProcess* bp = BrowserProcess::Get();
+  std::wstring name = ipc::Channel::UniqueName();
+  std::unique_ptr<ipc::Channel> server = ipc::Channel::CreateServer(name);
+  std::wstring program = CefString(&bp->settings.browser_subprocess_path).ToWString();
+  if (program.empty()) program = bp->executable_path;
+  CefRefPtr<CefCommandLine> command_line = CefCommandLine::CreateCommandLine();
+  command_line->SetProgram(program);
+  command_line->AppendSwitchWithValue("type", "renderer");
+  command_line->AppendSwitchWithValue("cef-channel", name);
+  command_line->AppendSwitchWithValue("lang", bp->locale);
+  std::wstring log_file = LogFilePath();
+  if (!log_file.empty()) command_line->AppendSwitchWithValue("log-file", log_file);
+  if (bp->handler) bp->handler->OnBeforeChildProcessLaunch(command_line);
+  std::wstring text = command_line->GetCommandLineString().ToWString();
+
+  STARTUPINFOW startup{sizeof startup};
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION info{};
+  bool started = server && CreateProcessW(program.c_str(), &text[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                          &startup, &info);
+  if (!started) {
+    LOG(ERROR) << "cannot start the renderer process (" << GetLastError() << ")";
+    CefPostTask(TID_UI, base::BindOnce(
+                            [](std::shared_ptr<Shared> shared) {
+                              if (shared->owner) shared->owner->OnBroken();
+                            },
+                            shared_));
+    return;
+  }
+  CloseHandle(info.hThread);
+  process_ = info.hProcess;
+  process_id_ = info.dwProcessId;
+  HANDLE waitable = nullptr;
+  DuplicateHandle(GetCurrentProcess(), process_, GetCurrentProcess(), &waitable, SYNCHRONIZE, FALSE, 0);
+  std::shared_ptr<Shared> shared = shared_;
+  ipc::Channel* raw = server.release();
+  std::thread([shared, raw, waitable] {
+    std::unique_ptr<ipc::Channel> channel(raw);
+    bool connected = channel->WaitForClient(kConnectTimeoutMs, waitable);
+    CloseHandle(waitable);
+    if (!connected) channel.reset();
+    ipc::Channel* result = channel.release();
+    CefPostTask(TID_UI, base::BindOnce(
+                            [](std::shared_ptr<Shared> shared, ipc::Channel* c) {
+                              std::unique_ptr<ipc::Channel> owned(c);
+                              if (!shared->owner) return;
+                              if (owned) shared->owner->OnConnected(std::move(owned));
+                              else shared->owner->OnBroken();
+                            },
+                            shared, result));
+  }).detach();
+}
+
+void RendererConnection::OnConnected(std::unique_ptr<ipc::Channel> channel) {
+  if (ended_) return;
+  channel_ = std::move(channel);
+  std::shared_ptr<Shared> shared = shared_;
+  channel_->Start(
+      [shared](ipc::Message message) {
+        CefPostTask(TID_UI, base::BindOnce(
+                                [](std::shared_ptr<Shared> s, ipc::Message m) {
+                                  RendererConnection* self = s->owner;
+                                  if (!self || self->ended_) return;
+                                  if (m.type == ipc::MessageType::kRendererReady && !self->ready_) {
+                                    self->ready_ = true;
+                                    for (auto& queued : self->queue_) self->channel_->Send(queued);
+                                    self->queue_.clear();
+                                    if (self->listener_.on_ready) self->listener_.on_ready(self->process_id_);
+                                  } else if (self->ready_ && self->listener_.on_message) {
+                                    self->listener_.on_message(m);
+                                  }
+                                },
+                                shared, std::move(message)));
+      },
+      [shared] {
+        CefPostTask(TID_UI, base::BindOnce(
+                                [](std::shared_ptr<Shared> s) {
+                                  if (s->owner) s->owner->OnBroken();
+                                },
+                                shared));
+      });
+}
+
+void RendererConnection::OnBroken() {
+  if (ended_) return;
+  ended_ = true;
+  ready_ = false;
+  queue_.clear();
+  if (channel_) channel_->Close();
+  cef_termination_status_t status = StatusOf(process_);
+  if (listener_.on_gone) listener_.on_gone(status);
+}
+
+void RendererConnection::Send(ipc::Message message) {
+  if (ended_) return;
+  if (ready_) channel_->Send(message);
+  else queue_.push_back(std::move(message));
+}
+
+void RendererConnection::End() {
+  if (ended_) return;
+  ended_ = true;
+  if (ready_) channel_->Send(ipc::Encode(ipc::Goodbye{}));
+  ready_ = false;
+  queue_.clear();
+  if (channel_) channel_->Close();
+}
+
+void RendererConnection::Kill(bool crash) {
+  if (crash && ready_) channel_->Send(ipc::Encode(ipc::CrashForTesting{}));
+  else if (process_) TerminateProcess(process_, kKilledExitCode);
+}
+
+}  // namespace cefimpl

@@ -1,0 +1,78 @@
+// Sub-processes and the ways a process ends, run as child processes of the test program.
+#include <gtest/gtest.h>
+
+#include "include/base/cef_bind.h"
+#include "include/base/cef_logging.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "tests/test_support.h"
+
+namespace cef_test {
+
+// Runs in a child started with --scenario=<name>; returns its exit code.
+int RunChildScenario(const std::wstring& name) {
+  if (name == L"fatal-check") {
+    void* hwnd_ = nullptr;
+    CHECK(hwnd_) << "no window";
+    return 0;
+  }
+  if (name == L"exit-with-threads") {
+    CefSettings settings;
+    settings.multi_threaded_message_loop = 1;
+    settings.no_sandbox = 1;
+    if (!CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, nullptr, nullptr)) return 3;
+    CefPostDelayedTask(TID_UI, base::BindOnce([] {}), 100000);
+    ExitProcess(7);  // CEF's threads are alive and busy
+  }
+  return 2;
+}
+
+namespace {
+
+struct ChildResult {
+  DWORD exit_code = 0;
+  std::string output;
+};
+
+ChildResult RunSelf(const std::wstring& arguments) {
+  wchar_t exe[MAX_PATH];
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  CreatePipe(&read, &write, &sa, 0);
+  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW si{sizeof si};
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = write, si.hStdError = write, si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  std::wstring command = L"\"" + std::wstring(exe) + L"\" " + arguments;
+  PROCESS_INFORMATION pi{};
+  ChildResult result;
+  if (!CreateProcessW(exe, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return result;
+  CloseHandle(write);
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0) result.output.append(buffer, got);
+  WaitForSingleObject(pi.hProcess, 60000);
+  GetExitCodeProcess(pi.hProcess, &result.exit_code);
+  CloseHandle(pi.hProcess), CloseHandle(pi.hThread), CloseHandle(read);
+  return result;
+}
+
+TEST(Processes, AHelperProcessTypeRunsAndReturnsItsExitCode) {
+  ChildResult r = RunSelf(L"--type=gpu-process");
+  EXPECT_EQ(r.exit_code, 0u);
+}
+
+TEST(Processes, AFailedCheckWritesItsExpressionAndEndsTheProcess) {
+  ChildResult r = RunSelf(L"--scenario=fatal-check");
+  EXPECT_NE(r.exit_code, 0u);
+  EXPECT_NE(r.output.find("Check failed: hwnd_. no window"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(":FATAL:process_test.cc("), std::string::npos) << r.output;
+}
+
+TEST(Processes, EndingTheProcessWithCefThreadsAliveDoesNotCrash) {
+  ChildResult r = RunSelf(L"--scenario=exit-with-threads");
+  EXPECT_EQ(r.exit_code, 7u) << r.output;
+}
+
+}  // namespace
+}  // namespace cef_test

@@ -1,0 +1,99 @@
+// Process start: the command line CEF reads, the settings, the context and the named threads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "include/base/cef_bind.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "tests/test_support.h"
+
+namespace cef_test {
+namespace {
+
+TEST(Startup, CommandLineProcessingRanOnTheCallersThreadBeforeInitializeReturned) {
+  std::lock_guard<std::mutex> lock(App()->lock);
+  ASSERT_FALSE(App()->command_line_calls.empty());
+  EXPECT_EQ(App()->command_line_calls.front(), "@" + std::to_string(MainThreadId()));
+}
+
+TEST(Startup, AppendedSwitchesLoseTheirDashesAndKeepTheirOrder) {
+  CefRefPtr<CefCommandLine> line = cef_testing::GetBrowserCommandLine();
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(line->HasSwitch("test-switch-a"));
+  EXPECT_TRUE(line->HasSwitch("--test-switch-a"));
+  EXPECT_EQ(line->GetSwitchValue("test-switch-b").ToString(), "value b");
+  std::string text = line->GetCommandLineString().ToString();
+  size_t a = text.find("--test-switch-a"), b = text.find("--test-switch-b=\"value b\"");
+  ASSERT_NE(a, std::string::npos) << text;
+  ASSERT_NE(b, std::string::npos) << text;
+  EXPECT_LT(a, b);
+}
+
+TEST(Startup, ContextInitializedOnTheUiThreadAndSettingsRecorded) {
+  std::unique_lock<std::mutex> lock(App()->lock);
+  ASSERT_TRUE(App()->changed.wait_for(lock, std::chrono::seconds(10), [] { return App()->context_initialized_thread != 0; }));
+  DWORD ui = 0;
+  lock.unlock();
+  OnUI([&] { ui = GetCurrentThreadId(); });
+  EXPECT_EQ(App()->context_initialized_thread, ui);
+  EXPECT_NE(ui, MainThreadId());
+  CefSettings settings;
+  ASSERT_TRUE(cef_testing::GetInitializeSettings(&settings));
+  EXPECT_EQ(settings.multi_threaded_message_loop, 1);
+  EXPECT_EQ(CefString(&settings.locale).ToString(), "zh-CN");
+  EXPECT_NE(GetFileAttributesW(CefString(&settings.cache_path).ToWString().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(Threads, TasksRunInOrderOnTheirThreadInterleavedWithWindowMessages) {
+  std::mutex lock;
+  std::vector<std::string> order;
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HWND window = nullptr;
+  OnUI([&] {
+    window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m == WM_APP + 7) {
+        auto* sink = reinterpret_cast<std::vector<std::string>*>(w);
+        sink->push_back("message");
+        return 0;
+      }
+      return DefWindowProcW(h, m, w, l);
+    }));
+  });
+  auto add = [&](const char* what) {
+    EXPECT_TRUE(CefCurrentlyOn(TID_UI));
+    EXPECT_FALSE(CefCurrentlyOn(TID_IO));
+    std::lock_guard<std::mutex> l(lock);
+    order.push_back(what);
+  };
+  CefPostTask(TID_UI, base::BindOnce([](decltype(add) f) { f("task 1"); }, add));
+  PostMessageW(window, WM_APP + 7, reinterpret_cast<WPARAM>(&order), 0);
+  CefPostTask(TID_UI, base::BindOnce([](decltype(add) f) { f("task 2"); }, add));
+  CefPostDelayedTask(TID_UI, base::BindOnce([](decltype(add) f, HANDLE e) { f("delayed"); SetEvent(e); }, add, done), 50);
+  CefPostTask(TID_UI, base::BindOnce([](decltype(add) f) { f("task 3"); }, add));
+  ASSERT_EQ(WaitForSingleObject(done, 5000), WAIT_OBJECT_0);
+  std::lock_guard<std::mutex> l(lock);
+  EXPECT_EQ(order, (std::vector<std::string>{"task 1", "message", "task 2", "task 3", "delayed"}));
+  DestroyOnUI(window);
+  CloseHandle(done);
+}
+
+TEST(Threads, IoThreadIsItsOwnAndPlatformIdsAreWindowsIds) {
+  DWORD io = 0, ui = 0;
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  CefPostTask(TID_IO, base::BindOnce([](DWORD* out, HANDLE e) {
+    if (CefCurrentlyOn(TID_IO) && !CefCurrentlyOn(TID_UI)) *out = base::PlatformThread::CurrentId();
+    SetEvent(e);
+  }, &io, done));
+  ASSERT_EQ(WaitForSingleObject(done, 5000), WAIT_OBJECT_0);
+  OnUI([&] { ui = GetCurrentThreadId(); });
+  EXPECT_NE(io, 0u);
+  EXPECT_NE(io, ui);
+  EXPECT_FALSE(CefCurrentlyOn(TID_UI));
+  EXPECT_FALSE(CefPostTask(TID_RENDERER, base::BindOnce([] {})));  // no renderer thread in the browser process
+  CloseHandle(done);
+}
+
+}  // namespace
+}  // namespace cef_test
