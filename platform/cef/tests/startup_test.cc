@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "include/base/cef_bind.h"
+#include "include/base/cef_platform_thread.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "tests/test_support.h"
 

@@ -110,7 +110,7 @@ bool RecordingClient::OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<
 }
 
 bool RecordingClient::OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, const CefString& target_url,
-                                    const CefString& target_frame_name, WindowOpenDisposition target_disposition,
+                                    const CefString& target_frame_name, cef_window_open_disposition_t target_disposition,
                                     bool user_gesture, const CefPopupFeatures&, CefWindowInfo&,
                                     CefRefPtr<CefClient>& client, CefBrowserSettings&, CefRefPtr<CefDictionaryValue>&,
                                     bool*) {
@@ -197,7 +197,7 @@ bool RecordingClient::OnKeyEvent(CefRefPtr<CefBrowser>, const CefKeyEvent& event
   return key_event_answer;
 }
 
-bool RecordingClient::OnDragEnter(CefRefPtr<CefBrowser>, CefRefPtr<CefDragData> dragData, DragOperationsMask) {
+bool RecordingClient::OnDragEnter(CefRefPtr<CefBrowser>, CefRefPtr<CefDragData> dragData, cef_drag_operations_mask_t) {
   Record("OnDragEnter url=" + Narrow(dragData->GetLinkURL()));
   return drag_enter_answer;
 }
@@ -282,7 +282,7 @@ void RecordingClient::OnPaint(CefRefPtr<CefBrowser>, PaintElementType type, cons
          " dirty=" + std::to_string(dirtyRects.size()));
 }
 
-bool RecordingClient::StartDragging(CefRefPtr<CefBrowser>, CefRefPtr<CefDragData> drag_data, DragOperationsMask, int,
+bool RecordingClient::StartDragging(CefRefPtr<CefBrowser>, CefRefPtr<CefDragData> drag_data, cef_drag_operations_mask_t, int,
                                     int) {
   Record("StartDragging url=" + Narrow(drag_data->GetLinkURL()));
   return start_dragging_answer;

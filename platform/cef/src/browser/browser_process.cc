@@ -199,6 +199,7 @@ void CefSetOSModalLoop(bool) {}
 void CefEnableHighDPISupport() {
   using SetContext = BOOL(WINAPI*)(HANDLE);
   HMODULE user32 = GetModuleHandleW(L"user32.dll");
-  auto set_context = reinterpret_cast<SetContext>(GetProcAddress(user32, "SetProcessDpiAwarenessContext"));
+  auto set_context =
+      reinterpret_cast<SetContext>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
   if (!set_context || !set_context(reinterpret_cast<HANDLE>(-4) /* per monitor v2 */)) SetProcessDPIAware();
 }

@@ -14,8 +14,6 @@ namespace {
 constexpr DWORD kConnectTimeoutMs = 30000;
 constexpr DWORD kKilledExitCode = 1;
 
-std::wstring Quote(const std::wstring& s) { return L"\"" + s + L"\""; }
-
 cef_termination_status_t StatusOf(HANDLE process) {
   if (!process) return TS_ABNORMAL_TERMINATION;
   WaitForSingleObject(process, 3000);
