@@ -43,9 +43,7 @@ PageEvent MousePageEvent(const PageMouseEvent& mouse, const char* type) {
 
 }  // namespace
 
-ScriptEngine::ScriptEngine(RendererHost& host) : host_(host) {
-  CHECK(ScriptHeap::Start());
-}
+ScriptEngine::ScriptEngine(RendererHost& host) : host_(host) { CHECK(ScriptHeap::Start()); }
 
 ScriptEngine::~ScriptEngine() {
   for (auto& entry : contexts_) entry.second->Invalidate();

@@ -2,9 +2,9 @@
 
 #include <cwchar>
 
+#include "src/v8/duk_stack_guard.h"
 #include "src/v8/engine_log.h"
 #include "src/v8/engine_string.h"
-#include "src/v8/duk_stack_guard.h"
 
 namespace cefimpl {
 namespace {

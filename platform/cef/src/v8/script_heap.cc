@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "src/v8/v8_context_impl.h"
 #include "src/v8/engine_log.h"
+#include "src/v8/v8_context_impl.h"
 
 namespace cefimpl {
 namespace {
@@ -202,9 +202,7 @@ bool ScriptHeap::TakePendingRethrow(duk_context* ctx) {
   return true;
 }
 
-ScopedContext::ScopedContext(V8ContextImpl* context, bool entered) {
-  ScriptHeap::Get()->PushScope(context, entered);
-}
+ScopedContext::ScopedContext(V8ContextImpl* context, bool entered) { ScriptHeap::Get()->PushScope(context, entered); }
 
 ScopedContext::~ScopedContext() {
   if (ScriptHeap* heap = ScriptHeap::Get()) heap->PopScope();

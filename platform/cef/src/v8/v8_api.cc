@@ -1,8 +1,7 @@
 // The static entry points of cef_v8.h.
-#include "include/cef_v8.h"
-
 #include "include/base/cef_logging.h"
 #include "include/cef_task.h"
+#include "include/cef_v8.h"
 #include "src/v8/duk_stack_guard.h"
 #include "src/v8/extension_registry.h"
 #include "src/v8/native_calls.h"
@@ -85,7 +84,7 @@ CefRefPtr<CefV8Value> CefV8Value::CreateString(const CefString& value) {
 // An accessor only serves properties set with access-control settings, which this layer does not offer, so it is
 // never asked; interceptors are not offered.
 CefRefPtr<CefV8Value> CefV8Value::CreateObject(CefRefPtr<CefV8Accessor> accessor,
-                                              CefRefPtr<CefV8Interceptor> interceptor) {
+                                               CefRefPtr<CefV8Interceptor> interceptor) {
   if (interceptor) {
     NOTIMPLEMENTED() << ": objects with an interceptor";
     return nullptr;

@@ -31,8 +31,8 @@ class V8ContextImpl : public CefV8Context {
  public:
   // A new context with the page environment and every registered extension run in it; null without a running
   // script heap. `host`, `browser` and `frame` may be null (a context without a document, as in tests).
-  static CefRefPtr<V8ContextImpl> Create(RendererHost* host, CefRefPtr<CefBrowser> browser,
-                                         CefRefPtr<CefFrame> frame, const CefString& title);
+  static CefRefPtr<V8ContextImpl> Create(RendererHost* host, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                         const CefString& title);
 
   // The frame navigated away or went: the context and every object value it made turn invalid, its timers
   // stop, and it lets go of its browser and frame. The engine's state goes once no script of it runs any more.
@@ -75,8 +75,7 @@ class V8ContextImpl : public CefV8Context {
             CefRefPtr<CefV8Exception>& exception) override;
 
  private:
-  V8ContextImpl(RendererHost* host, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                const CefString& title);
+  V8ContextImpl(RendererHost* host, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& title);
   ~V8ContextImpl() override;
 
   void Install();

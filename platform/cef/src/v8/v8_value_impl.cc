@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "src/v8/v8_context_impl.h"
+#include "src/v8/duk_stack_guard.h"
 #include "src/v8/native_calls.h"
 #include "src/v8/script_error.h"
-#include "src/v8/duk_stack_guard.h"
+#include "src/v8/v8_context_impl.h"
 
 namespace cefimpl {
 namespace {
@@ -151,8 +151,8 @@ CefRefPtr<V8ValueImpl> V8ValueImpl::MakeBool(bool value) {
 
 CefRefPtr<V8ValueImpl> V8ValueImpl::MakeNumber(double value, NumberKind kind) {
   CefRefPtr<V8ValueImpl> made = new V8ValueImpl(kind == NumberKind::kInt    ? Kind::kInt
-                                            : kind == NumberKind::kUInt ? Kind::kUInt
-                                                                        : Kind::kDouble);
+                                                : kind == NumberKind::kUInt ? Kind::kUInt
+                                                                            : Kind::kDouble);
   made->number_ = value;
   return made;
 }
@@ -326,8 +326,8 @@ CefRefPtr<CefV8Value> V8ValueImpl::ExecuteFunction(CefRefPtr<CefV8Value> object,
 }
 
 CefRefPtr<CefV8Value> V8ValueImpl::ExecuteFunctionWithContext(CefRefPtr<CefV8Context> context,
-                                                            CefRefPtr<CefV8Value> object,
-                                                            const CefV8ValueList& arguments) {
+                                                              CefRefPtr<CefV8Value> object,
+                                                              const CefV8ValueList& arguments) {
   auto* impl = static_cast<V8ContextImpl*>(context.get());
   if (!impl || !impl->IsValid() || !ScriptHeap::Get()) return nullptr;
   ScopedContext scope(impl, true);
@@ -335,7 +335,7 @@ CefRefPtr<CefV8Value> V8ValueImpl::ExecuteFunctionWithContext(CefRefPtr<CefV8Con
 }
 
 CefRefPtr<CefV8Value> V8ValueImpl::Call(V8ContextImpl* context, CefRefPtr<CefV8Value> object,
-                                      const CefV8ValueList& arguments) {
+                                        const CefV8ValueList& arguments) {
   exception_ = nullptr;
   if (!IsFunction() || !IsValid()) return nullptr;
   duk_context* thread = context->thread();

@@ -120,8 +120,7 @@ class V8ValueImpl : public CefV8Value {
   bool WriteProperty(const PropertyKey& key, const CefRefPtr<CefV8Value>& value, PropertyAttribute attribute);
   // Whether Object.prototype.toString names this object `name`.
   bool HasClass(const char* name);
-  CefRefPtr<CefV8Value> Call(V8ContextImpl* context, CefRefPtr<CefV8Value> object,
-                             const CefV8ValueList& arguments);
+  CefRefPtr<CefV8Value> Call(V8ContextImpl* context, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments);
 
   const Kind kind_;
   bool bool_ = false;

@@ -1,0 +1,230 @@
+// The script engine in a real renderer process: the test program is the browser process and, started again by
+// the stand-in with --type=renderer, the renderer that runs ProbeApp's pages.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "include/cef_app.h"
+#include "include/cef_browser.h"
+#include "support/probe_app.h"
+#include "support/probe_client.h"
+#include "support/probe_runtime.h"
+
+namespace cefimpl {
+namespace testing {
+namespace {
+
+class CefEnvironment : public ::testing::Environment {
+ public:
+  explicit CefEnvironment(CefRefPtr<CefApp> app) : app_(app) {}
+  void SetUp() override { ASSERT_TRUE(StartProbeBrowserProcess(app_)); }
+  void TearDown() override { CefShutdown(); }
+
+ private:
+  CefRefPtr<CefApp> app_;
+};
+
+CefRefPtr<CefListValue> List(std::initializer_list<const char*> texts) {
+  CefRefPtr<CefListValue> list = CefListValue::Create();
+  for (const char* text : texts) list->SetString(list->GetSize(), text);
+  return list;
+}
+
+class RendererEndToEndTest : public ::testing::Test {
+ protected:
+  void Open(const std::wstring& url) {
+    client_ = new ProbeClient();
+    browser_ = OpenProbeBrowser(client_, url);
+    ASSERT_TRUE(browser_);
+  }
+  void TearDown() override {
+    if (!browser_) return;
+    browser_->GetHost()->CloseBrowser(true);
+    EXPECT_TRUE(client_->WaitForClose());
+    browser_ = nullptr;
+  }
+  ProbeClient::Report Take(const std::string& key) {
+    std::optional<ProbeClient::Report> report = client_->TakeReport(key);
+    EXPECT_TRUE(report) << "no report " << key;
+    return report ? *report : ProbeClient::Report{key, CefListValue::Create()};
+  }
+
+  CefRefPtr<ProbeClient> client_;
+  CefRefPtr<CefBrowser> browser_;
+};
+
+TEST_F(RendererEndToEndTest, PageScriptCallsANativeSynchronouslyAndAsynchronously) {
+  Open(
+      WriteProbePage(L"calls.html",
+                     "<html><head><title>Calls</title></head><body>calls<script>\n"
+                     "probeReport('sync', Probe.sync('a', 2));\n"
+                     "Probe.post(function (text, n) { probeReport('async', text, n, this === window); }, 'hello', 7);\n"
+                     "</script></body></html>"));
+  ProbeClient::Report sync = Take("sync");
+  EXPECT_EQ(sync.values->GetString(0).ToString(), "a:2");
+  EXPECT_TRUE(sync.main_frame);
+  std::optional<ProbeClient::Report> post = client_->TakePost();
+  ASSERT_TRUE(post);
+  EXPECT_EQ(post->key, "0");
+  EXPECT_EQ(post->values->GetString(0).ToString(), "hello");
+  EXPECT_EQ(post->values->GetInt(1), 7);
+  ProbeClient::Report async = Take("async");
+  ASSERT_EQ(async.values->GetSize(), 3u);
+  EXPECT_EQ(async.values->GetString(0).ToString(), "hello");
+  EXPECT_EQ(async.values->GetInt(1), 7);
+  EXPECT_TRUE(async.values->GetBool(2));
+}
+
+TEST_F(RendererEndToEndTest, TheBrowserCallsAPageFunctionByProcessMessage) {
+  Open(WriteProbePage(
+      L"callee.html",
+      "<html><head><title>Callee</title></head><body><script>\n"
+      "function JsHandleCallback(json, n) { probeReport('called', JSON.parse(json).fn, n, document.title); }\n"
+      "probeReport('ready');\n"
+      "</script></body></html>"));
+  Take("ready");
+  CefRefPtr<CefListValue> missing = List({"", "NoSuchFunction"});
+  client_->SendToRenderer("callPage", missing);
+  CefRefPtr<CefListValue> call = List({"", "JsHandleCallback", "{\"fn\":\"clientMsg_handle\"}"});
+  call->SetInt(3, 5);
+  client_->SendToRenderer("callPage", call);
+  ProbeClient::Report called = Take("called");
+  EXPECT_EQ(called.values->GetString(0).ToString(), "clientMsg_handle");
+  EXPECT_EQ(called.values->GetInt(1), 5);
+  EXPECT_EQ(called.values->GetString(2).ToString(), "Callee");
+  EXPECT_FALSE(client_->HasReport("called"));
+}
+
+TEST_F(RendererEndToEndTest, NumbersAreClassifiedByTheInt32ThenUint32Rule) {
+  Open(WriteProbePage(
+      L"numbers.html",
+      "<html><body><script>\n"
+      "probeReport('numbers', [7, -1, 3000000000, 4294967295, 4294967296, 2.5, -0].map(probeClassify));\n"
+      "</script></body></html>"));
+  CefRefPtr<CefListValue> numbers = Take("numbers").values->GetList(0);
+  ASSERT_TRUE(numbers);
+  const char* expected[] = {"1 1 1 7 7",
+                            "1 1 1 -1 4294967295",
+                            "1 1 1 -1294967296 3000000000",
+                            "1 1 1 -1 4294967295",
+                            "0 0 1 0 0",
+                            "0 0 1 0 0",
+                            "0 0 1 0 0"};
+  ASSERT_EQ(numbers->GetSize(), 7u);
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(numbers->GetString(i).ToString(), expected[i]) << i;
+}
+
+TEST_F(RendererEndToEndTest, NestedArraysCrossBothWays) {
+  Open(WriteProbePage(L"nested.html",
+                      "<html><body><script>\n"
+                      "Probe.post(function (a, empty) {\n"
+                      "  probeReport('nested', JSON.stringify(a), Array.isArray(a[1][1]), JSON.stringify(empty));\n"
+                      "}, [1, [2, [3, 'x']]], []);\n"
+                      "</script></body></html>"));
+  std::optional<ProbeClient::Report> post = client_->TakePost();
+  ASSERT_TRUE(post);
+  CefRefPtr<CefListValue> outer = post->values->GetList(0);
+  ASSERT_TRUE(outer);
+  EXPECT_EQ(outer->GetInt(0), 1);
+  CefRefPtr<CefListValue> inner = outer->GetList(1)->GetList(1);
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(inner->GetString(1).ToString(), "x");
+  EXPECT_EQ(post->values->GetList(1)->GetSize(), 0u);
+  ProbeClient::Report nested = Take("nested");
+  EXPECT_EQ(nested.values->GetString(0).ToString(), "[1,[2,[3,\"x\"]]]");
+  EXPECT_TRUE(nested.values->GetBool(1));
+  EXPECT_EQ(nested.values->GetString(2).ToString(), "[]");
+}
+
+TEST_F(RendererEndToEndTest, NavigationInvalidatesTheOldContextAndItsCallbacks) {
+  WriteProbePage(L"second.html",
+                 "<html><body><script>\n"
+                 "function ping() { probeReport('pong'); }\n"
+                 "probeReport('second', probeContexts());\n"
+                 "</script></body></html>");
+  Open(WriteProbePage(L"first.html",
+                      "<html><body><script>\n"
+                      "Probe.post(function () { probeReport('stale callback ran'); }, 'hold');\n"
+                      "probeReport('first', probeContexts());\n"
+                      "location.href = 'second.html';\n"
+                      "</script></body></html>"));
+  EXPECT_EQ(Take("first").values->GetString(0).ToString(), "1/1");
+  EXPECT_EQ(Take("second").values->GetString(0).ToString(), "0/0,1/1");
+  // The reply to the first page's post comes after it has gone: its callback must not run.
+  ASSERT_TRUE(client_->ReleaseHeldPost());
+  client_->SendToRenderer("callPage", List({"", "ping"}));
+  Take("pong");
+  EXPECT_FALSE(client_->HasReport("stale callback ran"));
+}
+
+TEST_F(RendererEndToEndTest, EverySubFrameHasItsOwnContextWithTheExtensions) {
+  WriteProbePage(L"child.html",
+                 "<html><body>child<script>\n"
+                 "var mine = 'child';\n"
+                 "function whoAmI() { probeReport('who', mine); }\n"
+                 "probeReport('child', typeof Probe.sync, typeof parentOnly, location.href.split('/').pop());\n"
+                 "</script></body></html>");
+  Open(WriteProbePage(L"parent.html",
+                      "<html><body>parent<iframe src=\"child.html\" name=\"kid\"></iframe><script>\n"
+                      "var parentOnly = 1; var mine = 'parent';\n"
+                      "probeReport('parent', typeof Probe.sync);\n"
+                      "</script></body></html>"));
+  ProbeClient::Report parent = Take("parent");
+  EXPECT_TRUE(parent.main_frame);
+  EXPECT_EQ(parent.values->GetString(0).ToString(), "function");
+  ProbeClient::Report child = Take("child");
+  EXPECT_FALSE(child.main_frame);
+  EXPECT_EQ(child.frame_name, L"kid");
+  EXPECT_EQ(child.values->GetString(0).ToString(), "function");
+  EXPECT_EQ(child.values->GetString(1).ToString(), "undefined");
+  EXPECT_EQ(child.values->GetString(2).ToString(), "child.html");
+  client_->SendToRenderer("callPage", List({"kid", "whoAmI"}));
+  EXPECT_EQ(Take("who").values->GetString(0).ToString(), "child");
+}
+
+TEST_F(RendererEndToEndTest, AScriptErrorIsReportedAndTheRendererGoesOn) {
+  Open(WriteProbePage(L"error.html",
+                      "<html><body><script>\n"
+                      "var before = 1;\n"
+                      "notDefined();\n"
+                      "</script><script>\n"
+                      "probeReport('after', before);\n"
+                      "</script></body></html>"));
+  EXPECT_EQ(Take("after").values->GetInt(0), 1);
+  bool reported = false;
+  for (const ProbeClient::Console& entry : client_->ConsoleMessages()) {
+    if (entry.level == LOGSEVERITY_ERROR && entry.message.find(L"Uncaught ReferenceError") == 0) {
+      reported = true;
+      EXPECT_EQ(entry.line, 3);
+    }
+  }
+  EXPECT_TRUE(reported);
+}
+
+TEST_F(RendererEndToEndTest, ARendererThatDiesIsReportedAndAReloadStartsANewOne) {
+  Open(WriteProbePage(L"crash.html",
+                      "<html><body><script>\n"
+                      "function crash() { probeCrash(); }\n"
+                      "probeReport('loaded', probeContexts());\n"
+                      "</script></body></html>"));
+  EXPECT_EQ(Take("loaded").values->GetString(0).ToString(), "1/1");
+  client_->SendToRenderer("callPage", List({"", "crash"}));
+  ASSERT_TRUE(client_->WaitForTermination());
+  browser_->Reload();
+  // A fresh renderer: the page runs again, in the first context that process has made.
+  EXPECT_EQ(Take("loaded").values->GetString(0).ToString(), "1/1");
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace cefimpl
+
+int main(int argc, char** argv) {
+  CefRefPtr<cefimpl::testing::ProbeApp> app = new cefimpl::testing::ProbeApp();
+  const int exit_code = CefExecuteProcess(CefMainArgs(GetModuleHandleW(nullptr)), app, nullptr);
+  if (exit_code >= 0) return exit_code;
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new cefimpl::testing::CefEnvironment(app));
+  return RUN_ALL_TESTS();
+}
