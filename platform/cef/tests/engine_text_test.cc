@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "src/v8/engine_string.h"
 #include "src/v8/native_declarations.h"
@@ -63,12 +64,22 @@ TEST(NumberKind, FollowsTheInt32ThenUint32Rule) {
   for (const auto& c : cases) EXPECT_EQ(ClassifyNumber(c.value), c.kind) << c.value;
 }
 
-std::string Rewrite(const std::string& code) { return RewriteNativeDeclarations(code, 3, "N"); }
+std::string Rewrite(const std::string& code) {
+  std::set<std::string> names;
+  return RewriteNativeDeclarations(code, 3, "N", &names);
+}
 
 TEST(NativeDeclarations, BecomeForwardingFunctions) {
   EXPECT_EQ(Rewrite("native function Foo();"), "function Foo(){return N(3,\"Foo\",this,arguments);}");
   EXPECT_EQ(Rewrite("x = function(a){ native  function\tBar ( ) ; return Bar(a); };"),
             "x = function(a){ function Bar(){return N(3,\"Bar\",this,arguments);} return Bar(a); };");
+}
+
+TEST(NativeDeclarations, ReportTheDeclaredNames) {
+  std::set<std::string> names;
+  RewriteNativeDeclarations("native function A(); var s = 'native function B();'; native function C();", 0, "N",
+                            &names);
+  EXPECT_EQ(names, (std::set<std::string>{"A", "C"}));
 }
 
 TEST(NativeDeclarations, KeepLineBreaksSoErrorLinesStillMatch) {

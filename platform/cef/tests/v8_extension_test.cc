@@ -125,6 +125,14 @@ TEST_F(V8ExtensionTest, ExtensionsRunInRegistrationOrderInEveryNewContextBeforeP
   EXPECT_EQ(Eval(again, L"typeof later + typeof Bridge")->GetStringValue().ToString(), "undefinedobject");
 }
 
+TEST_F(V8ExtensionTest, AHandlerHearsOnlyTheNamesItsExtensionDeclared) {
+  CefRefPtr<CefV8Context> context = NewDocument();
+  EXPECT_TRUE(Eval(context, L"__cefNativeCall(0, 'Undeclared', window, ['x', 'y'])")->IsUndefined());
+  EXPECT_TRUE(handler_->names.empty());
+  EXPECT_EQ(Eval(context, L"__cefNativeCall(0, 'Send', window, ['a', 'b'])")->GetStringValue().ToString(),
+            "answer to a b");
+}
+
 TEST_F(V8ExtensionTest, RegistrationNeedsTheRendererThreadAndAFreshName) {
   EXPECT_FALSE(CefRegisterExtension("Bridge", L"var x;", nullptr));
   EXPECT_FALSE(CefRegisterExtension("", L"var x;", nullptr));

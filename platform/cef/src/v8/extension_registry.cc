@@ -20,8 +20,10 @@ bool AddV8Extension(const CefString& name, const CefString& code, CefRefPtr<CefV
   for (const V8Extension& extension : Registry())
     if (extension.name == name) return false;
   const int index = static_cast<int>(Registry().size());
-  const std::string engine_code = Utf16ToEngine(code.c_str(), code.length());
-  Registry().push_back({name, RewriteNativeDeclarations(engine_code, index, kNativeDispatcher), handler});
+  V8Extension extension{name, std::string(), {}, handler};
+  extension.code = RewriteNativeDeclarations(Utf16ToEngine(code.c_str(), code.length()), index, kNativeDispatcher,
+                                             &extension.natives);
+  Registry().push_back(std::move(extension));
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The extensions that CefRegisterExtension took, kept for the life of the renderer process.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,8 @@ namespace cefimpl {
 
 struct V8Extension {
   CefString name;
-  std::string code;  // engine text, with its `native function` declarations rewritten
+  std::string code;               // engine text, with its `native function` declarations rewritten
+  std::set<std::string> natives;  // the declared names (engine text): the only names its handler is called with
   CefRefPtr<CefV8Handler> handler;
 };
 

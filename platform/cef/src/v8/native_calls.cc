@@ -72,8 +72,11 @@ Outcome CallExtension(duk_context* ctx) {
   const int index = duk_get_int(ctx, 0);
   const std::vector<V8Extension>& extensions = V8Extensions();
   if (!context || index < 0 || index >= static_cast<int>(extensions.size())) return Outcome::kUndefined;
+  // A page may call the dispatcher itself, but a handler only ever hears the names its extension declared.
+  duk_size_t name_length = 0;
+  const char* name = duk_get_lstring(ctx, 1, &name_length);
   CefRefPtr<CefV8Handler> handler = extensions[index].handler;
-  if (!handler) return Outcome::kUndefined;
+  if (!handler || !name || !extensions[index].natives.count(std::string(name, name_length))) return Outcome::kUndefined;
   const duk_idx_t count = duk_is_object(ctx, 3) ? static_cast<duk_idx_t>(duk_get_length(ctx, 3)) : 0;
   duk_require_stack(ctx, count + 8);
   for (duk_idx_t i = 0; i < count; ++i) duk_get_prop_index(ctx, 3, static_cast<duk_uarridx_t>(i));

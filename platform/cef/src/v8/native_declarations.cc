@@ -18,8 +18,8 @@ bool RegexMayFollow(char previous) { return previous == 0 || std::strchr("(,=:[!
 
 class Rewriter {
  public:
-  Rewriter(const std::string& code, int extension, const char* dispatcher)
-      : code_(code), extension_(extension), dispatcher_(dispatcher) {}
+  Rewriter(const std::string& code, int extension, const char* dispatcher, std::set<std::string>* names)
+      : code_(code), extension_(extension), dispatcher_(dispatcher), names_(names) {}
 
   std::string Run() {
     while (pos_ < code_.size()) {
@@ -106,6 +106,7 @@ class Rewriter {
       out_ += "function " + name + "(){return " + dispatcher_ + "(" + std::to_string(extension_) + ",\"" + name +
               "\",this,arguments);}";
       out_.append(line_breaks, '\n');
+      names_->insert(name);
       pos_ = at;
       previous_ = ';';
       return;
@@ -116,6 +117,7 @@ class Rewriter {
   const std::string& code_;
   const int extension_;
   const std::string dispatcher_;
+  std::set<std::string>* const names_;
   std::string out_;
   size_t pos_ = 0;
   char previous_ = 0;
@@ -123,8 +125,9 @@ class Rewriter {
 
 }  // namespace
 
-std::string RewriteNativeDeclarations(const std::string& code, int extension, const char* dispatcher) {
-  return Rewriter(code, extension, dispatcher).Run();
+std::string RewriteNativeDeclarations(const std::string& code, int extension, const char* dispatcher,
+                                      std::set<std::string>* names) {
+  return Rewriter(code, extension, dispatcher, names).Run();
 }
 
 }  // namespace cefimpl
