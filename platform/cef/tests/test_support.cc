@@ -316,6 +316,14 @@ HttpServer::HttpServer() {
     for (;;) {
       SOCKET client = accept(static_cast<SOCKET>(listener_), nullptr, nullptr);
       if (client == INVALID_SOCKET) return;
+      {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (stopping_) {
+          closesocket(client);
+          return;
+        }
+        clients_.insert(client);
+      }
       std::thread([this, client] { Serve(client); }).detach();
     }
   });
@@ -326,8 +334,20 @@ HttpServer::~HttpServer() {
     std::lock_guard<std::mutex> lock(lock_);
     stopping_ = true;
   }
-  closesocket(static_cast<SOCKET>(listener_));
+  // Wake the blocked accept with a connection of our own (closing the socket alone does not under Wine).
+  SOCKET wake = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<u_short>(port_));
+  connect(wake, reinterpret_cast<sockaddr*>(&address), sizeof address);
   accept_thread_.join();
+  closesocket(wake);
+  closesocket(static_cast<SOCKET>(listener_));
+  // The connection threads use this object: end their connections and wait for them.
+  std::unique_lock<std::mutex> lock(lock_);
+  for (uintptr_t c : clients_) shutdown(static_cast<SOCKET>(c), SD_BOTH);
+  idle_.wait(lock, [this] { return clients_.empty(); });
 }
 
 void HttpServer::Route(const std::string& path, Response response) {
@@ -345,6 +365,14 @@ std::vector<std::string> HttpServer::Requests() {
 }
 
 void HttpServer::Serve(uintptr_t handle) {
+  ServeConnection(handle);
+  closesocket(static_cast<SOCKET>(handle));
+  std::lock_guard<std::mutex> lock(lock_);
+  clients_.erase(handle);
+  idle_.notify_all();
+}
+
+void HttpServer::ServeConnection(uintptr_t handle) {
   SOCKET client = static_cast<SOCKET>(handle);
   std::string request;
   char buffer[4096];
@@ -371,7 +399,6 @@ void HttpServer::Serve(uintptr_t handle) {
   if (response.never_answer) {
     while (recv(client, buffer, sizeof buffer, 0) > 0) {
     }
-    closesocket(client);
     return;
   }
   if (response.delay_ms) Sleep(static_cast<DWORD>(response.delay_ms));
@@ -385,7 +412,6 @@ void HttpServer::Serve(uintptr_t handle) {
   shutdown(client, SD_SEND);
   while (recv(client, buffer, sizeof buffer, 0) > 0) {
   }
-  closesocket(client);
 }
 
 // --- windows and helpers ---

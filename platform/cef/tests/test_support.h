@@ -189,12 +189,15 @@ class HttpServer {
 
  private:
   void Serve(uintptr_t client);
+  void ServeConnection(uintptr_t client);
   uintptr_t listener_;
   int port_ = 0;
   std::thread accept_thread_;
   std::mutex lock_;
   std::map<std::string, Response> routes_;
   std::vector<std::string> requests_;
+  std::set<uintptr_t> clients_;  // connections being served
+  std::condition_variable idle_;
   bool stopping_ = false;
 };
 

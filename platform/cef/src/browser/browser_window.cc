@@ -134,6 +134,9 @@ class WindowedView : public BrowserView {
         EndPaint(hwnd, &ps);
         return 0;
       }
+      case WM_PRINTCLIENT:
+        if (view) view->Paint(reinterpret_cast<HDC>(wparam));
+        return 0;
       case WM_ERASEBKGND:
         return 1;
       case WM_SIZE:

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cwctype>
 #include <mutex>
 #include <thread>
@@ -242,12 +243,13 @@ FetchResult FetchJob::FetchData() {
   SplitContentType(meta.empty() ? L"text/plain" : meta, &result);
   std::string payload = CefString(PercentDecode(body.substr(comma + 1))).ToString();
   if (base64) {
-    static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string decoded;
     int bits = 0, value = 0;
     for (char c : payload) {
-      size_t d = kAlphabet.find(c);
-      if (d == std::string::npos) continue;
+      const char* at = c ? std::strchr(kAlphabet, c) : nullptr;
+      if (!at) continue;
+      size_t d = static_cast<size_t>(at - kAlphabet);
       value = (value << 6) | static_cast<int>(d), bits += 6;
       if (bits >= 8) bits -= 8, decoded.push_back(static_cast<char>((value >> bits) & 0xFF));
     }

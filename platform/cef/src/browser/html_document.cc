@@ -23,9 +23,12 @@ std::wstring Trim(const std::wstring& s) {
 }
 
 std::wstring DecodeEntities(const std::wstring& text) {
-  static const std::map<std::wstring, wchar_t> kNamed = {{L"amp", L'&'}, {L"lt", L'<'}, {L"gt", L'>'},
-                                                          {L"quot", L'"'}, {L"apos", L'\''}, {L"nbsp", 0xA0},
-                                                          {L"copy", 0xA9}, {L"reg", 0xAE}, {L"middot", 0xB7}};
+  // Plain arrays: CEF's threads may still parse while the process's static objects are destroyed at exit.
+  static const struct {
+    const wchar_t* name;
+    wchar_t value;
+  } kNamed[] = {{L"amp", L'&'},  {L"lt", L'<'},    {L"gt", L'>'},   {L"quot", L'"'},   {L"apos", L'\''},
+                {L"nbsp", 0xA0}, {L"copy", 0xA9}, {L"reg", 0xAE}, {L"middot", 0xB7}};
   std::wstring out;
   for (size_t i = 0; i < text.size(); ++i) {
     size_t semi;
@@ -38,8 +41,9 @@ std::wstring DecodeEntities(const std::wstring& text) {
     if (!name.empty() && name[0] == L'#') {
       code = (name.size() > 1 && (name[1] == L'x' || name[1] == L'X')) ? wcstoul(name.c_str() + 2, nullptr, 16)
                                                                         : wcstoul(name.c_str() + 1, nullptr, 10);
-    } else if (kNamed.count(name)) {
-      code = kNamed.at(name);
+    } else {
+      for (const auto& entity : kNamed)
+        if (name == entity.name) code = entity.value;
     }
     if (code == 0 || code > 0x10FFFF) {
       out.push_back(text[i]);
@@ -328,16 +332,21 @@ bool ParseColor(const std::wstring& input, COLORREF* color) {
   std::wstring t = Lower(Trim(input));
   size_t space = t.find(L' ');
   if (t.compare(0, 4, L"rgb(") != 0 && t.compare(0, 5, L"rgba(") != 0 && space != std::wstring::npos) t.erase(space);
-  static const std::map<std::wstring, COLORREF> kNames = {
+  static const struct {
+    const wchar_t* name;
+    COLORREF value;
+  } kNames[] = {
       {L"white", RGB(255, 255, 255)}, {L"black", RGB(0, 0, 0)},     {L"red", RGB(255, 0, 0)},
       {L"green", RGB(0, 128, 0)},     {L"blue", RGB(0, 0, 255)},    {L"yellow", RGB(255, 255, 0)},
       {L"gray", RGB(128, 128, 128)},  {L"grey", RGB(128, 128, 128)}, {L"silver", RGB(192, 192, 192)},
       {L"navy", RGB(0, 0, 128)},      {L"orange", RGB(255, 165, 0)}, {L"purple", RGB(128, 0, 128)},
       {L"lime", RGB(0, 255, 0)},      {L"aqua", RGB(0, 255, 255)},  {L"fuchsia", RGB(255, 0, 255)},
       {L"maroon", RGB(128, 0, 0)},    {L"olive", RGB(128, 128, 0)}, {L"teal", RGB(0, 128, 128)}};
-  if (kNames.count(t)) {
-    *color = kNames.at(t);
-    return true;
+  for (const auto& named : kNames) {
+    if (t == named.name) {
+      *color = named.value;
+      return true;
+    }
   }
   if (!t.empty() && t[0] == L'#') {
     std::wstring hex = t.substr(1);

@@ -1,0 +1,111 @@
+// A windowless browser: the render-handler contract, painted frames, and closing at once.
+#include <gtest/gtest.h>
+
+#include "tests/test_support.h"
+
+namespace cef_test {
+namespace {
+
+class WindowlessBrowser : public testing::Test {
+ protected:
+  void SetUp() override {
+    server_.Route("/green", {200, "text/html",
+                             "<html><head><title>Green</title></head><body style=\"background-color:#00ff00\">"
+                             "Windowless page</body></html>"});
+    client_ = new RecordingClient(true);
+  }
+  void TearDown() override {
+    for (auto& browser : client_->browsers()) browser->GetHost()->CloseBrowser(true);
+  }
+
+  CefRefPtr<CefBrowser> Open(const std::string& url) {
+    CefWindowInfo info;
+    info.SetAsWindowless(nullptr);
+    EXPECT_TRUE(CefBrowserHost::CreateBrowser(info, client_.get(), url, CefBrowserSettings(), nullptr, nullptr));
+    EXPECT_TRUE(client_->WaitFor("OnLoadingStateChange loading=0"));
+    return client_->browser();
+  }
+
+  // Waits for a view frame painted after everything recorded so far.
+  RecordingClient::Frame NextViewFrame() {
+    int before = client_->view_frame().count;
+    EXPECT_TRUE(WaitUntil([&] { return client_->view_frame().count > before; }));
+    return client_->view_frame();
+  }
+
+  HttpServer server_;
+  CefRefPtr<RecordingClient> client_;
+};
+
+TEST_F(WindowlessBrowser, PaintsTheViewSizeTimesTheScaleInBgraWithThePagesColours) {
+  client_->view_rect = CefRect(0, 0, 400, 300);
+  client_->device_scale = 1.5f;
+  CefRefPtr<CefBrowser> browser = Open(server_.Url("/green"));
+  ASSERT_TRUE(browser);
+  browser->GetHost()->Invalidate(PET_VIEW);
+  RecordingClient::Frame frame = NextViewFrame();
+  EXPECT_EQ(frame.width, 600);
+  EXPECT_EQ(frame.height, 450);
+  EXPECT_EQ(PixelAt(frame, 599, 449), RGB(0, 255, 0));
+  EXPECT_EQ(frame.pixels[3], 0xFF);  // opaque, so premultiplied equals straight
+  bool has_text = false;
+  for (int y = 0; y < 60 && !has_text; ++y)
+    for (int x = 0; x < 300 && !has_text; ++x) has_text = PixelAt(frame, x, y) != RGB(0, 255, 0);
+  EXPECT_TRUE(has_text);
+  // The screen info came pre-filled.
+  EXPECT_GE(client_->Count("GetScreenInfo depth=24 component=8 scale=1"), 1);
+}
+
+TEST_F(WindowlessBrowser, FramesFollowInvalidateAndResizeOnlyWhileShown) {
+  CefRefPtr<CefBrowser> browser = Open(server_.Url("/green"));
+  browser->GetHost()->Invalidate(PET_VIEW);
+  EXPECT_EQ(NextViewFrame().width, 800);
+  client_->view_rect = CefRect(0, 0, 320, 200);
+  browser->GetHost()->WasResized();
+  RecordingClient::Frame resized = NextViewFrame();
+  EXPECT_EQ(resized.width, 320);
+  EXPECT_EQ(resized.height, 200);
+  browser->GetHost()->WasHidden(true);
+  Sleep(100);
+  int count = client_->view_frame().count;
+  browser->GetHost()->Invalidate(PET_VIEW);
+  Sleep(300);
+  EXPECT_EQ(client_->view_frame().count, count);
+  browser->GetHost()->WasHidden(false);
+  EXPECT_GT(NextViewFrame().count, count);
+}
+
+TEST_F(WindowlessBrowser, CloseRunsDoCloseAndOnBeforeCloseAtOnce) {
+  CefRefPtr<CefBrowser> browser = Open(server_.Url("/green"));
+  client_->Clear();
+  std::vector<std::string> during;
+  OnUI([&] {
+    browser->GetHost()->CloseBrowser(true);
+    during = client_->Texts();
+  });
+  std::string id = std::to_string(browser->GetIdentifier());
+  EXPECT_EQ(during, (std::vector<std::string>{"DoClose id=" + id, "OnBeforeClose id=" + id}));
+  browser->GetHost()->CloseBrowser(true);
+  Sleep(100);
+  EXPECT_EQ(client_->Count("DoClose"), 1);
+}
+
+TEST_F(WindowlessBrowser, CreationIsRefusedWithoutARenderHandler) {
+  CefRefPtr<RecordingClient> windowed_client = new RecordingClient(false);
+  CefWindowInfo info;
+  info.SetAsWindowless(nullptr);
+  EXPECT_FALSE(CefBrowserHost::CreateBrowser(info, windowed_client.get(), "about:blank", CefBrowserSettings(), nullptr,
+                                             nullptr));
+  Sleep(200);
+  EXPECT_TRUE(windowed_client->Events().empty());
+}
+
+TEST_F(WindowlessBrowser, DefaultFrameRateIsThirtyAndGetWindowHandleIsTheParent) {
+  CefRefPtr<CefBrowser> browser = Open("about:blank");
+  EXPECT_EQ(browser->GetHost()->GetWindowlessFrameRate(), 30);
+  EXPECT_EQ(browser->GetHost()->GetWindowHandle(), nullptr);
+  EXPECT_TRUE(browser->GetHost()->IsWindowRenderingDisabled());
+}
+
+}  // namespace
+}  // namespace cef_test
