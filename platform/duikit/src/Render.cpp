@@ -13,7 +13,10 @@ namespace render {
 
 namespace {
 
-// The pixels of the DIB selected into hDC and the part of it that may be drawn.
+// The canvas of this thread's paint in progress.
+thread_local CanvasScope* t_canvas = nullptr;
+
+// The canvas's pixels when hDC is the canvas, and the part of it that may be drawn.
 struct Surface {
   DWORD* bits = nullptr;
   int cx = 0;
@@ -22,15 +25,11 @@ struct Surface {
 };
 
 bool GetSurface(HDC hDC, Surface& s) {
-  HGDIOBJ bitmap = ::GetCurrentObject(hDC, OBJ_BITMAP);
-  DIBSECTION ds{};
-  if (!bitmap || ::GetObjectW(bitmap, sizeof(ds), &ds) != sizeof(ds) || ds.dsBm.bmBitsPixel != 32 ||
-      !ds.dsBm.bmBits || ds.dsBmih.biHeight > 0) {
-    return false;
-  }
-  s.bits = static_cast<DWORD*>(ds.dsBm.bmBits);
-  s.cx = ds.dsBm.bmWidth;
-  s.cy = ds.dsBm.bmHeight;
+  // The sign of biHeight that GetObject reports does not tell a top-down DIB: only the canvas is drawn directly.
+  if (!t_canvas || t_canvas->dc != hDC) return false;
+  s.bits = t_canvas->bits;
+  s.cx = t_canvas->cx;
+  s.cy = t_canvas->cy;
   RECT clip{};
   if (::GetClipBox(hDC, &clip) == ERROR) return false;
   RECT whole{0, 0, s.cx, s.cy};
@@ -64,6 +63,12 @@ void BlendRect(const Surface& s, RECT rc, DWORD argb) {
 }
 
 }  // namespace
+
+CanvasScope::CanvasScope(HDC dc, DWORD* bits, int cx, int cy) : dc(dc), bits(bits), cx(cx), cy(cy), m_outer(t_canvas) {
+  t_canvas = this;
+}
+
+CanvasScope::~CanvasScope() { t_canvas = m_outer; }
 
 HBITMAP CreateDib(int cx, int cy, DWORD** bits) {
   BITMAPINFO bmi{};

@@ -1,5 +1,6 @@
-// Drawing into a 32-bit premultiplied DIB selected into a DC, clipped to the DC's clip box. Colours are
-// AARRGGBB and blend over what is there, so layered windows keep their per-pixel alpha. Internal to the kit.
+// Drawing for the controls, clipped to the DC's clip box. Colours are AARRGGBB. Into the canvas (a paint
+// manager's back buffer while it is drawn) they blend over the pixels with their alpha, so layered windows keep
+// per-pixel alpha; into any other DC they go through GDI, opaque. Internal to the kit.
 #pragma once
 
 #include "duikit/UIManager.h"
@@ -9,6 +10,23 @@
 
 namespace DUIKIT_NAMESPACE {
 namespace render {
+
+// Makes a top-down 32-bit premultiplied DIB selected into dc the canvas for the scope's life, on this thread.
+class CanvasScope {
+public:
+  CanvasScope(HDC dc, DWORD* bits, int cx, int cy);
+  ~CanvasScope();
+  CanvasScope(const CanvasScope&) = delete;
+  CanvasScope& operator=(const CanvasScope&) = delete;
+
+  HDC dc;
+  DWORD* bits;
+  int cx;
+  int cy;
+
+private:
+  CanvasScope* m_outer;
+};
 
 // A top-down 32-bit DIB; *bits receives its pixels.
 HBITMAP CreateDib(int cx, int cy, DWORD** bits);

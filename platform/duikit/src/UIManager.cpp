@@ -22,6 +22,12 @@ UINT WindowInitMessage() {
   return message;
 }
 
+// Posted when a layered window needs pushing again.
+UINT LayeredPaintMessage() {
+  static const UINT message = ::RegisterWindowMessageW(L"DuiKit_LayeredPaint");
+  return message;
+}
+
 std::vector<CPaintManagerUI*>& AllManagers() {
   static std::vector<CPaintManagerUI*> managers;
   return managers;
@@ -56,8 +62,7 @@ public:
   HDC Prepare(int cx, int cy) {
     if (m_dc && cx == m_cx && cy == m_cy) return m_dc;
     Release();
-    DWORD* bits = nullptr;
-    m_bitmap = render::CreateDib(cx, cy, &bits);
+    m_bitmap = render::CreateDib(cx, cy, &m_bits);
     if (!m_bitmap) return nullptr;
     m_dc = ::CreateCompatibleDC(nullptr);
     m_old = ::SelectObject(m_dc, m_bitmap);
@@ -65,6 +70,8 @@ public:
     m_cy = cy;
     return m_dc;
   }
+
+  DWORD* Bits() const { return m_bits; }
 
 private:
   void Release() {
@@ -80,6 +87,7 @@ private:
   HDC m_dc = nullptr;
   HBITMAP m_bitmap = nullptr;
   HGDIOBJ m_old = nullptr;
+  DWORD* m_bits = nullptr;
   int m_cx = 0;
   int m_cy = 0;
 };
@@ -101,6 +109,7 @@ CPaintManagerUI::CPaintManagerUI()
       m_szMinWindow{0, 0},
       m_szMaxWindow{0, 0},
       m_bTransparent(false),
+      m_bLayeredPaintPosted(false),
       m_painter(std::make_unique<Painter>()),
       m_iDefaultFont(-1),
       m_uTimerSerial(0) {}
@@ -227,8 +236,10 @@ bool CPaintManagerUI::AttachDialog(CControlUI* pControl) {
   if (m_pRoot && m_pRoot != pControl) delete m_pRoot;
   m_pRoot = pControl;
   m_pFocus = m_pEventHover = m_pEventClick = nullptr;
-  InitControls(pControl);
+  // Laid out first, so that DoInit (a control making a child window, say) sees the control's real rectangle.
+  pControl->SetManager(this, nullptr, false);
   LayoutRoot();
+  InitControls(pControl);
   if (!m_bWindowInitSent) ::PostMessageW(m_hWndPaint, WindowInitMessage(), 0, 0);
   return true;
 }
@@ -265,11 +276,18 @@ void CPaintManagerUI::NeedUpdate() {
 }
 
 void CPaintManagerUI::Invalidate() {
-  if (m_hWndPaint) ::InvalidateRect(m_hWndPaint, nullptr, FALSE);
+  RECT client{};
+  if (m_hWndPaint && ::GetClientRect(m_hWndPaint, &client)) Invalidate(client);
 }
 
 void CPaintManagerUI::Invalidate(const RECT& rcItem) {
-  if (m_hWndPaint) ::InvalidateRect(m_hWndPaint, &rcItem, FALSE);
+  if (!m_hWndPaint) return;
+  if (!m_bTransparent) {
+    ::InvalidateRect(m_hWndPaint, &rcItem, FALSE);
+    return;
+  }
+  // A layered window gets no WM_PAINT until it has been pushed once: it is pushed whole, once per message pass.
+  if (!m_bLayeredPaintPosted) m_bLayeredPaintPosted = ::PostMessageW(m_hWndPaint, LayeredPaintMessage(), 0, 0) != 0;
 }
 
 CControlUI* CPaintManagerUI::GetFocus() const { return m_pFocus; }
@@ -401,35 +419,47 @@ void CPaintManagerUI::SendWindowInit() {
   SendNotify(m_pRoot, DUI_MSGTYPE_WINDOWINIT);
 }
 
+HDC CPaintManagerUI::Render(const RECT& area) {
+  RECT client{};
+  ::GetClientRect(m_hWndPaint, &client);
+  if (!m_pRoot || ::IsRectEmpty(&client)) return nullptr;
+  if (m_bUpdateNeeded) LayoutRoot();
+  HDC mem = m_painter->Prepare(client.right, client.bottom);
+  RECT clip{};
+  if (!mem || !::IntersectRect(&clip, &area, &client)) return nullptr;
+  render::CanvasScope canvas(mem, m_painter->Bits(), client.right, client.bottom);
+  int saved = ::SaveDC(mem);
+  ::IntersectClipRect(mem, clip.left, clip.top, clip.right, clip.bottom);
+  // Opaque windows start from white, layered ones from nothing at all.
+  render::ClearRect(mem, clip, m_bTransparent ? 0 : 0xFFFFFFFF);
+  m_pRoot->DoPaint(mem, clip);
+  ::RestoreDC(mem, saved);
+  ::GdiFlush();
+  return mem;
+}
+
 void CPaintManagerUI::Paint() {
   PAINTSTRUCT ps{};
   HDC hdc = ::BeginPaint(m_hWndPaint, &ps);
-  RECT client{};
-  ::GetClientRect(m_hWndPaint, &client);
-  if (m_pRoot && !::IsRectEmpty(&client)) {
-    if (m_bUpdateNeeded) LayoutRoot();
-    HDC mem = m_painter->Prepare(client.right, client.bottom);
-    // A layered window is pushed whole; an opaque one only where it was invalid, over white.
-    RECT area = m_bTransparent ? client : ps.rcPaint;
-    if (mem && !::IsRectEmpty(&area)) {
-      int saved = ::SaveDC(mem);
-      ::IntersectClipRect(mem, area.left, area.top, area.right, area.bottom);
-      render::ClearRect(mem, area, m_bTransparent ? 0 : 0xFFFFFFFF);
-      m_pRoot->DoPaint(mem, area);
-      ::RestoreDC(mem, saved);
-      ::GdiFlush();
-      if (m_bTransparent) {
-        POINT source{0, 0};
-        SIZE size{client.right, client.bottom};
-        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        ::UpdateLayeredWindow(m_hWndPaint, nullptr, nullptr, &size, mem, &source, 0, &blend, ULW_ALPHA);
-      } else {
-        ::BitBlt(hdc, area.left, area.top, area.right - area.left, area.bottom - area.top, mem, area.left, area.top,
-                 SRCCOPY);
-      }
-    }
+  if (m_bTransparent) {
+    PaintLayered();
+  } else if (HDC mem = Render(ps.rcPaint)) {
+    ::BitBlt(hdc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+             ps.rcPaint.bottom - ps.rcPaint.top, mem, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
   }
   ::EndPaint(m_hWndPaint, &ps);
+}
+
+void CPaintManagerUI::PaintLayered() {
+  m_bLayeredPaintPosted = false;
+  RECT client{};
+  ::GetClientRect(m_hWndPaint, &client);
+  if (HDC mem = Render(client)) {
+    POINT source{0, 0};
+    SIZE size{client.right, client.bottom};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ::UpdateLayeredWindow(m_hWndPaint, nullptr, nullptr, &size, mem, &source, 0, &blend, ULW_ALPHA);
+  }
 }
 
 void CPaintManagerUI::UpdateHover(POINT pt) {
@@ -457,6 +487,12 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
   if (!m_hWndPaint) return false;
   if (uMsg == WindowInitMessage()) {
     SendWindowInit();
+    lRes = 0;
+    return true;
+  }
+  if (uMsg == LayeredPaintMessage()) {
+    SendWindowInit();
+    if (m_bTransparent) PaintLayered();
     lRes = 0;
     return true;
   }

@@ -36,9 +36,9 @@ SIZE CMenuUI::EstimateSize(SIZE szAvailable) {
   SIZE size{0, m_rcInset.top + m_rcInset.bottom};
   for (CControlUI* item : m_items) {
     if (!item->IsVisible()) continue;
-    SIZE want = item->EstimateSize(szAvailable);
-    size.cx = std::max<LONG>(size.cx, want.cx);
-    size.cy += want.cy;
+    auto* element = static_cast<CMenuElementUI*>(item->GetInterface(DUI_CTR_MENUELEMENT));
+    size.cx = std::max<LONG>(size.cx, element ? element->MeasureWidth() : item->EstimateSize(szAvailable).cx);
+    size.cy += item->EstimateSize(szAvailable).cy;
   }
   size.cx = GetFixedWidth() > 0 ? GetFixedWidth() : std::max<LONG>(size.cx + m_rcInset.left + m_rcInset.right,
                                                                      kMinMenuWidth);
@@ -61,10 +61,13 @@ const CDuiString& CMenuElementUI::GetLocation() const { return m_sLocation; }
 void CMenuElementUI::SetLocation(int index) { m_sLocation.Format(_T("%d"), index); }
 
 SIZE CMenuElementUI::EstimateSize(SIZE) {
-  int cy = GetFixedHeight() > 0 ? GetFixedHeight() : kItemHeight;
-  if (GetFixedWidth() > 0 || !m_pManager) return SIZE{GetFixedWidth(), cy};
+  return SIZE{GetFixedWidth(), GetFixedHeight() > 0 ? GetFixedHeight() : kItemHeight};
+}
+
+int CMenuElementUI::MeasureWidth() const {
+  if (GetFixedWidth() > 0 || !m_pManager) return GetFixedWidth();
   SIZE text = render::MeasureText(m_pManager->GetFont(m_iFont), m_sText);
-  return SIZE{text.cx + m_rcTextPadding.left + m_rcTextPadding.right, cy};
+  return text.cx + m_rcTextPadding.left + m_rcTextPadding.right;
 }
 
 void CMenuElementUI::DoEvent(TEventUI& event) {

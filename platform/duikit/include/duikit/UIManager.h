@@ -76,8 +76,8 @@ public:
   void AddDefaultAttributeList(LPCTSTR pStrControlName, LPCTSTR pStrControlAttrList);
   LPCTSTR GetDefaultAttributeList(LPCTSTR pStrControlName) const;
 
-  // Makes pControl the root: every control gets this manager and DoInit, the tree is laid out over the client
-  // area at once, and "windowinit" is posted (it is sent before the first paint at the latest).
+  // Makes pControl the root: the tree is laid out over the client area at once, then every control gets DoInit,
+  // and "windowinit" is posted (it is sent before the first paint at the latest).
   bool AttachDialog(CControlUI* pControl);
   // Gives a subtree this manager and calls DoInit on each of its controls (after AttachDialog only).
   bool InitControls(CControlUI* pControl, CControlUI* pParent = NULL);
@@ -139,7 +139,10 @@ private:
 
   void LayoutRoot();
   void SendWindowInit();
+  // Draws the part of the client area into the back buffer; null when there is nothing to draw.
+  HDC Render(const RECT& area);
   void Paint();
+  void PaintLayered();
   void UpdateHover(POINT pt);
   bool HandleTimer(UINT_PTR nWinTimerId);
   void DispatchMouseEvent(CControlUI* pControl, int type, WPARAM wParam, LPARAM lParam);
@@ -160,6 +163,7 @@ private:
   SIZE m_szMinWindow;
   SIZE m_szMaxWindow;
   bool m_bTransparent;
+  bool m_bLayeredPaintPosted;
   std::unique_ptr<Painter> m_painter;
   std::map<int, TFontInfo> m_fonts;
   int m_iDefaultFont;

@@ -28,7 +28,10 @@ public:
   const CDuiString& GetLocation() const;
   void SetLocation(int index);
 
+  // Its height; it takes the menu's whole width.
   SIZE EstimateSize(SIZE szAvailable) override;
+  // The width its text needs, which the menu's width takes into account.
+  int MeasureWidth() const;
   void DoEvent(TEventUI& event) override;
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
   void PaintBkColor(HDC hDC) override;

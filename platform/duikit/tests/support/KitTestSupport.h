@@ -4,6 +4,7 @@
 
 #include "UIlib.h"
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -34,32 +35,33 @@ inline void PumpFor(DWORD ms) {
   PumpUntil([] { return false; }, ms);
 }
 
-// The screen's colour at a point as 0xRRGGBB.
-inline DWORD ScreenPixel(int x, int y) {
+// The screen's colours in a rectangle, row by row, as 0xRRGGBB.
+inline std::vector<DWORD> ScreenPixels(const RECT& rc) {
+  const int cx = rc.right - rc.left, cy = rc.bottom - rc.top;
   HDC screen = ::GetDC(nullptr);
   HDC mem = ::CreateCompatibleDC(screen);
   BITMAPINFO bmi{};
-  bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), 1, -1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), cx, -cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
   HBITMAP dib = ::CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = ::SelectObject(mem, dib);
-  ::BitBlt(mem, 0, 0, 1, 1, screen, x, y, SRCCOPY);
+  ::BitBlt(mem, 0, 0, cx, cy, screen, rc.left, rc.top, SRCCOPY);
   ::GdiFlush();
-  DWORD pixel = *static_cast<DWORD*>(bits) & 0xFFFFFF;
+  std::vector<DWORD> pixels(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + cx * cy);
+  for (DWORD& p : pixels) p &= 0xFFFFFF;
   ::SelectObject(mem, old);
   ::DeleteObject(dib);
   ::DeleteDC(mem);
   ::ReleaseDC(nullptr, screen);
-  return pixel;
+  return pixels;
 }
+
+inline DWORD ScreenPixel(int x, int y) { return ScreenPixels(RECT{x, y, x + 1, y + 1})[0]; }
 
 // How many pixels of a screen rectangle have exactly this colour.
 inline int CountScreenPixels(const RECT& rc, DWORD rgb) {
-  int n = 0;
-  for (int y = rc.top; y < rc.bottom; ++y) {
-    for (int x = rc.left; x < rc.right; ++x) n += ScreenPixel(x, y) == rgb ? 1 : 0;
-  }
-  return n;
+  std::vector<DWORD> pixels = ScreenPixels(rc);
+  return static_cast<int>(std::count(pixels.begin(), pixels.end(), rgb));
 }
 
 // Real input through the system's queue: hit tests, capture and the move loop see it like a person's mouse.

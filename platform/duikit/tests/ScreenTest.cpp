@@ -1,0 +1,178 @@
+// What a person sees and does: the test skin (ZIPRES 201, skin/Main.xml) drawn on the screen, read back with
+// GetDC(NULL) + BitBlt, and driven with real mouse input.
+#include <gtest/gtest.h>
+
+#include "KitTestSupport.h"
+
+#include <thread>
+
+using namespace kittest;
+
+namespace {
+
+// Far from where other programs' windows usually appear.
+constexpr int kX = 1300;
+constexpr int kY = 500;
+
+constexpr DWORD kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kYellow = 0xFFFF00,
+                kMagenta = 0xFF00FF, kBlack = 0x000000;
+
+class ScreenTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    window = std::make_unique<SkinWindow>(L"Main.xml", kit::UILIB_ZIPRESOURCE, MAKEINTRESOURCE(201));
+    ASSERT_NE(window->Create(nullptr, _T("screen"), WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST, kX, kY, 10, 10), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return window->Notified(DUI_MSGTYPE_WINDOWINIT); }));
+    PumpFor(300);
+  }
+  void TearDown() override {
+    if (window && ::IsWindow(*window)) ::DestroyWindow(*window);
+  }
+  DWORD At(int x, int y) { return ScreenPixel(kX + x, kY + y); }
+
+  std::unique_ptr<SkinWindow> window;
+};
+
+// Records the order in which a click reaches a delegate and the window's notifier.
+struct ClickRecorder {
+  bool OnClick(kit::TNotifyUI* msg, WPARAM, LPARAM) {
+    calls.push_back(L"delegate:" + std::wstring(msg->sType.GetData()));
+    return true;
+  }
+  std::vector<std::wstring> calls;
+};
+
+}  // namespace
+
+TEST_F(ScreenTest, ControlsAreDrawnWhereTheLayoutPutsThem) {
+  RECT rc{};
+  ::GetWindowRect(*window, &rc);
+  EXPECT_EQ(rc, (RECT{kX, kY, kX + 300, kY + 200})) << "the skin's size";
+  struct Probe {
+    const char* what;
+    int x, y;
+    DWORD rgb;
+  };
+  const Probe probes[] = {
+      {"root frame", 5, 5, kBlue},       {"bar", 150, 30, kGreen},          {"title background", 105, 45, kWhite},
+      {"button, normal", 270, 30, kRed}, {"button padding", 270, 47, kGreen},
+      {"band border", 11, 131, kBlack},  {"band", 20, 140, kYellow},          {"box, opaque half", 135, 160, kMagenta},
+      {"box, clear half", 165, 160, kYellow},
+  };
+  for (const Probe& p : probes) EXPECT_EQ(At(p.x, p.y), p.rgb) << p.what << " at " << p.x << "," << p.y;
+  // Half-transparent white over the blue root.
+  DWORD gap = At(20, 100);
+  EXPECT_NEAR(static_cast<int>(gap >> 16), 0x80, 2);
+  EXPECT_NEAR(static_cast<int>((gap >> 8) & 0xFF), 0x80, 2);
+  EXPECT_EQ(gap & 0xFF, 0xFFu);
+}
+
+TEST_F(ScreenTest, LabelTextIsDrawnInTheSkinsFont) {
+  const kit::TFontInfo* font = window->Manager().GetFontInfo(1);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->sFontName, _T("微软雅黑"));
+  EXPECT_TRUE(font->bBold);
+  EXPECT_GE(font->tm.tmHeight, 20);
+  // The font drawn for "微软雅黑" has the Chinese glyphs of the title.
+  HDC dc = ::GetDC(nullptr);
+  HGDIOBJ old = ::SelectObject(dc, font->hFont);
+  WORD glyphs[2] = {};
+  ASSERT_EQ(::GetGlyphIndicesW(dc, L"标题", 2, glyphs, GGI_MARK_NONEXISTING_GLYPHS), 2u);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(nullptr, dc);
+  EXPECT_NE(glyphs[0], 0xFFFF);
+  EXPECT_NE(glyphs[1], 0xFFFF);
+  // Black text on the white title, left in the label after its 4-pixel text padding.
+  RECT title{kX + 10, kY + 10, kX + 110, kY + 50};
+  EXPECT_GT(CountScreenPixels(title, kBlack), 20);
+  EXPECT_EQ(CountScreenPixels(RECT{kX + 10, kY + 10, kX + 14, kY + 50}, kBlack), 0) << "text padding";
+  EXPECT_EQ(CountScreenPixels(RECT{kX + 70, kY + 10, kX + 110, kY + 50}, kBlack), 0) << "two glyphs of 20 pixels";
+}
+
+TEST_F(ScreenTest, ButtonShowsHotAndPushedAndAClickReachesItsDelegateFirst) {
+  auto* button = static_cast<kit::CButtonUI*>(window->Find(_T("btn"))->GetInterface(DUI_CTR_BUTTON));
+  ASSERT_NE(button, nullptr);
+  ClickRecorder recorder;
+  button->OnNotify += kit::MakeDelegate(&recorder, &ClickRecorder::OnClick, DUI_MSGTYPE_CLICK);
+  window->notifications.clear();
+
+  MouseMove(kX + 270, kY + 30);
+  ASSERT_TRUE(PumpUntil([&] { return At(270, 30) == kGreen; }, 1000)) << "hot";
+  MouseDown();
+  ASSERT_TRUE(PumpUntil([&] { return At(270, 30) == kBlue; }, 1000)) << "pushed";
+  EXPECT_TRUE(recorder.calls.empty()) << "a press alone does not click";
+  MouseUp();
+  ASSERT_TRUE(PumpUntil([&] { return At(270, 30) == kGreen; }, 1000)) << "hot again after the click";
+  EXPECT_EQ(recorder.calls, std::vector<std::wstring>{L"delegate:click"});
+  EXPECT_EQ(window->notifications, std::vector<std::wstring>{DUI_MSGTYPE_CLICK}) << "then the window's notifier";
+
+  MouseMove(kX + 150, kY + 100);
+  ASSERT_TRUE(PumpUntil([&] { return At(270, 30) == kRed; }, 1000)) << "normal once the mouse has left";
+
+  // Pressed over the button, released elsewhere: no click.
+  MouseMove(kX + 270, kY + 30);
+  MouseDown();
+  MouseMove(kX + 150, kY + 100);
+  EXPECT_TRUE(PumpUntil([&] { return At(270, 30) == kRed; }, 1000)) << "dragged off: no longer pushed";
+  MouseUp();
+  PumpFor(100);
+  EXPECT_EQ(recorder.calls.size(), 1u);
+  button->SetStateUp();
+}
+
+TEST_F(ScreenTest, CaptionAreaDragsTheWindowButNotOverTheButton) {
+  auto hitTest = [&](int x, int y) { return window->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(kX + x, kY + y)); };
+  EXPECT_EQ(hitTest(150, 20), HTCAPTION) << "bar";
+  EXPECT_EQ(hitTest(50, 30), HTCAPTION) << "title label";
+  EXPECT_EQ(hitTest(270, 30), HTCLIENT) << "button";
+  EXPECT_EQ(hitTest(150, 45), HTCLIENT) << "below the 40-pixel caption";
+
+  MouseMove(kX + 150, kY + 20);
+  // The press starts the system's move loop inside this thread's dispatch: the rest of the drag comes from
+  // another thread.
+  std::thread hand([] {
+    ::Sleep(200);
+    for (int step = 1; step <= 5; ++step) {
+      SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, kX + 150 + step * 20, kY + 20 + step * 12);
+      ::Sleep(50);
+    }
+    SendMouse(MOUSEEVENTF_LEFTUP);
+  });
+  SendMouse(MOUSEEVENTF_LEFTDOWN);
+  RECT rc{};
+  bool moved = PumpUntil([&] {
+    ::GetWindowRect(*window, &rc);
+    return rc.left == kX + 100 && rc.top == kY + 60;
+  });
+  hand.join();
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(rc, (RECT{kX + 100, kY + 60, kX + 400, kY + 260}));
+}
+
+TEST(LayeredScreen, UndrawnPixelsOfATransparentWindowShowWhatLiesBehind) {
+  SkinWindow behind(LR"(<Window><Control bkcolor="#FF00FF00" /></Window>)");
+  ASSERT_NE(behind.Create(nullptr, _T("behind"), WS_POPUP | WS_VISIBLE, 0, kX, kY + 300, 150, 60), nullptr);
+  SkinWindow layered(L"Layered.xml", kit::UILIB_ZIPRESOURCE, MAKEINTRESOURCE(201));
+  ASSERT_NE(layered.Create(nullptr, _T("layered"), WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST, kX, kY + 300, 10, 10),
+            nullptr);
+  EXPECT_TRUE(::GetWindowLongPtrW(layered, GWL_EXSTYLE) & WS_EX_LAYERED);
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(kX + 10, kY + 310) == kRed; })) << "drawn half";
+  EXPECT_EQ(ScreenPixel(kX + 80, kY + 310), kGreen) << "undrawn half";
+  EXPECT_EQ(ScreenPixel(kX + 120, kY + 310), kGreen) << "beside the layered window";
+  ::DestroyWindow(layered);
+  ::DestroyWindow(behind);
+}
+
+TEST(RoundCornerScreen, CornersAreCutOffTheWindow) {
+  SkinWindow w(LR"(<Window roundcorner="12,12"><Control bkcolor="#FFFF0000" /></Window>)");
+  ASSERT_NE(w.Create(nullptr, _T("round"), WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST, kX, kY + 400, 80, 40), nullptr);
+  PumpFor(200);
+  HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(::GetWindowRgn(w, region), ERROR);
+  EXPECT_FALSE(::PtInRegion(region, 0, 0));
+  EXPECT_FALSE(::PtInRegion(region, 79, 39));
+  EXPECT_TRUE(::PtInRegion(region, 40, 20));
+  ::DeleteObject(region);
+  EXPECT_EQ(ScreenPixel(kX + 40, kY + 420), kRed);
+  ::DestroyWindow(w);
+}
