@@ -173,6 +173,12 @@ void RecordingClient::OnLoadingProgressChange(CefRefPtr<CefBrowser>, double prog
   Record(s.str());
 }
 
+bool RecordingClient::OnConsoleMessage(CefRefPtr<CefBrowser>, cef_log_severity_t level, const CefString& message,
+                                       const CefString&, int) {
+  Record("OnConsoleMessage level=" + std::to_string(level) + " message=" + Narrow(message));
+  return false;
+}
+
 bool RecordingClient::OnCursorChange(CefRefPtr<CefBrowser>, CefCursorHandle, cef_cursor_type_t type,
                                      const CefCursorInfo&) {
   Record("OnCursorChange type=" + std::to_string(type));

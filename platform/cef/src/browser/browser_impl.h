@@ -205,6 +205,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
     HitResult hit;
     LayoutBox box;
     bool has_box;
+    bool completes_click;  // a left release on the link pressed, with no drag between
   };
   std::map<int, PendingMouse> pending_mouse_;
   int input_sequence_ = 0;

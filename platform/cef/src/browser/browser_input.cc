@@ -93,7 +93,12 @@ void BrowserImpl::HandleMouse(int kind, int x, int y, cef_mouse_button_type_t bu
     if (button == MBT_LEFT && !href.empty()) pressed_link_ = href, press_point_ = POINT{x, y};
     else pressed_link_.clear();
   }
-  PendingMouse pending{kind, button, hit.frame_id, hit, hit.box ? *hit.box : LayoutBox(), hit.box != nullptr};
+  // Whether a release completes a click is decided now: the answers come later, after further input.
+  bool completes_click = kind == kMouseUp && button == MBT_LEFT && !href.empty() && href == pressed_link_ &&
+                         !dragging_ && !drag_cancelled_;
+  if (kind == kMouseUp) pressed_link_.clear(), dragging_ = false;
+  PendingMouse pending{kind,       button, hit.frame_id, hit, hit.box ? *hit.box : LayoutBox(), hit.box != nullptr,
+                       completes_click};
   pending.hit.box = nullptr;  // the layout may change before the answer comes
   int sequence = ++input_sequence_;
   pending_mouse_[sequence] = pending;
@@ -116,20 +121,13 @@ void BrowserImpl::OnMouseEventAck(int sequence, bool prevented) {
   if (it == pending_mouse_.end()) return;
   PendingMouse pending = it->second;
   pending_mouse_.erase(it);
-  if (prevented || close_state_ != CloseState::kOpen || !pending.has_box || pending.button != MBT_LEFT) {
-    if (pending.kind == kMouseUp) pressed_link_.clear();
-    return;
-  }
+  if (prevented || close_state_ != CloseState::kOpen || !pending.has_box || pending.button != MBT_LEFT) return;
   const LayoutBox& box = pending.box;
   if (pending.kind == kMouseDown && box.kind == LayoutBox::kSelect) {
     view_->OpenSelect(pending.frame_id, box.index, pending.hit.box_rect_in_view);
     return;
   }
-  if (pending.kind != kMouseUp) return;
-  bool click = !box.href.empty() && box.href == pressed_link_ && !dragging_ && !drag_cancelled_;
-  pressed_link_.clear();
-  dragging_ = false;
-  if (!click) return;
+  if (!pending.completes_click) return;
   CefRefPtr<FrameImpl> frame = FindFrameOnUI(pending.frame_id);
   if (!frame) frame = main_frame_;
   std::wstring referrer = frame->GetURL().ToWString();
