@@ -114,7 +114,8 @@ int CDuiString::Format(LPCTSTR format, ...) {
     return -1;
   }
   std::wstring out(static_cast<size_t>(length) + 1, L'\0');
-  vswprintf(&out[0], out.size(), format, args);
+  // The runtime's own formatter: "%s" is a wide text here, as the kit's users expect of a TCHAR format.
+  _vsnwprintf(&out[0], out.size(), format, args);
   va_end(args);
   out.resize(static_cast<size_t>(length));
   m_text.swap(out);
