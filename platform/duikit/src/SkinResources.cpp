@@ -11,8 +11,9 @@ bool IsAbsolutePath(LPCTSTR path) {
 }  // namespace
 
 SkinResources& SkinResources::Get() {
-  static SkinResources resources;
-  return resources;
+  // Never destroyed: skins may still be read while the process exits.
+  static auto* resources = new SkinResources;
+  return *resources;
 }
 
 void SkinResources::UseArchive(LPCTSTR name, const void* data, size_t size) {

@@ -28,9 +28,10 @@ UINT LayeredPaintMessage() {
   return message;
 }
 
+// Never destroyed: window objects may still go away while the process exits.
 std::vector<CPaintManagerUI*>& AllManagers() {
-  static std::vector<CPaintManagerUI*> managers;
-  return managers;
+  static auto* managers = new std::vector<CPaintManagerUI*>;
+  return *managers;
 }
 
 CControlUI* CALLBACK MatchAny(CControlUI* pControl, LPVOID) { return pControl; }
