@@ -10,6 +10,7 @@
 
 #include "CEF3JSEventHandler.h"
 #include "IBrowserEvent.h"
+#include "include/base/cef_callback.h"
 #include "include/cef_client.h"
 #include "include/cef_display_handler.h"
 #include "include/cef_drag_handler.h"
@@ -82,7 +83,8 @@ public:
 
   // CefLifeSpanHandler
   bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,
-                     const CefString& targetFrameName, WindowOpenDisposition targetDisposition, bool userGesture,
+                     const CefString& targetFrameName, CefLifeSpanHandler::WindowOpenDisposition targetDisposition,
+                     bool userGesture,
                      const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo, CefRefPtr<CefClient>& client,
                      CefBrowserSettings& settings, CefRefPtr<CefDictionaryValue>& extraInfo,
                      bool* noJavascriptAccess) override;

@@ -1,0 +1,321 @@
+// The client handler: threads and order of the notifications, decisions, keys, popups, render-process crashes,
+// resource requests, and the handler's life beside its delegate.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "ProcessTools.h"
+#include "Scenarios.h"
+#include "ChildProcess.h"
+#include "PumpWait.h"
+#include "QvCefSdk.h"
+#include "RuntimeTestHost.h"
+#include "TestBrowser.h"
+#include "TestFiles.h"
+#include "browser_mgr.h"
+#include "testing/cef_testing.h"
+
+using namespace QvCefSdk;
+
+namespace {
+
+std::vector<std::string> Names(const std::vector<DelegateEvent>& events) {
+  std::vector<std::string> names;
+  for (const DelegateEvent& event : events) names.push_back(event.name);
+  return names;
+}
+
+int IndexOf(const std::vector<DelegateEvent>& events, const std::string& name) {
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (events[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void PressKey(HWND widget, WPARAM key) {
+  PostMessageW(widget, WM_KEYDOWN, key, 1);
+  PostMessageW(widget, WM_KEYUP, key, 0xC0000001);
+}
+
+}  // namespace
+
+TEST(ClientHandler, NotificationsReachTheDelegateOnTheMainThreadAndDecisionsOnTheUiThread) {
+  TestBrowser browser;
+  ASSERT_TRUE(browser.Open(WritePage("threads.html", "<head><title>Threads</title></head><body>t</body>")));
+  ASSERT_TRUE(browser.WaitForLoads(1));
+  ASSERT_TRUE(browser.delegate().WaitFor("title", 1, 5000));
+  ASSERT_TRUE(browser.Close());
+  std::vector<DelegateEvent> events = browser.delegate().Events();
+  for (const DelegateEvent& event : events) {
+    bool onUiThread = event.name == "aftercreated" || event.name == "beforebrowse" || event.name == "prekey" ||
+                      event.name == "beforepopup" || event.name == "terminated";
+    if (onUiThread) {
+      EXPECT_NE(MainThreadId(), event.threadId) << event.name;
+    } else {
+      EXPECT_EQ(MainThreadId(), event.threadId) << event.name;
+    }
+  }
+  EXPECT_EQ(0, IndexOf(events, "aftercreated"));
+  EXPECT_LT(IndexOf(events, "aftercreated"), IndexOf(events, "created"));
+  EXPECT_LT(IndexOf(events, "created"), IndexOf(events, "loadend"));
+  EXPECT_LT(IndexOf(events, "loadend"), IndexOf(events, "closing"));
+  EXPECT_EQ(static_cast<int>(events.size()) - 1, IndexOf(events, "closed"));
+  EXPECT_EQ(std::to_string(reinterpret_cast<uintptr_t>(browser.window())), events[0].detail)
+      << "OnAfterCreated gets the host window set before creation";
+  EXPECT_NE(-1, IndexOf(events, "address"));
+  EXPECT_NE(-1, IndexOf(events, "loadstart"));
+  EXPECT_NE(-1, IndexOf(events, "loading"));
+}
+
+TEST(ClientHandler, F5ReloadsAndF12OpensTheDeveloperTools) {
+  TestBrowser browser;
+  ASSERT_TRUE(browser.Open(WritePage("keys.html", "<body>keys</body>")));
+  ASSERT_TRUE(browser.WaitForLoads(1));
+  LogTail log(nullptr);
+  PressKey(browser.RenderWidget(), VK_F5);
+  EXPECT_TRUE(browser.WaitForLoads(2));
+  EXPECT_EQ(1, log.Count("client::ClientHandler::OnKeyEvent] OnKeyEvent VK_F5 Reload"));
+  PostMessageW(browser.RenderWidget(), WM_KEYUP, VK_F5, 0xC0000001);
+  PumpFor(500);
+  EXPECT_EQ(2, browser.delegate().Count("loadend")) << "a key-up does nothing";
+
+  EXPECT_TRUE(TopWindowsTitled(L"dev_tool").empty());
+  PressKey(browser.RenderWidget(), VK_F12);
+  EXPECT_TRUE(PumpUntil([] { return TopWindowsTitled(L"dev_tool").size() == 1; }, 5000));
+  PressKey(browser.RenderWidget(), VK_F12);
+  PumpFor(500);
+  EXPECT_EQ(1u, TopWindowsTitled(L"dev_tool").size()) << "a second request while the tools are open";
+  EXPECT_EQ(2, log.Count("OnKeyEvent VK_F12 ShowDevTool"));
+  EXPECT_EQ(2, log.Count(":ShowDevTool] call ShowDevTool"));
+}
+
+TEST(ClientHandler, KeysTheDelegateConsumesDoNothing) {
+  TestBrowser browser;
+  ASSERT_TRUE(browser.Open(WritePage("consumed.html", "<body>consumed</body>")));
+  ASSERT_TRUE(browser.WaitForLoads(1));
+  browser.delegate().consumeKeys = true;
+  PressKey(browser.RenderWidget(), VK_F5);
+  ASSERT_TRUE(browser.delegate().WaitFor("prekey", 1, 5000));
+  PumpFor(500);
+  EXPECT_EQ(1, browser.delegate().Count("loadend"));
+}
+
+TEST(ClientHandler, RenderProcessCrashReloadsWhenTheDelegateLeavesTheFlag) {
+  TestBrowser browser;
+  ASSERT_TRUE(browser.Open(WritePage("crash.html", "<body>crash</body>")));
+  ASSERT_TRUE(browser.WaitForLoads(1));
+  DWORD first = cef_testing::GetRendererProcessId(browser.browser());
+  ASSERT_TRUE(cef_testing::CrashRenderer(browser.browser()));
+  ASSERT_TRUE(browser.delegate().WaitFor("terminated", 1, 10000));
+  EXPECT_TRUE(browser.WaitForLoads(2)) << "reloaded in a new renderer";
+  EXPECT_NE(first, cef_testing::GetRendererProcessId(browser.browser()));
+  for (const DelegateEvent& event : browser.delegate().Events()) {
+    if (event.name == "terminated") {
+      EXPECT_EQ("1", event.detail) << "the flag arrives set";
+    }
+  }
+}
+
+TEST(ClientHandler, RenderProcessCrashWithTheFlagClearedLeavesTheBrowser) {
+  TestBrowser browser;
+  ASSERT_TRUE(browser.Open(WritePage("crash2.html", "<body>crash</body>")));
+  ASSERT_TRUE(browser.WaitForLoads(1));
+  browser.delegate().keepReload = false;
+  ASSERT_TRUE(cef_testing::KillRenderer(browser.browser()));
+  ASSERT_TRUE(browser.delegate().WaitFor("terminated", 1, 10000));
+  PumpFor(1000);
+  EXPECT_EQ(1, browser.delegate().Count("loadend"));
+}
+
+TEST(ClientHandler, PopupThatTheDelegateHandlesMakesNoBrowser) {
+  TestBrowser browser;
+  browser.delegate().popupHandled = true;
+  ASSERT_TRUE(browser.Open(WritePage("opener.html", "<body>opener<script>window.open('about:blank');</script></body>")));
+  ASSERT_TRUE(browser.delegate().WaitFor("beforepopup", 1, 10000));
+  PumpFor(500);
+  EXPECT_EQ(1u, browser_mgr::instance().snapshot().size());
+  for (const DelegateEvent& event : browser.delegate().Events()) {
+    if (event.name == "beforepopup") {
+      EXPECT_EQ("about:blank|client", event.detail) << "the popup's client is ready";
+    }
+  }
+}
+
+TEST(ClientHandler, PopupThatNobodyHandlesIsOpenedWithTheLibrarysClient) {
+  TestBrowser browser;
+  std::wstring target = WritePage("popup-target.html", "<head><title>Popup page</title></head><body>p</body>");
+  std::string script = "window.open('" + std::string(target.begin(), target.end()) + "');";
+  ASSERT_TRUE(browser.Open(WritePage("opener2.html", "<body>opener<script>" + script + "</script></body>")));
+  ASSERT_TRUE(PumpUntil([] { return browser_mgr::instance().snapshot().size() == 2; }, 10000));
+  CefRefPtr<CefBrowser> popup;
+  for (const auto& entry : browser_mgr::instance().snapshot()) {
+    if (!entry->browser->IsSame(browser.browser())) popup = entry->browser;
+  }
+  ASSERT_TRUE(popup);
+  HWND popupWnd = popup->GetHost()->GetWindowHandle();
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        wchar_t text[64] = {};
+        GetWindowTextW(popupWnd, text, 64);
+        return std::wstring(text) == L"Popup page";
+      },
+      10000))
+      << "the popup's window object shows the title as the window text";
+  browser_mgr::instance().closeBrowsers(popup->GetIdentifier(), true);
+  EXPECT_TRUE(PumpUntil([] { return browser_mgr::instance().snapshot().size() == 1; }, 10000));
+}
+
+TEST(ClientHandler, DefaultClientShowsTheTitleAsTheWindowText) {
+  HWND parent = CreateWindowExW(0, L"STATIC", L"parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                                nullptr, nullptr, nullptr);
+  size_t before = browser_mgr::instance().snapshot().size();
+  CefWindowInfo info;
+  info.SetAsChild(parent, CefRect(0, 0, 300, 200));
+  std::wstring url = WritePage("plain.html", "<head><title>Plain title</title></head><body>plain</body>");
+  // The UI thread makes the browser window inside a window of this thread, so this thread must keep pumping.
+  std::atomic<bool> made{false};
+  std::thread maker([&] { made = cef_testing::CreateBrowserWithDefaultClient(info, url); });
+  PumpUntil([&] { return made.load(); }, 10000);
+  maker.join();
+  ASSERT_TRUE(made);
+  ASSERT_TRUE(PumpUntil([&] { return browser_mgr::instance().snapshot().size() == before + 1; }, 10000));
+  CefRefPtr<CefBrowser> plain = browser_mgr::instance().snapshot().back()->browser;
+  HWND own = plain->GetHost()->GetWindowHandle();
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        wchar_t text[64] = {};
+        GetWindowTextW(own, text, 64);
+        return std::wstring(text) == L"Plain title";
+      },
+      10000));
+  DestroyWindow(parent);
+  EXPECT_TRUE(PumpUntil([&] { return browser_mgr::instance().snapshot().size() == before; }, 10000));
+}
+
+TEST(ClientHandler, NavigationTheDelegateCancelsDoesNotLoad) {
+  TestBrowser browser;
+  std::wstring next = WritePage("cancelled.html", "<body>cancelled</body>");
+  ASSERT_TRUE(browser.Open(WritePage("navigator.html", "<body>nav</body>")));
+  ASSERT_TRUE(browser.WaitForLoads(1));
+  browser.delegate().cancelNavigation = true;
+  browser.browser()->GetMainFrame()->LoadURL(next);
+  ASSERT_TRUE(browser.delegate().WaitFor("beforebrowse", 2, 5000));
+  PumpFor(500);
+  EXPECT_EQ(1, browser.delegate().Count("loadend"));
+}
+
+TEST(ClientHandler, ResourceRequestsReachTheHostSinkOnTheIoThread) {
+  RecordingSink sink;
+  sink.cancelResource = [](const std::string& detail) { return detail.find("blocked.js") != std::string::npos; };
+  TestBrowser browser(&sink);
+  LogTail log(nullptr);
+  ASSERT_TRUE(browser.Open(WritePage("resources.html", "<body>res<script src='blocked.js'></script></body>")));
+  ASSERT_TRUE(browser.WaitForLoads(1));
+  ASSERT_TRUE(sink.WaitFor("resourcecomplete", 1, 5000));
+  DWORD uiThread = 0;
+  for (const DelegateEvent& event : browser.delegate().Events()) {
+    if (event.name == "aftercreated") uiThread = event.threadId;
+  }
+  bool sawPage = false;
+  for (const SinkEvent& event : sink.Events()) {
+    if (event.name != "beforeresource") continue;
+    EXPECT_NE(MainThreadId(), event.threadId);
+    EXPECT_NE(uiThread, event.threadId);
+    EXPECT_EQ(browser.browser()->GetIdentifier(), event.browserId);
+    if (event.detail.find("resources.html|GET|1") != std::string::npos) sawPage = true;
+  }
+  EXPECT_TRUE(sawPage);
+  EXPECT_TRUE(PumpUntil([&] { return log.Count("OnBeforeResourceLoad cancel url:") == 1; }, 5000));
+  EXPECT_EQ(1, log.Count("IBrowserEvent::OnBeforeResourceLoad]"));
+}
+
+namespace {
+
+// A delegate of a handler without a browser, for calls the test makes itself.
+struct DetachedPair {
+  DetachedPair() : delegate(&sink), handler(new client::ClientHandler(&delegate, false, "")) {
+    delegate.SetHandler(handler);
+  }
+  RecordingSink sink;
+  RecordingDelegate delegate;
+  CefRefPtr<client::ClientHandler> handler;
+};
+
+// A host sink whose resource decision blocks until released.
+struct BlockingSink : RecordingSink {
+  bool OnBeforeResourceLoad(int browserId, bool isMainFrame, const wchar_t* frameName, const wchar_t* frameUrl,
+                            const wchar_t* method, int resourceType, const wchar_t* requestUrl) override {
+    entered = true;
+    while (!released) Sleep(5);
+    returned = true;
+    return false;
+  }
+  std::atomic<bool> entered{false};
+  std::atomic<bool> released{false};
+  std::atomic<bool> returned{false};
+};
+
+}  // namespace
+
+TEST(ClientHandler, NotificationsPostedBeforeTheDetachButRunAfterItReachNobody) {
+  DetachedPair pair;
+  std::thread worker([&] { pair.handler->ForwardTitleChange(nullptr, L"late"); });
+  worker.join();
+  pair.handler->DetachDelegate();
+  PumpFor(200);
+  EXPECT_EQ(0, pair.delegate.Count("title"));
+}
+
+TEST(ClientHandler, PostedNotificationsKeepTheirHandlerAlive) {
+  auto pair = std::make_unique<DetachedPair>();
+  std::thread worker([&] { pair->handler->ForwardTitleChange(nullptr, L"kept"); });
+  worker.join();
+  pair->delegate.SetHandler(nullptr);
+  pair->handler = nullptr;
+  ASSERT_TRUE(pair->delegate.WaitFor("title", 1, 2000));
+  EXPECT_EQ("kept", pair->delegate.Events().back().detail);
+}
+
+// The IO thread may be inside the delegate while the main thread detaches it: the detach waits for the call.
+TEST(ClientHandler, DetachWaitsForACallOnAnotherThread) {
+  BlockingSink sink;
+  RecordingDelegate delegate(&sink);
+  CefRefPtr<client::ClientHandler> handler = new client::ClientHandler(&delegate, false, "");
+  CefRefPtr<CefRequest> request = CefRequest::Create();
+  request->SetURL("http://example.invalid/");
+  std::thread io([&] { handler->OnBeforeResourceLoad(nullptr, nullptr, request, nullptr); });
+  ASSERT_TRUE(PumpUntil([&] { return sink.entered.load(); }, 2000));
+  std::thread releaser([&] {
+    Sleep(300);
+    sink.released = true;
+  });
+  handler->DetachDelegate();
+  EXPECT_TRUE(sink.returned) << "the detach returned while the delegate was still in use";
+  io.join();
+  releaser.join();
+  EXPECT_EQ(RV_CONTINUE, handler->OnBeforeResourceLoad(nullptr, nullptr, request, nullptr));
+}
+
+TEST(ClientHandler, ResourceDecisionWithoutBrowserOrFrame) {
+  DetachedPair pair;
+  CefRefPtr<CefRequest> request = CefRequest::Create();
+  request->SetURL("http://example.invalid/x");
+  request->SetMethod("POST");
+  pair.handler->OnBeforeResourceLoad(nullptr, nullptr, request, nullptr);
+  SinkEvent event;
+  ASSERT_TRUE(pair.sink.Find("beforeresource", &event));
+  EXPECT_EQ(-1, event.browserId);
+  EXPECT_EQ("http://example.invalid/x|POST|0", event.detail);
+}
+
+TEST(Watchdog, AnAbortedFirstLoadArmsItAndItReloadsEveryBrowser) { EXPECT_EQ(0, RunScenarioChild("watchdog-fires")); }
+
+TEST(Watchdog, ALoadEndCancelsItForGood) { EXPECT_EQ(0, RunScenarioChild("watchdog-cancelled")); }
+
+TEST(Watchdog, SubFrameAbortsDoNotArmIt) { EXPECT_EQ(0, RunScenarioChild("subframe-abort")); }
+
+TEST(Watchdog, NcnetMarkerSwitchesItOff) {
+  std::wstring folder = MakeFolderWithMarker(L".ncnet");
+  EXPECT_EQ(0, RunScenarioChild("ncnet", folder));
+}

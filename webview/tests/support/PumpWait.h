@@ -1,0 +1,26 @@
+// Waiting in tests on a thread whose messages must keep flowing (the library's main thread pumps there).
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+
+// Dispatches the calling thread's messages until done() holds or timeoutMs passed; answers done().
+inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (done()) return true;
+    if (GetTickCount() - start >= timeoutMs) return done();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+}
+
+// Keeps the calling thread's messages flowing for a while.
+inline void PumpFor(DWORD ms) {
+  PumpUntil([] { return false; }, ms);
+}
