@@ -31,7 +31,7 @@ const char kBridgePage[] =
 }  // namespace
 
 TEST(HostLibrary, ModuleEntryAndStartUpAreLogged) {
-  LogTail log(Library().module, true);
+  const LogTail& log = StartupLog();
   EXPECT_EQ(2, log.Count(Pid() + "dllmain.cpp:"));
   EXPECT_EQ(1, log.Count(Pid() + "dllmain.cpp:", ":DllMain] module compile date:"));
   EXPECT_EQ(1, log.Count(Pid() + "dllmain.cpp:", ":DllMain] SDK Version Main:1 Sub:1"));
@@ -87,6 +87,26 @@ TEST(HostLibrary, ScriptCallsTravelBetweenThePageAndTheHost) {
   ClearVariants(args);
   ASSERT_TRUE(Host().WaitForReport("js", 10000, &text, beforeCall)) << "the posted call owns its copy";
   EXPECT_EQ("[5,\"\u4e2d\u6587\",true,-1]", text);
+}
+
+// Start addresses stay UTF-8 between the window classes, the client handler and CEF.
+TEST(HostLibrary, NonAsciiAddressesLoadAsGiven) {
+  std::wstring url = WritePage("\xE9\xA1\xB5\xE9\x9D\xA2.html", "<body>page<script>report('here', 'yes');</script></body>");
+  size_t mark = Host().Mark();
+  HostedPage page;
+  ASSERT_TRUE(page.Open(url));
+  std::string text;
+  EXPECT_TRUE(Host().WaitForReport("here", 10000, &text, mark)) << "the child web window's page loaded";
+
+  mark = Host().Mark();
+  RecordingSink windowless;
+  Library().createOsrWeb(0, 0, 200, 100, url.c_str(), &windowless);
+  EXPECT_TRUE(Host().WaitForReport("here", 10000, &text, mark)) << "the windowless window's page loaded";
+  SinkEvent created;
+  ASSERT_TRUE(windowless.WaitFor("osrcreated", 1, 10000));
+  windowless.Find("osrcreated", &created);
+  PostMessageW(created.hwnd, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(windowless.WaitFor("closed", 1, 10000));
 }
 
 TEST(HostLibrary, F5ReloadsAndF12OpensTheDeveloperTools) {

@@ -16,6 +16,11 @@ TestScriptHost& Host() {
   return host;
 }
 
+const LogTail& StartupLog() {
+  static const LogTail log(ModuleFolder(nullptr), L"QvCefSdk");
+  return log;
+}
+
 HostedPage::HostedPage() {
   RegisterTestWindowClass(kHostWindowClass, DefWindowProcW);
   host = CreateWindowExW(0, kHostWindowClass, L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 660, 500, nullptr,

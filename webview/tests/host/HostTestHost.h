@@ -9,9 +9,12 @@
 #include "LibraryEnd.h"
 #include "LibraryExports.h"
 #include "RecordingSink.h"
+#include "TestFiles.h"
 #include "TestScriptHost.h"
 
 TestScriptHost& Host();
+// The library's log from before the library was loaded.
+const LogTail& StartupLog();
 int RunHostScenario(const std::string& name);
 
 // A top-level host window with one child web window made by create_child_web; owned by one test.

@@ -11,6 +11,7 @@
 #include "HostTestHost.h"
 
 int main(int argc, char** argv) {
+  StartupLog();
   const LibraryExports& library = Library();
   if (!library.missing.empty()) {
     std::printf("cannot bind: %s\n", library.missing.c_str());

@@ -37,6 +37,7 @@ void RecordingSink::OnTitleChange(HWND hwnd, int browserId, const wchar_t* title
 }
 
 void RecordingSink::OnAfterCreated(HWND hwnd, int browserId) { Record("aftercreated", hwnd, browserId, ""); }
+void RecordingSink::OnOsrWindowCreated(HWND hostWnd) { Record("osrcreated", hostWnd, 0, ""); }
 
 bool RecordingSink::OnBeforeBrowse(HWND hwnd, int browserId, const wchar_t* mainFrameUrl, const wchar_t* requestUrl,
                                    const wchar_t* referrerUrl, const wchar_t* frameUrl, const wchar_t* frameName,

@@ -33,6 +33,7 @@ public:
   void OnAddressChange(HWND hwnd, int browserId, const wchar_t* url) override;
   void OnTitleChange(HWND hwnd, int browserId, const wchar_t* title) override;
   void OnAfterCreated(HWND hwnd, int browserId) override;
+  void OnOsrWindowCreated(HWND hostWnd) override;
   bool OnBeforeBrowse(HWND hwnd, int browserId, const wchar_t* mainFrameUrl, const wchar_t* requestUrl,
                       const wchar_t* referrerUrl, const wchar_t* frameUrl, const wchar_t* frameName,
                       bool isRedirect) override;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TestText.h"
+
 namespace {
 
 std::wstring ScratchFolder() {
@@ -41,7 +43,7 @@ std::wstring ModuleFolder(HMODULE module) {
 }
 
 std::wstring WritePage(const std::string& name, const std::string& body) {
-  std::wstring path = ScratchFolder() + L"\\" + std::wstring(name.begin(), name.end());
+  std::wstring path = ScratchFolder() + L"\\" + WideOfUtf8(name);
   std::ofstream out(std::filesystem::path(path), std::ios::binary);
   out << "<html><head><script>\n"
          "function report(tag, text) { QVWebApp.PostCPPTask(tag, String(text)); }\n"
@@ -58,14 +60,19 @@ std::wstring WritePage(const std::string& name, const std::string& body) {
 LogTail::LogTail(HMODULE module, bool fromStart) {
   wchar_t path[MAX_PATH];
   GetModuleFileNameW(module, path, MAX_PATH);
-  std::wstring file = path;
-  std::wstring name = file.substr(file.find_last_of(L'\\') + 1);
-  name = name.substr(0, name.find_last_of(L'.'));
+  std::wstring name = path;
+  name = name.substr(name.find_last_of(L'\\') + 1);
+  Open(ModuleFolder(module), name.substr(0, name.find_last_of(L'.')), fromStart);
+}
+
+LogTail::LogTail(const std::wstring& folder, const std::wstring& stem) { Open(folder, stem, false); }
+
+void LogTail::Open(const std::wstring& folder, const std::wstring& stem, bool fromStart) {
   std::time_t now = std::time(nullptr);
   std::tm local = *std::localtime(&now);
   char date[16];
   std::strftime(date, sizeof date, "%Y%m%d", &local);
-  m_path = Narrow(ModuleFolder(module)) + "log\\" + Narrow(name) + "." + date + ".log";
+  m_path = Narrow(folder) + "log\\" + Narrow(stem) + "." + date + ".log";
   m_start = fromStart ? 0 : FileSize(m_path);
 }
 
