@@ -58,7 +58,7 @@ class FrameLayouter {
           const SelectElement& select = doc.selects[static_cast<size_t>(run.index)];
           int w = 0;
           for (const auto& o : select.options) w = std::max(w, TextWidth(o));
-          w += static_cast<int>(24 * scale_);
+          w += static_cast<int>(30 * scale_);
           int h = line_height + static_cast<int>(4 * scale_);
           if (x + w > right && x > margin) new_line();
           LayoutBox box;
@@ -173,8 +173,15 @@ void PaintFrame(HDC dc, const FrameLayout& frame, POINT origin, RECT clip, float
       SetTextColor(dc, RGB(0, 0, 0));
       RECT text = r;
       InflateRect(&text, -static_cast<int>(3 * scale), -static_cast<int>(2 * scale));
-      std::wstring label = box.text + L"  \x25BE";
-      DrawTextW(dc, label.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      DrawTextW(dc, box.text.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      // the drop-down arrow, drawn: the default font may have no glyph for it
+      int size = std::max(3, static_cast<int>(4 * scale)), cx = r.right - 3 * size, cy = (r.top + r.bottom) / 2;
+      POINT arrow[3] = {{cx - size, cy - size / 2}, {cx + size, cy - size / 2}, {cx, cy + size / 2}};
+      HGDIOBJ old_brush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+      HGDIOBJ old_pen = SelectObject(dc, GetStockObject(NULL_PEN));
+      Polygon(dc, arrow, 3);
+      SelectObject(dc, old_pen);
+      SelectObject(dc, old_brush);
     } else {
       DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
       RECT inner = r;

@@ -64,7 +64,6 @@ class PagePicture {
   std::unique_ptr<FrameLayout> root_;
   float scale_ = 1;
   double zoom_ = 1;
-  std::shared_ptr<const HtmlDocument> keep_alive_;
   std::vector<std::shared_ptr<const HtmlDocument>> documents_;  // keep the laid-out documents alive
 };
 
