@@ -6,6 +6,8 @@
 
 #include "include/base/cef_bind.h"
 #include "include/base/cef_platform_thread.h"
+#include "include/base/cef_ref_counted.h"
+#include "include/wrapper/cef_helpers.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "tests/test_support.h"
 
@@ -94,6 +96,26 @@ TEST(Threads, IoThreadIsItsOwnAndPlatformIdsAreWindowsIds) {
   EXPECT_FALSE(CefCurrentlyOn(TID_UI));
   EXPECT_FALSE(CefPostTask(TID_RENDERER, base::BindOnce([] {})));  // no renderer thread in the browser process
   CloseHandle(done);
+}
+
+class UiBound : public base::RefCountedThreadSafe<UiBound, CefDeleteOnUIThread> {
+ public:
+  explicit UiBound(DWORD* destroyed_on) : destroyed_on_(destroyed_on) {}
+
+ private:
+  friend struct CefDeleteOnThread<TID_UI>;
+  friend class base::RefCountedThreadSafe<UiBound, CefDeleteOnUIThread>;
+  ~UiBound() { *destroyed_on_ = GetCurrentThreadId(); }
+  DWORD* destroyed_on_;
+};
+
+TEST(Threads, DeleteOnUiThreadDestroysThereWhenReleasedElsewhere) {
+  DWORD destroyed_on = 0, ui = 0;
+  {
+    base::scoped_refptr<UiBound> object = new UiBound(&destroyed_on);
+  }
+  OnUI([&] { ui = GetCurrentThreadId(); });
+  EXPECT_EQ(destroyed_on, ui);
 }
 
 }  // namespace

@@ -65,6 +65,9 @@ TEST_F(WindowlessBrowser, FramesFollowInvalidateAndResizeOnlyWhileShown) {
   RecordingClient::Frame resized = NextViewFrame();
   EXPECT_EQ(resized.width, 320);
   EXPECT_EQ(resized.height, 200);
+  client_->device_scale = 2.0f;
+  browser->GetHost()->NotifyScreenInfoChanged();
+  EXPECT_EQ(NextViewFrame().width, 640);
   browser->GetHost()->WasHidden(true);
   Sleep(100);
   int count = client_->view_frame().count;

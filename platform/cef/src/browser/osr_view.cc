@@ -77,6 +77,9 @@ class OsrView : public BrowserView {
                        view_rect_device.bottom + row * static_cast<int>(select->options.size())};
     popup_open_ = true;
     popup_dirty_ = true;
+    int screen_x = 0, screen_y = 0;  // where the widget would lie on the screen; asked as CEF does
+    handler->GetScreenPoint(browser_, static_cast<int>(popup_rect_.left / scale_),
+                            static_cast<int>(popup_rect_.top / scale_), screen_x, screen_y);
     handler->OnPopupShow(browser_, true);
     handler->OnPopupSize(browser_, CefRect(static_cast<int>(popup_rect_.left / scale_),
                                            static_cast<int>(popup_rect_.top / scale_),
@@ -186,6 +189,8 @@ class OsrView : public BrowserView {
     }
     float scale = 1.0f;
     if (handler->GetScreenInfo(browser_, info) && info.device_scale_factor > 0) scale = info.device_scale_factor;
+    CefRect root;
+    handler->GetRootScreenRect(browser_, root);  // asked as CEF does; the stand-in has no use for the answer
     CefRect view;
     handler->GetViewRect(browser_, view);
     if (scale != scale_ || view.width != view_.width || view.height != view_.height) stale_ = true;
