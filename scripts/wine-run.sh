@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs one Windows program under Wine, in a fresh prefix of its own made cheaply from a template, on a shared
-# Xvfb display, with the Chinese ANSI code page of the target machines. Used as CTest's emulator, so every test
+# Runs one Windows program under Wine, in a fresh prefix of its own made cheaply from a template, on an Xvfb
+# display of its own, with the Chinese ANSI code page of the target machines. Used as CTest's emulator, so every test
 # gets its own window-class and named-object namespace and `ctest -j` is safe.
 #   wine-run.sh program.exe [args...]      (VORN_TIMEOUT: seconds before the program is killed, default 300)
 #   VORN_KEEP_PREFIX=1 keeps the prefix for inspection; VORN_WINE_SETUP: a script run in the prefix first.
@@ -44,20 +44,18 @@ make_template() {
   exec 9>&-
 }
 
-ensure_display() {
+ensure_display() { # a private Xvfb per program: tests that move the mouse or read the screen cannot disturb each other
   [ -n "${DISPLAY:-}" ] && return
-  local n=${VORN_XVFB_DISPLAY:-87}
+  local fifo
+  fifo=$(mktemp -u "$cache/display.XXXXXX")
+  mkfifo "$fifo"
+  setsid Xvfb -displayfd 7 -screen 0 1920x1080x24 -nolisten tcp 7>"$fifo" </dev/null >/dev/null 2>&1 9>&- 8>&- &
+  xvfb_pid=$!
+  local n
+  read -r -t 20 n < "$fifo"
+  rm -f "$fifo"
+  [ -n "$n" ] || { echo "wine-run: Xvfb did not start" >&2; exit 3; }
   export DISPLAY=:$n
-  exec 8>"$cache/.xvfb.lock"
-  flock 8
-  local pid
-  pid=$(tr -d ' ' 2>/dev/null < "/tmp/.X$n-lock" || true)
-  if [ -z "$pid" ] || ! kill -0 "$pid" 2>/dev/null; then
-    rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
-    start_detached Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp
-    for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
-  fi
-  exec 8>&-
 }
 
 make_prefix() { # the read-only system tree is hard-linked; registry files and the rest are copied
@@ -79,16 +77,18 @@ make_prefix() { # the read-only system tree is hard-linked; registry files and t
 }
 
 make_template
-ensure_display
 prefix=$(mktemp -d "$cache/run.XXXXXX")
 make_prefix "$prefix"
 export WINEPREFIX=$prefix HOME=$prefix/home
+xvfb_pid=
 cleanup() {
   wineserver -k >/dev/null 2>&1
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   [ -n "${VORN_KEEP_PREFIX:-}" ] && { echo "prefix kept: $prefix" >&2; return; }
   rm -rf "$prefix"
 }
 trap 'cleanup; exit 143' TERM INT
+ensure_display
 
 start_detached wineserver -p0
 if [ -n "${VORN_WINE_SETUP:-}" ]; then
