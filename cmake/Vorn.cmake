@@ -9,11 +9,12 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initi
 get_filename_component(VORN_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh ABSOLUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${VORN_WINE_RUN})
 
-# vorn_add_gtest(NAME n SOURCES ... [LIBS ...] [TIMEOUT s] [GUI] [DATA files...])
-# Builds a GoogleTest program and registers it as one CTest test that runs under Wine in its own prefix.
-# GUI links it as a windows-subsystem program (it still writes to stdout through Wine).
+# vorn_add_gtest(NAME n SOURCES ... [LIBS ...] [TIMEOUT s] [GUI] [SHARDS k])
+# Builds a GoogleTest program and registers it as CTest tests that run under Wine, each in its own prefix.
+# GUI links it as a windows-subsystem program (it still writes to stdout through Wine). SHARDS splits a long
+# program into k CTest tests (GoogleTest's sharding), so `ctest -j` can run its parts side by side.
 function(vorn_add_gtest)
-  cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "NAME;TIMEOUT;SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   if(T_GUI)
@@ -22,8 +23,17 @@ function(vorn_add_gtest)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no)
   # the runner kills the program itself a little earlier, so Wine's processes are cleaned up too
   math(EXPR runner_timeout "${T_TIMEOUT} - 10")
-  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT VORN_TIMEOUT=${runner_timeout})
+  if(NOT T_SHARDS OR T_SHARDS LESS 2)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no)
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT VORN_TIMEOUT=${runner_timeout})
+    return()
+  endif()
+  math(EXPR last_shard "${T_SHARDS} - 1")
+  foreach(shard RANGE ${last_shard})
+    add_test(NAME ${T_NAME}.${shard} COMMAND ${T_NAME} --gtest_color=no)
+    set_tests_properties(${T_NAME}.${shard} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT
+      "VORN_TIMEOUT=${runner_timeout};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()

@@ -28,11 +28,15 @@ fi
 
 # A screenshot: run for a while on the test display, capture the whole screen, then let the program close.
 [ "$seconds" -gt 0 ] || seconds=12
-export VORN_XVFB_DISPLAY=${VORN_XVFB_DISPLAY:-87}
-display=${DISPLAY:-:$VORN_XVFB_DISPLAY}
+xvfb_pid=
+if [ -z "${DISPLAY:-}" ]; then
+  source "$here/xvfb.sh"
+  start_private_xvfb
+  trap 'kill $xvfb_pid 2>/dev/null' EXIT
+fi
 "$here/wine-run.sh" "$program" --quit-after="$seconds" &
 runner=$!
 sleep $(( seconds - 3 ))
-DISPLAY=$display import -window root "$screenshot"
+import -window root "$screenshot"
 wait $runner
 echo "screenshot: $screenshot" >&2

@@ -5,6 +5,7 @@
 #   wine-run.sh program.exe [args...]      (VORN_TIMEOUT: seconds before the program is killed, default 300)
 #   VORN_KEEP_PREFIX=1 keeps the prefix for inspection; VORN_WINE_SETUP: a script run in the prefix first.
 set -uo pipefail
+source "$(dirname "$0")/xvfb.sh"
 [ $# -ge 1 ] || { echo "usage: $0 program.exe [args...]" >&2; exit 2; }
 program=$1; shift
 
@@ -44,20 +45,6 @@ make_template() {
   exec 9>&-
 }
 
-ensure_display() { # a private Xvfb per program: tests that move the mouse or read the screen cannot disturb each other
-  [ -n "${DISPLAY:-}" ] && return
-  local fifo
-  fifo=$(mktemp -u "$cache/display.XXXXXX")
-  mkfifo "$fifo"
-  setsid Xvfb -displayfd 7 -screen 0 1920x1080x24 -nolisten tcp 7>"$fifo" </dev/null >/dev/null 2>&1 9>&- 8>&- &
-  xvfb_pid=$!
-  local n
-  read -r -t 20 n < "$fifo"
-  rm -f "$fifo"
-  [ -n "$n" ] || { echo "wine-run: Xvfb did not start" >&2; exit 3; }
-  export DISPLAY=:$n
-}
-
 make_prefix() { # the read-only system tree is hard-linked; registry files and the rest are copied
   local p=$1 item
   mkdir -p "$p/drive_c" "$p/home"
@@ -88,7 +75,8 @@ cleanup() {
   rm -rf "$prefix"
 }
 trap 'cleanup; exit 143' TERM INT
-ensure_display
+# a display of its own: tests that move the mouse or read the screen cannot disturb each other
+[ -n "${DISPLAY:-}" ] || start_private_xvfb || exit 3
 
 start_detached wineserver -p0
 if [ -n "${VORN_WINE_SETUP:-}" ]; then
