@@ -1,6 +1,7 @@
 // Round trips of a script call through the library's own bridge, measured in the page:
 //   reply:  QVWebApp.PostCPPTask -> DoJsPost in the browser process -> the immediate reply runs the callback;
-//   answer: QVWebApp.PostCPPTask -> DoJsPost -> the host answers with browser operation 7 (a page call).
+//   answer: QVWebApp.PostCPPTask -> DoJsPost -> the host's main window (posted, as the menu client does) answers
+//           with browser operation 7, a call of a page function.
 // The program is also the executable of its CEF sub-processes. Run it under Wine: scripts/wine-run.sh
 // build/webview/bench/bridge_bench.exe [calls]
 #include <windows.h>
@@ -20,8 +21,8 @@
 namespace {
 
 const wchar_t kWindowClass[] = L"qvcef_bridge_bench";
+const UINT kAnswerMessage = WM_APP + 1;  // wParam: the browser id
 std::atomic<HWND> g_window{nullptr};
-std::atomic<int> g_browserId{0};
 std::string g_result;
 
 // Answers each "answer" call with a page call, and takes the page's final report.
@@ -31,8 +32,7 @@ public:
     if (argCount < 4 || args[2].vt != VT_BSTR) return true;
     std::wstring tag = args[2].bstrVal;
     if (tag == L"answer") {
-      QvCefSdk::JsCallArgs call{L"benchAnswer", nullptr, 0};
-      QvCefSdk::sync_op_browser(g_window, browserId, QvCefSdk::eBrowserOp_call_js, reinterpret_cast<LPARAM>(&call));
+      PostMessageW(g_window, kAnswerMessage, browserId, 0);
     } else if (tag == L"done" && args[3].vt == VT_BSTR) {
       std::wstring text = args[3].bstrVal;
       g_result.assign(text.begin(), text.end());
@@ -45,10 +45,7 @@ public:
 class BenchDelegate : public IBrowserEvent {
 public:
   BenchDelegate() : IBrowserEvent(nullptr) {}
-  void OnBrowserCreated(CefRefPtr<CefBrowser> browser) override {
-    m_browser = browser;
-    g_browserId = browser->GetIdentifier();
-  }
+  void OnBrowserCreated(CefRefPtr<CefBrowser> browser) override { m_browser = browser; }
   void OnBrowserClosed(CefRefPtr<CefBrowser> browser) override { m_browser = nullptr; }
   CefRefPtr<CefBrowser> browser() { return m_browser; }
 
@@ -59,6 +56,11 @@ private:
 BenchDelegate* g_delegate = nullptr;
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kAnswerMessage) {
+    QvCefSdk::JsCallArgs call{L"benchAnswer", nullptr, 0};
+    return QvCefSdk::sync_op_browser(hwnd, static_cast<int>(wParam), QvCefSdk::eBrowserOp_call_js,
+                                     reinterpret_cast<LPARAM>(&call));
+  }
   if (g_delegate) {
     bool handled = false;
     LRESULT result = FilterOpMessage(g_delegate->browser(), hwnd, message, wParam, lParam, handled);

@@ -117,6 +117,21 @@ TEST(ClientHandler, RenderProcessCrashReloadsWhenTheDelegateLeavesTheFlag) {
   }
 }
 
+TEST(ClientHandler, RendererEndsWithExitCodeZeroWhenItsBrowserCloses) {
+  TestBrowser browser;
+  ASSERT_TRUE(browser.Open(WritePage("ending.html", "<body>ending</body>")));
+  ASSERT_TRUE(browser.WaitForLoads(1));
+  HANDLE renderer = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                cef_testing::GetRendererProcessId(browser.browser()));
+  ASSERT_TRUE(renderer);
+  ASSERT_TRUE(browser.Close());
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(renderer, 10000));
+  DWORD code = 1234;
+  GetExitCodeProcess(renderer, &code);
+  CloseHandle(renderer);
+  EXPECT_EQ(0u, code) << "__init_ex returned the renderer's exit code, which the host returned";
+}
+
 TEST(ClientHandler, RenderProcessCrashWithTheFlagClearedLeavesTheBrowser) {
   TestBrowser browser;
   ASSERT_TRUE(browser.Open(WritePage("crash2.html", "<body>crash</body>")));

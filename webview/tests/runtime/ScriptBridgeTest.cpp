@@ -81,12 +81,12 @@ TEST_F(ScriptBridge, ImmediateReplyRunsTheCallbackWithTheHostsExtras) {
 // Both objects draw their callback ids from one counter, so neither callback replaces the other.
 TEST_F(ScriptBridge, CallbacksOfTwoScriptObjectsBothRun) {
   Load("shared.html",
-       "QVWebApp.PostCPPTask('p', 'q', function one() { report('one', 'ran'); });\n"
-       "QVTestAsyn.Post(function two() { report('two', 'ran'); }, 'z');");
+       "QVWebApp.PostCPPTask('p', 'q', function one() { report('one', arguments.length); });\n"
+       "QVTestAsyn.Post(function two() { report('two', arguments.length); }, 'z');");
   EXPECT_EQ("VT_I4:0,VT_EMPTY,VT_BSTR:p,VT_BSTR:q", PostArgs("PostCPPTask", 2, "VT_BSTR:p"));
   EXPECT_EQ("VT_I4:1,VT_EMPTY,VT_BSTR:z", PostArgs("Post", 2, "VT_BSTR:z"));
-  EXPECT_EQ("ran", Report("one"));
-  EXPECT_EQ("ran", Report("two"));
+  EXPECT_EQ("0", Report("one")) << "a reply carries no values, and this host adds none";
+  EXPECT_EQ("0", Report("two"));
 }
 
 TEST_F(ScriptBridge, ArgumentShapes) {

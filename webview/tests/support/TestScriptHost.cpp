@@ -45,6 +45,11 @@ std::string Describe(int browserId, const char* functionName, const VARIANT* arg
 void TestScriptHost::OnWebKitInitialized() {
   m_exports.registerSync(L"QVTestSyn", kTestSyncObjectCode);
   m_exports.registerAsync(L"QVTestAsyn", kTestAsyncObjectCode);
+  // Registrations with a missing or empty text leave the pairs above in place.
+  m_exports.registerSync(L"QVTestSyn", L"");
+  m_exports.registerSync(L"", kTestAsyncObjectCode);
+  m_exports.registerAsync(nullptr, kTestSyncObjectCode);
+  m_exports.registerAsync(L"QVTestAsyn", nullptr);
 }
 
 void TestScriptHost::OnContextInitialized() { m_contextInitialized = true; }
