@@ -35,6 +35,10 @@ void CDefaultPopWebWnd::ReleasePrepared(CefRefPtr<CefClient> client) {
   delete popup;
 }
 
+size_t CDefaultPopWebWnd::PreparedCount() {
+  return Prepared().size();
+}
+
 void CDefaultPopWebWnd::OnAfterCreated(CefRefPtr<CefBrowser> browser, HWND hostWnd) {
   Prepared().erase(static_cast<CefClient*>(m_clientHandler.get()));
   CPopupWebWndBase::OnAfterCreated(browser, hostWnd);

@@ -14,6 +14,8 @@ public:
   void SetClientHandler(CefRefPtr<client::ClientHandler> handler);
   // CEF UI thread: the object prepared with this client, when no browser will come of it, is released.
   static void ReleasePrepared(CefRefPtr<CefClient> client);
+  // CEF UI thread: how many prepared objects wait for a browser.
+  static size_t PreparedCount();
 
   void OnAfterCreated(CefRefPtr<CefBrowser> browser, HWND hostWnd) override;
   bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,

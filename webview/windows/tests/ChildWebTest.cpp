@@ -1,0 +1,259 @@
+// The child web window through create_child_web, as the menu client uses it: host events with the child web
+// window's handle, the browser id and the right thread; caption drag; keys; size; popups; closing.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "DefaultPopWebWnd.h"
+#include "HostEventRecorder.h"
+#include "LibMessages.h"
+#include "QvCefSdk.h"
+#include "ScreenCapture.h"
+#include "TestPages.h"
+#include "WindowsTestHost.h"
+#include "include/cef_task.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "testing/cef_testing.h"
+
+namespace {
+
+const char kPlainPage[] = "<html><head><title>child page</title></head><body>child page</body></html>";
+
+class ChildWeb : public testing::Test {
+protected:
+  void TearDown() override {
+    App().popupSink = nullptr;
+    if (IsWindow(host_.hwnd()) && sink_.Count("OnBroserCreated") > sink_.Count("OnBrowserClosed")) {
+      DestroyWindow(host_.hwnd());
+      EXPECT_TRUE(sink_.WaitFor("OnBrowserClosed"));
+    }
+  }
+
+  // Opens the page in a child web window covering the host window and waits for its first load end.
+  HWND Open(const std::wstring& url) {
+    HWND child = nullptr;
+    QvCefSdk::create_child_web(&child, host_.hwnd(), 0, 0, 640, 480, url.c_str(), &sink_);
+    EXPECT_TRUE(sink_.WaitFor("OnLoadEnd")) << "the page did not load";
+    return child;
+  }
+  int BrowserId() { return sink_.Last("OnBroserCreated").browserId; }
+  HWND RenderWidget(HWND child) {
+    HWND browserWnd = FindWindowExW(child, nullptr, L"CefBrowserWindow", nullptr);
+    HWND first = browserWnd ? GetWindow(browserWnd, GW_CHILD) : nullptr;
+    return first ? GetWindow(first, GW_CHILD) : nullptr;
+  }
+
+  HostWindow host_{100, 100, 640, 480};
+  HostEventRecorder sink_;
+};
+
+LPARAM PointParam(int x, int y) {
+  return (static_cast<LPARAM>(y) << 16) | static_cast<LPARAM>(x);
+}
+
+}  // namespace
+
+TEST_F(ChildWeb, EveryEventNamesTheChildWindowAndTheBrowserOnItsThread) {
+  HWND child = Open(WritePage(L"child_events.html", kPlainPage));
+  ASSERT_TRUE(IsWindow(child));
+  wchar_t className[64];
+  GetClassNameW(child, className, 64);
+  EXPECT_STREQ(className, L"qv_cef_sdk_child_web_wnd");
+  EXPECT_EQ(GetParent(child), host_.hwnd());
+  EXPECT_TRUE(FindWindowExW(child, nullptr, L"CefBrowserWindow", nullptr));
+  EXPECT_TRUE(sink_.WaitFor("OnTitleChange"));
+  EXPECT_EQ(sink_.Last("OnTitleChange").detail, "child page");
+
+  const int id = BrowserId();
+  ASSERT_GT(id, 0);
+  const std::vector<HostEvent> events = sink_.Events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front().name, "OnAfterCreated");
+  for (const HostEvent& event : events) {
+    if (event.name == "OnBeforeResourceLoad" || event.name == "OnResourceLoadComplete")
+      continue;
+    EXPECT_EQ(event.hwnd, child) << event.name;
+    EXPECT_EQ(event.browserId, id) << event.name;
+    const bool onUi = event.name == "OnAfterCreated" || event.name == "OnBeforeBrowse" ||
+                      event.name == "OnBeforePopup" || event.name == "OnPreKeyEvent";
+    EXPECT_EQ(event.threadId, onUi ? UiThreadId() : MainThreadId()) << event.name;
+  }
+
+  DestroyWindow(host_.hwnd());
+  ASSERT_TRUE(sink_.WaitFor("OnBrowserClosed"));
+  EXPECT_EQ(sink_.Count("OnBrowserClosing"), 1);
+  const size_t total = sink_.Events().size();
+  PumpFor(300);
+  EXPECT_EQ(sink_.Events().size(), total) << "a call after OnBrowserClosed";
+  EXPECT_EQ(sink_.Events().back().name, "OnBrowserClosed");
+}
+
+TEST_F(ChildWeb, CreatedFromAWorkerThreadTheHandleIsThereOnReturn) {
+  HWND child = nullptr;
+  const std::wstring url = WritePage(L"child_worker.html", kPlainPage);
+  std::thread worker([&] { QvCefSdk::create_child_web(&child, host_.hwnd(), 0, 0, 320, 240, url.c_str(), &sink_); });
+  // The window is made on this thread, the library's main thread, so it must keep pumping meanwhile.
+  PumpUntil([&] { return child != nullptr; }, 10000);
+  worker.join();
+  EXPECT_TRUE(IsWindow(child));
+  EXPECT_TRUE(sink_.WaitFor("OnLoadEnd"));
+}
+
+TEST_F(ChildWeb, WithoutUrlTheWindowAndItsBrowserStillCome) {
+  HWND child = nullptr;
+  QvCefSdk::create_child_web(&child, host_.hwnd(), 0, 0, 320, 240, nullptr, &sink_);
+  EXPECT_TRUE(IsWindow(child));
+  EXPECT_TRUE(sink_.WaitFor("OnBroserCreated"));
+}
+
+TEST_F(ChildWeb, PressInTheCaptionBandDragsTheHostWindowAndNeverReachesThePage) {
+  HWND child = Open(WritePage(L"child_caption.html", kPlainPage));
+  ASSERT_NE(QvCefSdk::set_caption_rect(child, 0, 0, -1, 18), 0);
+  HWND widget = RenderWidget(child);
+  ASSERT_TRUE(widget);
+  CefRefPtr<CefBrowser> browser = BrowserOf(BrowserId());
+  const int pageDowns = cef_testing::GetPageMouseDownCount(browser);
+
+  SendMessageW(widget, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(300, 5));
+  SendMessageW(widget, WM_LBUTTONUP, 0, PointParam(300, 5));
+  ASSERT_TRUE(PumpUntil([&] { return host_.DragCount() == 1; }, 3000));
+  POINT screen = {300, 5};
+  ClientToScreen(widget, &screen);
+  EXPECT_EQ(host_.LastDragPoint().x, screen.x);
+  EXPECT_EQ(host_.LastDragPoint().y, screen.y);
+  EXPECT_EQ(cef_testing::GetPageMouseDownCount(browser), pageDowns);
+  EXPECT_EQ(sink_.Count("IsCaptionPoint"), 0) << "a press inside the band asks no one";
+
+  // Below the band the host is asked, in the render widget's coordinates, on CEF's UI thread.
+  SendMessageW(widget, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(300, 40));
+  SendMessageW(widget, WM_LBUTTONUP, 0, PointParam(300, 40));
+  ASSERT_EQ(sink_.Count("IsCaptionPoint"), 1);
+  EXPECT_EQ(sink_.Last("IsCaptionPoint").detail, "300|40");
+  EXPECT_EQ(sink_.Last("IsCaptionPoint").hwnd, child);
+  EXPECT_EQ(sink_.Last("IsCaptionPoint").threadId, UiThreadId());
+  EXPECT_TRUE(PumpUntil([&] { return cef_testing::GetPageMouseDownCount(browser) == pageDowns + 1; }, 3000));
+  EXPECT_EQ(host_.DragCount(), 1);
+
+  // A point the host claims drags too.
+  sink_.captionPoint = [](const HostEvent&) { return true; };
+  SendMessageW(widget, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(300, 60));
+  EXPECT_TRUE(PumpUntil([&] { return host_.DragCount() == 2; }, 3000));
+  EXPECT_EQ(cef_testing::GetPageMouseDownCount(browser), pageDowns + 1);
+}
+
+TEST_F(ChildWeb, EnterAndEscapeAreSwallowed) {
+  HWND child = Open(WritePage(L"child_keys.html", kPlainPage));
+  for (WPARAM key : {VK_RETURN, VK_ESCAPE}) {
+    SendMessageW(child, WM_KEYDOWN, key, 1);
+    SendMessageW(child, WM_KEYUP, key, 0xC0000001);
+  }
+  PumpFor(300);
+  EXPECT_TRUE(IsWindow(child));
+  EXPECT_EQ(sink_.Count("OnBrowserClosing"), 0);
+}
+
+TEST_F(ChildWeb, ResizingMovesTheBrowserWindowToTheNewClientArea) {
+  HWND child = Open(WritePage(L"child_size.html", kPlainPage));
+  HWND browserWnd = FindWindowExW(child, nullptr, L"CefBrowserWindow", nullptr);
+  ASSERT_TRUE(browserWnd);
+  SetWindowPos(child, nullptr, 10, 20, 400, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT rect = {};
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        GetWindowRect(browserWnd, &rect);
+        return rect.right - rect.left == 400 && rect.bottom - rect.top == 300;
+      },
+      3000));
+  POINT origin = {0, 0};
+  ClientToScreen(child, &origin);
+  EXPECT_EQ(rect.left, origin.x);
+  EXPECT_EQ(rect.top, origin.y);
+}
+
+TEST_F(ChildWeb, DisplayChangesKeepTheBrowserWorking) {
+  HWND child = Open(WritePage(L"child_display.html", kPlainPage));
+  PostMessageW(child, WM_DPICHANGED, MAKEWPARAM(144, 144), 0);
+  QvCefSdk::notify_screeninfo_changed();
+  PumpFor(300);
+  EXPECT_EQ(QvCefSdk::sync_op_browser(child, BrowserId(), QvCefSdk::eBrowserOp_can_go_back, 0), 0);
+  EXPECT_EQ(sink_.Count("OnBrowserClosing"), 0);
+}
+
+TEST_F(ChildWeb, PopupTheHostDeclinesIsOpenedByTheLibrary) {
+  WritePage(L"child_popup_target.html", "<html><head><title>the popup</title></head><body>popup</body></html>");
+  const std::wstring opener = WritePage(
+      L"child_popup.html",
+      "<html><head><title>opener</title></head><body><script>window.open('child_popup_target.html');</script>"
+      "</body></html>");
+  HostEventRecorder popupSink;
+  App().popupSink = &popupSink;
+  HWND child = Open(opener);
+  ASSERT_TRUE(sink_.WaitFor("OnBeforePopup"));
+  const HostEvent ask = sink_.Last("OnBeforePopup");
+  EXPECT_EQ(ask.hwnd, child);
+  EXPECT_EQ(ask.threadId, UiThreadId());
+  EXPECT_NE(ask.detail.find("child_popup_target.html"), std::string::npos) << ask.detail;
+
+  ASSERT_TRUE(popupSink.WaitFor("OnTitleChange"));
+  HWND top = popupSink.Last("OnBroserCreated").hwnd;
+  ASSERT_TRUE(IsWindow(top));
+  EXPECT_EQ(GetParent(top), nullptr);
+  wchar_t text[64] = {};
+  GetWindowTextW(top, text, 64);
+  EXPECT_STREQ(text, L"the popup");
+  EXPECT_EQ(popupSink.Last("OnTitleChange").hwnd, top);
+
+  SendMessageW(top, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(popupSink.WaitFor("OnBrowserClosed"));
+  EXPECT_EQ(popupSink.Last("OnBrowserClosed").hwnd, top);
+}
+
+TEST_F(ChildWeb, PopupTheHostHandlesOpensNothingAndLeavesNothingBehind) {
+  WritePage(L"child_handled_target.html", "<html><head><title>never</title></head><body></body></html>");
+  const std::wstring opener = WritePage(
+      L"child_handled.html",
+      "<html><body><script>window.open('child_handled_target.html');</script></body></html>");
+  HostEventRecorder popupSink;
+  App().popupSink = &popupSink;
+  sink_.handlePopup = [](const HostEvent&) { return true; };
+  Open(opener);
+  ASSERT_TRUE(sink_.WaitFor("OnBeforePopup"));
+  PumpFor(1000);
+  EXPECT_EQ(popupSink.Events().size(), 0u);
+  size_t prepared = 1;
+  cef_testing::RunOnUIAndWait(
+      base::BindOnce([](size_t* out) { *out = CDefaultPopWebWnd::PreparedCount(); }, &prepared));
+  EXPECT_EQ(prepared, 0u);
+}
+
+TEST_F(ChildWeb, SubFramesAreNamedSubFrame) {
+  WritePage(L"child_inner.html", "<html><body>inner</body></html>");
+  Open(WritePage(L"child_outer.html",
+                 "<html><body>outer<iframe src=\"child_inner.html\" name=\"inner\"></iframe></body></html>"));
+  ASSERT_TRUE(sink_.WaitFor("OnLoadEnd", 2));
+  bool sawSubFrame = false;
+  for (const HostEvent& event : sink_.EventsNamed("OnBeforeBrowse"))
+    if (event.detail.find("child_inner.html") != std::string::npos)
+      sawSubFrame = event.detail.find("|SubFrame|") != std::string::npos;
+  EXPECT_TRUE(sawSubFrame);
+}
+
+TEST_F(ChildWeb, AfterItsBrowserClosedTheWindowNoLongerReachesTheObject) {
+  HWND child = Open(WritePage(L"child_after.html", kPlainPage));
+  const int id = BrowserId();
+  // The browser closes while the host keeps its window: its own window goes.
+  HWND browserWnd = FindWindowExW(child, nullptr, L"CefBrowserWindow", nullptr);
+  ASSERT_TRUE(browserWnd);
+  // Posted: destroying it sends messages to the child web window, whose thread must keep pumping.
+  CefPostTask(TID_UI, base::BindOnce([](HWND hwnd) { DestroyWindow(hwnd); }, browserWnd));
+  ASSERT_TRUE(sink_.WaitFor("OnBrowserClosed"));
+  PumpFor(300);  // the object is deleted through the pump window meanwhile
+  ASSERT_TRUE(IsWindow(child));
+  SetWindowPos(child, nullptr, 0, 0, 200, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+  SendMessageW(child, WM_KEYDOWN, VK_ESCAPE, 1);
+  SendMessageW(child, QvCefSdk::g_msgScreenInfoChanged, 0, 0);
+  EXPECT_EQ(QvCefSdk::sync_op_browser(child, id, QvCefSdk::eBrowserOp_can_go_back, 0), 0);
+  EXPECT_EQ(sink_.Count("OnBrowserClosed"), 1);
+}

@@ -1,0 +1,123 @@
+#include "WindowsTestHost.h"
+
+#include <map>
+
+#include "TestWindows.h"
+#include "browser_mgr.h"
+#include "testing/cef_testing.h"
+
+TestApp& App() {
+  static TestApp app;
+  return app;
+}
+
+DWORD MainThreadId() {
+  static DWORD id = GetCurrentThreadId();
+  return id;
+}
+
+DWORD UiThreadId() {
+  static DWORD id = [] {
+    DWORD ui = 0;
+    cef_testing::RunOnUIAndWait(base::BindOnce([](DWORD* out) { *out = GetCurrentThreadId(); }, &ui));
+    return ui;
+  }();
+  return id;
+}
+
+CefRefPtr<CefBrowser> BrowserOf(int browserId) {
+  std::shared_ptr<_BrowserData> entry = browser_mgr::instance().findById(browserId);
+  return entry ? entry->browser : nullptr;
+}
+
+namespace {
+
+struct DragRecord {
+  int count = 0;
+  POINT last = {};
+};
+
+std::map<HWND, DragRecord>& Drags() {
+  static std::map<HWND, DragRecord> drags;
+  return drags;
+}
+
+LRESULT CALLBACK HostWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCLBUTTONDOWN && wParam == HTCAPTION) {
+    DragRecord& record = Drags()[hwnd];
+    ++record.count;
+    record.last = POINT{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)};
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+HostWindow::HostWindow(int x, int y, int width, int height)
+    : m_hwnd(CreateTestWindow(L"windows_test_host", 0, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, nullptr,
+                              RECT{x, y, x + width, y + height}, HostWindowProc)) {}
+
+HostWindow::~HostWindow() {
+  DestroyWindow(m_hwnd);
+  Drags().erase(m_hwnd);
+}
+
+int HostWindow::DragCount() const {
+  auto found = Drags().find(m_hwnd);
+  return found == Drags().end() ? 0 : found->second.count;
+}
+
+POINT HostWindow::LastDragPoint() const {
+  auto found = Drags().find(m_hwnd);
+  return found == Drags().end() ? POINT{} : found->second.last;
+}
+
+namespace {
+
+struct Search {
+  const wchar_t* className;
+  HWND found;
+};
+
+BOOL CALLBACK MatchClass(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<Search*>(param);
+  wchar_t name[128];
+  GetClassNameW(hwnd, name, 128);
+  if (wcscmp(name, search->className) == 0) {
+    search->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+HWND FindDescendant(HWND parent, const wchar_t* className) {
+  Search search = {className, nullptr};
+  EnumChildWindows(parent, MatchClass, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+DragTap::DragTap(HWND hwnd) : m_hwnd(hwnd) {
+  SetPropW(hwnd, L"test_drag_tap", this);
+  m_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+}
+
+DragTap::~DragTap() {
+  if (!IsWindow(m_hwnd))
+    return;
+  SetWindowLongPtrW(m_hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previous));
+  RemovePropW(m_hwnd, L"test_drag_tap");
+}
+
+LRESULT CALLBACK DragTap::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* tap = static_cast<DragTap*>(GetPropW(hwnd, L"test_drag_tap"));
+  if (!tap)
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  if (message == WM_NCLBUTTONDOWN && wParam == HTCAPTION) {
+    ++tap->m_drags;
+    return 0;
+  }
+  return CallWindowProcW(tap->m_previous, hwnd, message, wParam, lParam);
+}

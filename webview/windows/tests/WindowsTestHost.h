@@ -1,0 +1,60 @@
+// What the end-to-end tests of the web windows share: the process's host objects, the threads the library calls
+// on, the browser behind an id, and a host window to put child web windows in.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "IQvCef.h"
+#include "include/cef_browser.h"
+
+// The host application object given to __init_ex; its popup sink is the test's to set.
+class TestApp : public QvCefSdk::IQvBrowserAppEvent {
+public:
+  QvCefSdk::IQvBrowserEvent* GetPopupEventSink() override { return popupSink.load(); }
+  std::atomic<QvCefSdk::IQvBrowserEvent*> popupSink{nullptr};
+};
+TestApp& App();
+
+// The transparent colour of the windowless host windows, set before the first of them.
+constexpr unsigned kOsrTransparentColor = 0x123456;
+
+// The library's main thread is the test's own thread; CEF's UI thread is its own.
+DWORD MainThreadId();
+DWORD UiThreadId();
+
+// The live browser with that id, from the library's registry; empty when there is none.
+CefRefPtr<CefBrowser> BrowserOf(int browserId);
+
+// A visible top-level window of the test thread that records the drag messages it receives (WM_NCLBUTTONDOWN
+// with HTCAPTION, not passed on, so no move loop starts in a test).
+class HostWindow {
+public:
+  HostWindow(int x, int y, int width, int height);
+  ~HostWindow();
+  HWND hwnd() const { return m_hwnd; }
+  int DragCount() const;
+  POINT LastDragPoint() const;
+
+private:
+  HWND m_hwnd;
+};
+
+// Drag messages that reach a library window (WM_NCLBUTTONDOWN with HTCAPTION), counted by a subclass that the
+// test puts in front of the library's, as a host may; they are not passed on, so no move loop starts.
+class DragTap {
+public:
+  explicit DragTap(HWND hwnd);
+  ~DragTap();
+  int Drags() const { return m_drags; }
+
+private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  HWND m_hwnd;
+  WNDPROC m_previous = nullptr;
+  std::atomic<int> m_drags{0};
+};
+
+// A window of the given class among the children (any depth) of `parent`; null when none.
+HWND FindDescendant(HWND parent, const wchar_t* className);
