@@ -99,12 +99,11 @@ TEST_F(OsrWeb, EveryEventNamesTheLayeredHostWindowOnItsThread) {
       continue;
     created = created || event.name == "OnBroserCreated";
     // Decisions asked on CEF's UI thread before the main thread has heard of the browser name no window yet.
-    if (event.name == "OnBeforeBrowse" && !created)
-      EXPECT_EQ(event.hwnd, nullptr);
-    else
-      EXPECT_EQ(event.hwnd, host_) << event.name;
-    if (event.name != "OnOsrWindowCreated")
+    const HWND expected = event.name == "OnBeforeBrowse" && !created ? nullptr : host_;
+    EXPECT_EQ(event.hwnd, expected) << event.name;
+    if (event.name != "OnOsrWindowCreated") {
       EXPECT_EQ(event.browserId, id) << event.name;
+    }
     const bool onUi = event.name == "OnOsrWindowCreated" || event.name == "OnAfterCreated" ||
                       event.name == "OnBeforeBrowse" || event.name == "IsCaptionPoint";
     EXPECT_EQ(event.threadId, onUi ? UiThreadId() : MainThreadId()) << event.name;
