@@ -461,7 +461,8 @@ HWND CreateHostWindow(int width, int height) {
       return RegisterClassExW(&wc) != 0;
     }();
     (void)registered;
-    hwnd = CreateWindowExW(0, L"CefTestHostWindow", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 10,
+    // Hidden: under Xvfb without a window manager, Wine waits about 2 s when a shown top-level window goes.
+    hwnd = CreateWindowExW(0, L"CefTestHostWindow", L"host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 10,
                            10, width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   });
   return hwnd;

@@ -203,7 +203,7 @@ class HttpServer {
   bool stopping_ = false;
 };
 
-// A top-level window made on CEF's UI thread; it destroys itself on WM_CLOSE and counts the WM_CLOSEs.
+// A hidden top-level window made on CEF's UI thread; it destroys itself on WM_CLOSE and counts the WM_CLOSEs.
 HWND CreateHostWindow(int width = 640, int height = 480);
 int HostWindowCloseCount(HWND hwnd);
 void DestroyOnUI(HWND hwnd);
