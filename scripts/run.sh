@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the program and runs it under Wine (on Xvfb unless a display is given). Until the menu client is in
-# the tree this runs the CEF stand-in's sample host on its local sample pages.
+# the tree this runs the library's sample host (QvCefSdk.dll through its exports) on its local sample pages.
 #   scripts/run.sh [--screenshot file.png] [--seconds N]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
