@@ -29,6 +29,8 @@ std::vector<DevToolsWindowInfo> GetDevToolsWindows();
 std::vector<double> GetZoomLevelCalls(CefRefPtr<CefBrowser> browser);
 
 int GetCookieFlushCount();
+// The cookie store's cookies, one Netscape-format line each ("domain\tflag\tpath\tsecure\texpiry\tname\tvalue").
+std::vector<std::string> GetCookies();
 // The file the cookie store is flushed to ("<cache>\Cookies"); empty without a cache folder.
 CefString GetCookieFilePath();
 

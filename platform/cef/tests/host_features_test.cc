@@ -5,6 +5,7 @@
 #include "tests/test_support.h"
 
 namespace cef_test {
+std::string RunChildForOutput(const std::wstring& arguments);  // tests/process_test.cc
 namespace {
 
 class HostFeatures : public testing::Test {
@@ -77,7 +78,11 @@ TEST_F(HostFeatures, CookiesAreSentBackAndFlushedToTheCacheFolder) {
   while (file != INVALID_HANDLE_VALUE && ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
     content.append(buffer, got);
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  EXPECT_NE(content.find("flavour\tginger"), std::string::npos) << content;
+  EXPECT_FALSE(content.empty());
+  EXPECT_EQ(content.find("ginger"), std::string::npos);  // not on disk in clear
+  // A later run of the program reads the cookie back.
+  std::string later = RunChildForOutput(L"--scenario=print-cookies");
+  EXPECT_NE(later.find("flavour\tginger"), std::string::npos) << later;
 }
 
 TEST_F(HostFeatures, AccessibilityTreesComeWhileEnabledAndImeRangesOnComposition) {

@@ -4,6 +4,8 @@
 #include "include/base/cef_bind.h"
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_closure_task.h"
+
+#include <cstdio>
 #include "tests/test_support.h"
 
 namespace cef_test {
@@ -22,6 +24,19 @@ int RunChildScenario(const std::wstring& name) {
     if (!CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, nullptr, nullptr)) return 3;
     CefPostDelayedTask(TID_UI, base::BindOnce([] {}), 100000);
     ExitProcess(7);  // CEF's threads are alive and busy
+  }
+  if (name == L"print-cookies") {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    CefSettings settings;
+    settings.multi_threaded_message_loop = 1;
+    settings.no_sandbox = 1;
+    CefString(&settings.cache_path) = std::wstring(temp) + L"cef_test_cache";
+    if (!CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, nullptr, nullptr)) return 3;
+    for (const std::string& line : cef_testing::GetCookies()) printf("%s\n", line.c_str());
+    fflush(stdout);
+    CefShutdown();
+    return 0;
   }
   return 2;
 }
@@ -56,6 +71,12 @@ ChildResult RunSelf(const std::wstring& arguments) {
   CloseHandle(pi.hProcess), CloseHandle(pi.hThread), CloseHandle(read);
   return result;
 }
+
+}  // namespace
+
+std::string RunChildForOutput(const std::wstring& arguments) { return RunSelf(arguments).output; }
+
+namespace {
 
 TEST(Processes, AHelperProcessTypeRunsAndReturnsItsExitCode) {
   ChildResult r = RunSelf(L"--type=gpu-process");

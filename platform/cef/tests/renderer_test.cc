@@ -86,12 +86,16 @@ TEST_F(Renderer, AKilledRendererIsReportedAndAReloadStartsANewOne) {
   EXPECT_TRUE(browser->GetMainFrame());
 }
 
-TEST_F(Renderer, ARendererThatFaultsIsReportedAsCrashed) {
+TEST_F(Renderer, ARendererThatFaultsIsReportedAsCrashedAndAReloadFromTheReportWorks) {
+  client_->reload_on_terminate = true;
   CefRefPtr<CefBrowser> browser = Open(server_.Url("/page"));
+  int ends = client_->Count("OnLoadEnd");
   ASSERT_TRUE(cef_testing::CrashRenderer(browser));
   ASSERT_TRUE(client_->WaitFor("OnRenderProcessTerminated", 1, 30000));
   EXPECT_EQ(client_->Texts("OnRenderProcessTerminated"),
             (std::vector<std::string>{"OnRenderProcessTerminated status=" + std::to_string(TS_PROCESS_CRASHED)}));
+  ASSERT_TRUE(client_->WaitFor("OnLoadEnd", ends + 1));
+  EXPECT_TRUE(browser->GetMainFrame());
 }
 
 TEST_F(Renderer, PageScriptsReachTheBrowserAsTitlesNavigationsPopupsAndConsoleOutput) {

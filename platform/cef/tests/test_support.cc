@@ -225,8 +225,9 @@ CefRefPtr<CefResourceRequestHandler> RecordingClient::GetResourceRequestHandler(
   return this;
 }
 
-void RecordingClient::OnRenderProcessTerminated(CefRefPtr<CefBrowser>, TerminationStatus status) {
+void RecordingClient::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, TerminationStatus status) {
   Record("OnRenderProcessTerminated status=" + std::to_string(status));
+  if (reload_on_terminate) browser->Reload();
 }
 
 CefResourceRequestHandler::ReturnValue RecordingClient::OnBeforeResourceLoad(CefRefPtr<CefBrowser>,

@@ -143,6 +143,7 @@ class RecordingClient : public CefClient,
   bool key_event_answer = false;
   bool start_dragging_answer = false;
   bool drag_enter_answer = false;
+  bool reload_on_terminate = false;  // reloads inside OnRenderProcessTerminated, as the library's client does
   std::set<std::string> cancel_browse_urls;    // substrings of URLs whose navigation OnBeforeBrowse cancels
   std::set<std::string> cancel_resource_urls;  // substrings of URLs whose load OnBeforeResourceLoad cancels
   CefRefPtr<CefClient> popup_client;           // given to popups instead of this client

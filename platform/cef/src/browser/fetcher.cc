@@ -1,6 +1,7 @@
 #include "src/browser/fetcher.h"
 
 #include <windows.h>
+#include <wincrypt.h>
 
 #include <curl/curl.h>
 
@@ -276,6 +277,40 @@ std::wstring MimeTypeForPath(const std::wstring& path) {
   return L"application/octet-stream";
 }
 
+namespace {
+
+// The cookie file holds the store's lines encrypted for the current user (DPAPI): session tokens are not
+// left on disk in clear.
+bool ReadProtected(const std::wstring& path, std::string* text) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  std::string sealed;
+  char buffer[16 * 1024];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) sealed.append(buffer, got);
+  CloseHandle(file);
+  DATA_BLOB in{static_cast<DWORD>(sealed.size()), reinterpret_cast<BYTE*>(&sealed[0])}, out{};
+  if (sealed.empty() || !CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, 0, &out)) return false;
+  text->assign(reinterpret_cast<char*>(out.pbData), out.cbData);
+  LocalFree(out.pbData);
+  return true;
+}
+
+bool WriteProtected(const std::wstring& path, const std::string& text) {
+  DATA_BLOB in{static_cast<DWORD>(text.size()), reinterpret_cast<BYTE*>(const_cast<char*>(text.data()))}, out{};
+  if (!CryptProtectData(&in, L"cookies", nullptr, nullptr, nullptr, 0, &out)) return false;
+  std::wstring temporary = path + L".new";
+  HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  bool ok = file != INVALID_HANDLE_VALUE && WriteFile(file, out.pbData, out.cbData, &written, nullptr) &&
+            written == out.cbData;
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  LocalFree(out.pbData);
+  return ok && MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+}  // namespace
+
 void InitCookieStore(const std::wstring& cookie_file) {
   CookieStore& store = Cookies();
   std::lock_guard<std::mutex> lock(store.lock);
@@ -292,28 +327,46 @@ void InitCookieStore(const std::wstring& cookie_file) {
     });
   }
   store.file = cookie_file;
-  if (cookie_file.empty()) return;
-  // Load what an earlier run flushed.
+  std::string lines;
+  if (cookie_file.empty() || !ReadProtected(cookie_file, &lines)) return;
+  // Load what an earlier run flushed, one Netscape-format line at a time.
   CURL* curl = curl_easy_init();
-  std::string path = Narrow(cookie_file);
   curl_easy_setopt(curl, CURLOPT_SHARE, store.share);
-  curl_easy_setopt(curl, CURLOPT_COOKIEFILE, path.c_str());
-  curl_easy_setopt(curl, CURLOPT_COOKIELIST, "RELOAD");
+  size_t start = 0;
+  while (start < lines.size()) {
+    size_t end = lines.find('\n', start);
+    std::string line = lines.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty()) curl_easy_setopt(curl, CURLOPT_COOKIELIST, line.c_str());
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
   curl_easy_cleanup(curl);
 }
 
+std::vector<std::string> CookieLines() {
+  CookieStore& store = Cookies();
+  std::lock_guard<std::mutex> lock(store.lock);
+  std::vector<std::string> out;
+  if (!store.share) return out;
+  CURL* curl = curl_easy_init();
+  curl_easy_setopt(curl, CURLOPT_SHARE, store.share);
+  curl_slist* list = nullptr;
+  curl_easy_getinfo(curl, CURLINFO_COOKIELIST, &list);
+  for (curl_slist* item = list; item; item = item->next) out.push_back(item->data);
+  curl_slist_free_all(list);
+  curl_easy_cleanup(curl);
+  return out;
+}
+
 bool FlushCookieStore() {
+  std::vector<std::string> lines = CookieLines();
   CookieStore& store = Cookies();
   std::lock_guard<std::mutex> lock(store.lock);
   ++store.flushes;
-  if (!store.share || store.file.empty()) return false;
-  CURL* curl = curl_easy_init();
-  std::string path = Narrow(store.file);
-  curl_easy_setopt(curl, CURLOPT_SHARE, store.share);
-  curl_easy_setopt(curl, CURLOPT_COOKIEJAR, path.c_str());
-  curl_easy_setopt(curl, CURLOPT_COOKIELIST, "FLUSH");
-  curl_easy_cleanup(curl);
-  return true;
+  if (store.file.empty()) return false;
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return WriteProtected(store.file, text);
 }
 
 int CookieFlushCount() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace cefimpl {
 
@@ -73,8 +74,11 @@ struct NetworkConditions {
 };
 NetworkConditions& Network();
 
-// The cookie store of http(s) fetches, kept in the cache folder's "Cookies" file (Netscape format).
+// The cookie store of http(s) fetches, kept in the cache folder's "Cookies" file (its Netscape-format lines,
+// encrypted for the current user).
 void InitCookieStore(const std::wstring& cookie_file);
+// The store's cookies, one Netscape-format line each.
+std::vector<std::string> CookieLines();
 // Writes the store; true when it was written (false without a cache folder).
 bool FlushCookieStore();
 int CookieFlushCount();

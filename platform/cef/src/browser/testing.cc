@@ -57,6 +57,7 @@ std::vector<double> GetZoomLevelCalls(CefRefPtr<CefBrowser> browser) {
 }
 
 int GetCookieFlushCount() { return cefimpl::CookieFlushCount(); }
+std::vector<std::string> GetCookies() { return cefimpl::CookieLines(); }
 CefString GetCookieFilePath() { return cefimpl::CookieFilePath(); }
 
 void SetNetworkServiceDown(bool down) { cefimpl::Network().service_down = down; }
