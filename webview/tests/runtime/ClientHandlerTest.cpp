@@ -324,11 +324,18 @@ TEST(ClientHandler, ResourceDecisionWithoutBrowserOrFrame) {
   EXPECT_EQ("http://example.invalid/x|POST|0", event.detail);
 }
 
-TEST(Watchdog, AnAbortedFirstLoadArmsItAndItReloadsEveryBrowser) { EXPECT_EQ(0, RunScenarioChild("watchdog-fires")); }
+// Each scenario runs from a folder of its own, so that it reads only its own log lines.
+TEST(Watchdog, AnAbortedFirstLoadArmsItAndItReloadsEveryBrowser) {
+  EXPECT_EQ(0, RunScenarioChild("watchdog-fires", MakeScratchFolder(L"qvcef-watchdog")));
+}
 
-TEST(Watchdog, ALoadEndCancelsItForGood) { EXPECT_EQ(0, RunScenarioChild("watchdog-cancelled")); }
+TEST(Watchdog, ALoadEndCancelsItForGood) {
+  EXPECT_EQ(0, RunScenarioChild("watchdog-cancelled", MakeScratchFolder(L"qvcef-watchdog")));
+}
 
-TEST(Watchdog, SubFrameAbortsDoNotArmIt) { EXPECT_EQ(0, RunScenarioChild("subframe-abort")); }
+TEST(Watchdog, SubFrameAbortsDoNotArmIt) {
+  EXPECT_EQ(0, RunScenarioChild("subframe-abort", MakeScratchFolder(L"qvcef-watchdog")));
+}
 
 TEST(Watchdog, NcnetMarkerSwitchesItOff) {
   std::wstring folder = MakeFolderWithMarker(L".ncnet");

@@ -60,7 +60,9 @@ TEST(Startup, SecondInitialisationAnswersMinusOne) {
   EXPECT_EQ(1, log.Count("QvCefSdk::__init] app is already exist,will return -1"));
 }
 
-TEST(Startup, VersionMismatchShowsTheMessageAndStartsNothing) { EXPECT_EQ(0, RunScenarioChild("version-mismatch")); }
+TEST(Startup, VersionMismatchShowsTheMessageAndStartsNothing) {
+  EXPECT_EQ(0, RunScenarioChild("version-mismatch", MakeScratchFolder(L"qvcef-version")));
+}
 
 TEST(Startup, ExportsBeforeStartUp) { EXPECT_EQ(0, RunScenarioChild("exports-before-init")); }
 
