@@ -111,3 +111,56 @@ TEST_F(CaptionHit, PropertiesAreReadAtEveryPress) {
   ASSERT_NE(SetCaptionRect(clicked_, RECT{0, 0, 0, 0}), 0);
   EXPECT_FALSE(Press(10, 10));
 }
+
+namespace {
+
+// The procedure a subclass sits in front of: counts what reaches it.
+int g_reachedPrevious = 0;
+LRESULT CALLBACK CountingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_LBUTTONDOWN)
+    ++g_reachedPrevious;
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// An event object that claims every point as caption.
+class ClaimsEveryPoint : public IBrowserEvent {
+public:
+  ClaimsEveryPoint() : IBrowserEvent(nullptr) {}
+  bool IsCaptionPoint(POINT) override { return true; }
+};
+
+}  // namespace
+
+// A window under the child web window's caption subclass, installed as SubclassChildRenderWidget leaves it.
+TEST_F(CaptionHit, ChildSubclassWithoutItsObjectOrPreviousProcedureStepsAside) {
+  HWND widget = CreateTestWindow(L"caption_subclassed", 0, WS_CHILD | WS_VISIBLE, clicked_, RECT{0, 0, 100, 50},
+                                 CountingProc);
+  ClaimsEveryPoint object;
+  SetWindowLongPtrW(widget, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ChildCaptionWndProc));
+  SetPropW(widget, L"CHILDWBE_OLD_PROC", reinterpret_cast<HANDLE>(CountingProc));
+  SetPropW(widget, L"child_owner_hwnd", clicked_);
+  g_reachedPrevious = 0;
+
+  // Without the object in the user data the press goes straight on.
+  SendMessageW(widget, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(5, 5));
+  EXPECT_EQ(g_reachedPrevious, 1);
+  // With it, a claimed point drags the owner's parent and the press stops here.
+  SetWindowLongPtrW(widget, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<IBrowserEvent*>(&object)));
+  DropDragMessages();
+  SendMessageW(widget, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(5, 5));
+  EXPECT_EQ(g_reachedPrevious, 1);
+  MSG msg;
+  EXPECT_TRUE(PeekMessageW(&msg, host_, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_REMOVE));
+  // Without the previous procedure's property the default procedure answers.
+  RemovePropW(widget, L"CHILDWBE_OLD_PROC");
+  SendMessageW(widget, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(5, 5));
+  EXPECT_EQ(g_reachedPrevious, 1);
+
+  // WM_DESTROY gives the window its procedure back and drops the object.
+  SetPropW(widget, L"CHILDWBE_OLD_PROC", reinterpret_cast<HANDLE>(CountingProc));
+  SendMessageW(widget, WM_DESTROY, 0, 0);
+  EXPECT_EQ(GetWindowLongPtrW(widget, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(CountingProc));
+  EXPECT_EQ(GetWindowLongPtrW(widget, GWLP_USERDATA), 0);
+  EXPECT_EQ(GetPropW(widget, L"CHILDWBE_OLD_PROC"), nullptr);
+  DestroyWindow(widget);
+}

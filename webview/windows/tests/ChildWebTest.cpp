@@ -210,6 +210,44 @@ TEST_F(ChildWeb, PopupTheHostDeclinesIsOpenedByTheLibrary) {
   EXPECT_EQ(popupSink.Last("OnBrowserClosed").hwnd, top);
 }
 
+namespace {
+
+struct TitledWindow {
+  const wchar_t* title;
+  HWND found;
+};
+
+BOOL CALLBACK MatchTitle(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<TitledWindow*>(param);
+  wchar_t text[128] = {};
+  GetWindowTextW(hwnd, text, 128);
+  if (wcscmp(text, search->title) != 0)
+    return TRUE;
+  search->found = hwnd;
+  return FALSE;
+}
+
+HWND TopLevelWindowTitled(const wchar_t* title) {
+  TitledWindow search = {title, nullptr};
+  EnumWindows(MatchTitle, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+}  // namespace
+
+TEST_F(ChildWeb, PopupWithoutPopupSinkStillShowsItsTitleAndCloses) {
+  WritePage(L"child_nosink_target.html", "<html><head><title>popup without sink</title></head></html>");
+  const std::wstring opener = WritePage(
+      L"child_nosink.html", "<html><body><script>window.open('child_nosink_target.html');</script></body></html>");
+  App().popupSink = nullptr;
+  Open(opener);
+  ASSERT_TRUE(sink_.WaitFor("OnBeforePopup"));
+  HWND top = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (top = TopLevelWindowTitled(L"popup without sink")) != nullptr; }, 5000));
+  PostMessageW(top, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(top); }, 5000));
+}
+
 TEST_F(ChildWeb, PopupTheHostHandlesOpensNothingAndLeavesNothingBehind) {
   WritePage(L"child_handled_target.html", "<html><head><title>never</title></head><body></body></html>");
   const std::wstring opener = WritePage(

@@ -148,10 +148,48 @@ TEST_F(OsrWeb, QuickClicksAtOnePlaceCountUpToThree) {
   for (int i = 0; i < 5; ++i)
     Click(60, 60);
   EXPECT_TRUE(WaitForTitle("1,2,3,3,3"));
-  // Another button starts a new series.
+  // Another button starts a new series, and so does a press farther away than half the double-click size.
   PostMessageW(host_, WM_RBUTTONDOWN, MK_RBUTTON, PointParam(60, 60));
   PostMessageW(host_, WM_RBUTTONUP, 0, PointParam(60, 60));
   EXPECT_TRUE(WaitForTitle("1,2,3,3,3,1"));
+  Click(60, 60);
+  const int distant = 60 + GetSystemMetrics(SM_CXDOUBLECLK) / 2 + 1;
+  Click(distant, 60);
+  EXPECT_TRUE(WaitForTitle("1,2,3,3,3,1,1,1"));
+}
+
+TEST_F(OsrWeb, WheelOverTheWindowScrollsThePageAndShiftMakesItHorizontal) {
+  Open(WritePage(L"osr_wheel.html",
+                 "<html><body><script>"
+                 "document.onwheel = function (e) { document.title = 'wheel ' + e.deltaX + ' ' + e.deltaY; };"
+                 "</script></body></html>"),
+       200, 150, 400, 300);
+  auto wheel = [&](int screenX, int screenY) {
+    PostMessageW(host_, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), PointParam(screenX, screenY));
+  };
+  // Over another window (here: beside this one) the wheel is dropped.
+  wheel(100, 100);
+  wheel(300, 250);
+  EXPECT_TRUE(WaitForTitle("wheel 0 -120"));
+  int wheels = 0;
+  for (const HostEvent& event : sink_.EventsNamed("OnTitleChange"))
+    wheels += event.detail.rfind("wheel", 0) == 0;
+  EXPECT_EQ(wheels, 1);
+
+  auto setShift = [](bool down) {
+    cef_testing::RunOnUIAndWait(base::BindOnce(
+        [](bool held) {
+          BYTE keys[256] = {};
+          GetKeyboardState(keys);
+          keys[VK_SHIFT] = held ? 0x80 : 0;
+          SetKeyboardState(keys);
+        },
+        down));
+  };
+  setShift(true);
+  wheel(300, 250);
+  EXPECT_TRUE(WaitForTitle("wheel -120 0"));
+  setShift(false);
 }
 
 TEST_F(OsrWeb, ShiftDragNeverReachesThePage) {
