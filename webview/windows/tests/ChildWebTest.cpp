@@ -212,25 +212,12 @@ TEST_F(ChildWeb, PopupTheHostDeclinesIsOpenedByTheLibrary) {
 
 namespace {
 
-struct TitledWindow {
-  const wchar_t* title;
-  HWND found;
-};
-
-BOOL CALLBACK MatchTitle(HWND hwnd, LPARAM param) {
-  auto* search = reinterpret_cast<TitledWindow*>(param);
-  wchar_t text[128] = {};
-  GetWindowTextW(hwnd, text, 128);
-  if (wcscmp(text, search->title) != 0)
-    return TRUE;
-  search->found = hwnd;
-  return FALSE;
-}
-
 HWND TopLevelWindowTitled(const wchar_t* title) {
-  TitledWindow search = {title, nullptr};
-  EnumWindows(MatchTitle, reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  return FindWindowWhere(nullptr, [title](HWND hwnd) {
+    wchar_t text[128] = {};
+    GetWindowTextW(hwnd, text, 128);
+    return wcscmp(text, title) == 0;
+  });
 }
 
 }  // namespace

@@ -75,28 +75,23 @@ POINT HostWindow::LastDragPoint() const {
 
 namespace {
 
-struct Search {
-  const wchar_t* className;
-  HWND found;
-};
-
-BOOL CALLBACK MatchClass(HWND hwnd, LPARAM param) {
-  auto* search = reinterpret_cast<Search*>(param);
-  wchar_t name[128];
-  GetClassNameW(hwnd, name, 128);
-  if (wcscmp(name, search->className) == 0) {
-    search->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
+BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<std::pair<const std::function<bool(HWND)>*, HWND>*>(param);
+  if (!(*search->first)(hwnd))
+    return TRUE;
+  search->second = hwnd;
+  return FALSE;
 }
 
 }  // namespace
 
-HWND FindDescendant(HWND parent, const wchar_t* className) {
-  Search search = {className, nullptr};
-  EnumChildWindows(parent, MatchClass, reinterpret_cast<LPARAM>(&search));
-  return search.found;
+HWND FindWindowWhere(HWND parent, const std::function<bool(HWND)>& match) {
+  std::pair<const std::function<bool(HWND)>*, HWND> search(&match, nullptr);
+  if (parent)
+    EnumChildWindows(parent, MatchWindow, reinterpret_cast<LPARAM>(&search));
+  else
+    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+  return search.second;
 }
 
 DragTap::DragTap(HWND hwnd) : m_hwnd(hwnd) {

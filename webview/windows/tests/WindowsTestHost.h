@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 
 #include "IQvCef.h"
 #include "include/cef_browser.h"
@@ -56,5 +57,6 @@ private:
   std::atomic<int> m_drags{0};
 };
 
-// A window of the given class among the children (any depth) of `parent`; null when none.
-HWND FindDescendant(HWND parent, const wchar_t* className);
+// The first window that `match` accepts among the children (any depth) of `parent`, or among the top-level
+// windows without a parent; null when none.
+HWND FindWindowWhere(HWND parent, const std::function<bool(HWND)>& match);
