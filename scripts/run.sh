@@ -19,6 +19,7 @@ done
 "$here/configure.sh" "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target cef_sample
 program="$build/samples/cef_sample/cef_sample.exe"
+echo "run: the menu client is not built yet; running the library's sample host ($program)" >&2
 
 if [ -z "$screenshot" ]; then
   args=()
