@@ -98,9 +98,11 @@ TEST_F(OsrWeb, EveryEventNamesTheLayeredHostWindowOnItsThread) {
     if (event.name == "OnBeforeResourceLoad" || event.name == "OnResourceLoadComplete")
       continue;
     created = created || event.name == "OnBroserCreated";
-    // Decisions asked on CEF's UI thread before the main thread has heard of the browser name no window yet.
-    const HWND expected = event.name == "OnBeforeBrowse" && !created ? nullptr : host_;
-    EXPECT_EQ(event.hwnd, expected) << event.name;
+    // A decision asked on CEF's UI thread before the main thread has heard of the browser may name no window yet.
+    const bool mayNameNone = event.name == "OnBeforeBrowse" && !created;
+    if (!mayNameNone || event.hwnd) {
+      EXPECT_EQ(event.hwnd, host_) << event.name;
+    }
     if (event.name != "OnOsrWindowCreated") {
       EXPECT_EQ(event.browserId, id) << event.name;
     }
