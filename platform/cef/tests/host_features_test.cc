@@ -8,25 +8,11 @@ namespace cef_test {
 std::string RunChildForOutput(const std::wstring& arguments);  // tests/process_test.cc
 namespace {
 
-class HostFeatures : public testing::Test {
+class HostFeatures : public WindowlessBrowserTest {
  protected:
   void SetUp() override {
     server_.Route("/page", {200, "text/html", "<title>Feature page</title>features"});
-    client_ = new RecordingClient(true);
   }
-  void TearDown() override {
-    for (auto& b : client_->browsers()) b->GetHost()->CloseBrowser(true);
-  }
-  CefRefPtr<CefBrowser> Open(const std::string& url) {
-    CefWindowInfo info;
-    info.SetAsWindowless(nullptr);
-    EXPECT_TRUE(CefBrowserHost::CreateBrowser(info, client_.get(), url, CefBrowserSettings(), nullptr, nullptr));
-    EXPECT_TRUE(client_->WaitFor("OnLoadingStateChange loading=0"));
-    return client_->browser();
-  }
-
-  HttpServer server_;
-  CefRefPtr<RecordingClient> client_;
 };
 
 TEST_F(HostFeatures, DevToolsOpenOneRealTopLevelWindowWithTheGivenName) {

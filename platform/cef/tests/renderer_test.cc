@@ -31,30 +31,16 @@ DWORD ParentOf(DWORD pid) {
   return parent;
 }
 
-class Renderer : public testing::Test {
+class Renderer : public WindowlessBrowserTest {
  protected:
   void SetUp() override {
     server_.Route("/page", {200, "text/html", "<title>Page</title>a page"});
-    client_ = new RecordingClient(true);
-  }
-  void TearDown() override {
-    for (auto& b : client_->browsers()) b->GetHost()->CloseBrowser(true);
-  }
-  CefRefPtr<CefBrowser> Open(const std::string& url) {
-    CefWindowInfo info;
-    info.SetAsWindowless(nullptr);
-    EXPECT_TRUE(CefBrowserHost::CreateBrowser(info, client_.get(), url, CefBrowserSettings(), nullptr, nullptr));
-    EXPECT_TRUE(client_->WaitFor("OnLoadingStateChange loading=0"));
-    return client_->browser();
   }
   void LoadAndWait(CefRefPtr<CefBrowser> browser, const std::string& url) {
     int stops = client_->Count("OnLoadingStateChange loading=0");
     browser->GetMainFrame()->LoadURL(url);
     ASSERT_TRUE(client_->WaitFor("OnLoadingStateChange loading=0", stops + 1));
   }
-
-  HttpServer server_;
-  CefRefPtr<RecordingClient> client_;
 };
 
 TEST_F(Renderer, ALiveBrowserHasAChildProcessOfTheSameProgram) {

@@ -505,4 +505,16 @@ bool WaitUntil(const std::function<bool()>& condition, int timeout_ms) {
   return condition();
 }
 
+void WindowlessBrowserTest::TearDown() {
+  for (auto& browser : client_->browsers()) browser->GetHost()->CloseBrowser(true);
+}
+
+CefRefPtr<CefBrowser> WindowlessBrowserTest::Open(const std::string& url) {
+  CefWindowInfo info;
+  info.SetAsWindowless(nullptr);
+  EXPECT_TRUE(CefBrowserHost::CreateBrowser(info, client_.get(), url, CefBrowserSettings(), nullptr, nullptr));
+  EXPECT_TRUE(client_->WaitFor("OnLoadingStateChange loading=0"));
+  return client_->browser();
+}
+
 }  // namespace cef_test

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "include/cef_app.h"
 #include "include/cef_client.h"
 #include "testing/cef_testing.h"
@@ -217,5 +219,16 @@ std::wstring WriteTempFile(const std::wstring& name, const std::string& content)
 COLORREF PixelAt(const RecordingClient::Frame& frame, int x, int y);
 // Waits until `condition` holds (polling), up to `timeout_ms`.
 bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = 15000);
+
+// A test with a local HTTP server and a recording client; the browsers it opened are closed at its end.
+class WindowlessBrowserTest : public testing::Test {
+ protected:
+  void TearDown() override;
+  // Opens `url` in a new windowless browser and waits until it has loaded.
+  CefRefPtr<CefBrowser> Open(const std::string& url);
+
+  HttpServer server_;
+  CefRefPtr<RecordingClient> client_ = new RecordingClient(true);
+};
 
 }  // namespace cef_test

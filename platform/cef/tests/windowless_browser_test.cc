@@ -6,24 +6,12 @@
 namespace cef_test {
 namespace {
 
-class WindowlessBrowser : public testing::Test {
+class WindowlessBrowser : public WindowlessBrowserTest {
  protected:
   void SetUp() override {
     server_.Route("/green", {200, "text/html",
                              "<html><head><title>Green</title></head><body style=\"background-color:#00ff00\">"
                              "Windowless page</body></html>"});
-    client_ = new RecordingClient(true);
-  }
-  void TearDown() override {
-    for (auto& browser : client_->browsers()) browser->GetHost()->CloseBrowser(true);
-  }
-
-  CefRefPtr<CefBrowser> Open(const std::string& url) {
-    CefWindowInfo info;
-    info.SetAsWindowless(nullptr);
-    EXPECT_TRUE(CefBrowserHost::CreateBrowser(info, client_.get(), url, CefBrowserSettings(), nullptr, nullptr));
-    EXPECT_TRUE(client_->WaitFor("OnLoadingStateChange loading=0"));
-    return client_->browser();
   }
 
   // Waits for a view frame painted after everything recorded so far.
@@ -32,9 +20,6 @@ class WindowlessBrowser : public testing::Test {
     EXPECT_TRUE(WaitUntil([&] { return client_->view_frame().count > before; }));
     return client_->view_frame();
   }
-
-  HttpServer server_;
-  CefRefPtr<RecordingClient> client_;
 };
 
 TEST_F(WindowlessBrowser, PaintsTheViewSizeTimesTheScaleInBgraWithThePagesColours) {
