@@ -13,25 +13,36 @@ bool SameName(const CefString& a, const CefString& b) {
   return true;
 }
 
-template <typename Map>
-CefString FindHeader(const Map& headers, const CefString& name) {
-  for (const auto& h : headers)
+}  // namespace
+
+void GuardedFields::CopyHeaders(Headers& out) {
+  std::lock_guard<std::mutex> lock(lock_);
+  out = headers_;
+}
+
+void GuardedFields::ReplaceHeaders(const Headers& headers) {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (!read_only_) headers_ = headers;
+}
+
+CefString GuardedFields::FindHeader(const CefString& name) {
+  std::lock_guard<std::mutex> lock(lock_);
+  for (const auto& h : headers_)
     if (SameName(h.first, name)) return h.second;
   return CefString();
 }
 
-template <typename Map>
-void PutHeader(Map& headers, const CefString& name, const CefString& value, bool overwrite) {
-  for (auto it = headers.begin(); it != headers.end(); ++it) {
+void GuardedFields::PutHeader(const CefString& name, const CefString& value, bool overwrite) {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (read_only_) return;
+  for (auto it = headers_.begin(); it != headers_.end(); ++it) {
     if (!SameName(it->first, name)) continue;
     if (!overwrite) return;
-    headers.erase(it);
+    headers_.erase(it);
     break;
   }
-  headers.emplace(name, value);
+  headers_.emplace(name, value);
 }
-
-}  // namespace
 
 uint64 RequestImpl::NextId() {
   static std::atomic<uint64> last{0};
@@ -57,46 +68,6 @@ void RequestImpl::SetReferrer(const CefString& referrer_url, ReferrerPolicy poli
   std::lock_guard<std::mutex> lock(lock_);
   if (read_only_) return;
   referrer_ = referrer_url, policy_ = policy;
-}
-
-void RequestImpl::GetHeaderMap(HeaderMap& headerMap) {
-  std::lock_guard<std::mutex> lock(lock_);
-  headerMap = headers_;
-}
-
-void RequestImpl::SetHeaderMap(const HeaderMap& headerMap) {
-  std::lock_guard<std::mutex> lock(lock_);
-  if (!read_only_) headers_ = headerMap;
-}
-
-CefString RequestImpl::GetHeaderByName(const CefString& name) {
-  std::lock_guard<std::mutex> lock(lock_);
-  return FindHeader(headers_, name);
-}
-
-void RequestImpl::SetHeaderByName(const CefString& name, const CefString& value, bool overwrite) {
-  std::lock_guard<std::mutex> lock(lock_);
-  if (!read_only_) PutHeader(headers_, name, value, overwrite);
-}
-
-CefString ResponseImpl::GetHeaderByName(const CefString& name) {
-  std::lock_guard<std::mutex> lock(lock_);
-  return FindHeader(headers_, name);
-}
-
-void ResponseImpl::SetHeaderByName(const CefString& name, const CefString& value, bool overwrite) {
-  std::lock_guard<std::mutex> lock(lock_);
-  if (!read_only_) PutHeader(headers_, name, value, overwrite);
-}
-
-void ResponseImpl::GetHeaderMap(HeaderMap& headerMap) {
-  std::lock_guard<std::mutex> lock(lock_);
-  headerMap = headers_;
-}
-
-void ResponseImpl::SetHeaderMap(const HeaderMap& headerMap) {
-  std::lock_guard<std::mutex> lock(lock_);
-  if (!read_only_) headers_ = headerMap;
 }
 
 }  // namespace cefimpl

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <mutex>
 
 #include "include/cef_request.h"
@@ -9,8 +10,34 @@
 
 namespace cefimpl {
 
+// The fields and headers that a request and a response share: read under one lock, frozen once read-only.
+// Part of its owner's object; any thread.
+class GuardedFields {
+ public:
+  using Headers = std::multimap<CefString, CefString>;  // the HeaderMap of both interfaces
+  void SetReadOnly(bool read_only) { read_only_ = read_only; }
+
+ protected:
+  CefString Get(const CefString& field) {
+    std::lock_guard<std::mutex> lock(lock_);
+    return field;
+  }
+  void Set(CefString& field, const CefString& value) {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!read_only_) field = value;
+  }
+  void CopyHeaders(Headers& out);
+  void ReplaceHeaders(const Headers& headers);
+  CefString FindHeader(const CefString& name);
+  void PutHeader(const CefString& name, const CefString& value, bool overwrite);
+
+  std::mutex lock_;
+  std::atomic<bool> read_only_{false};
+  Headers headers_;
+};
+
 // Lives on any thread (guarded); owned by references.
-class RequestImpl : public CefRequest {
+class RequestImpl : public CefRequest, public GuardedFields {
  public:
   RequestImpl() : identifier_(NextId()) {}
 
@@ -22,10 +49,12 @@ class RequestImpl : public CefRequest {
   void SetReferrer(const CefString& referrer_url, ReferrerPolicy policy) override;
   CefString GetReferrerURL() override { return Get(referrer_); }
   ReferrerPolicy GetReferrerPolicy() override { return policy_; }
-  void GetHeaderMap(HeaderMap& headerMap) override;
-  void SetHeaderMap(const HeaderMap& headerMap) override;
-  CefString GetHeaderByName(const CefString& name) override;
-  void SetHeaderByName(const CefString& name, const CefString& value, bool overwrite) override;
+  void GetHeaderMap(HeaderMap& headerMap) override { CopyHeaders(headerMap); }
+  void SetHeaderMap(const HeaderMap& headerMap) override { ReplaceHeaders(headerMap); }
+  CefString GetHeaderByName(const CefString& name) override { return FindHeader(name); }
+  void SetHeaderByName(const CefString& name, const CefString& value, bool overwrite) override {
+    PutHeader(name, value, overwrite);
+  }
   int GetFlags() override { return flags_; }
   void SetFlags(int flags) override {
     if (!read_only_) flags_ = flags;
@@ -38,25 +67,13 @@ class RequestImpl : public CefRequest {
 
   // Set up by the loader before handlers see the request.
   void Init(const CefString& url, ResourceType type, TransitionType transition, const CefString& referrer);
-  void SetReadOnly(bool read_only) { read_only_ = read_only; }
   CefRefPtr<RequestImpl> Clone();
 
  private:
   static uint64 NextId();
-  CefString Get(const CefString& field) {
-    std::lock_guard<std::mutex> lock(lock_);
-    return field;
-  }
-  void Set(CefString& field, const CefString& value) {
-    std::lock_guard<std::mutex> lock(lock_);
-    if (!read_only_) field = value;
-  }
 
-  std::mutex lock_;
-  std::atomic<bool> read_only_{false};
   CefString url_, method_{"GET"}, referrer_, first_party_;
   ReferrerPolicy policy_ = REFERRER_POLICY_DEFAULT;
-  HeaderMap headers_;
   int flags_ = 0;
   ResourceType resource_type_ = RT_MAIN_FRAME;
   TransitionType transition_ = TT_EXPLICIT;
@@ -65,7 +82,7 @@ class RequestImpl : public CefRequest {
 };
 
 // Lives on any thread (guarded); owned by references.
-class ResponseImpl : public CefResponse {
+class ResponseImpl : public CefResponse, public GuardedFields {
  public:
   bool IsReadOnly() override { return read_only_; }
   cef_errorcode_t GetError() override { return error_; }
@@ -82,31 +99,19 @@ class ResponseImpl : public CefResponse {
   void SetMimeType(const CefString& mimeType) override { Set(mime_type_, mimeType); }
   CefString GetCharset() override { return Get(charset_); }
   void SetCharset(const CefString& charset) override { Set(charset_, charset); }
-  CefString GetHeaderByName(const CefString& name) override;
-  void SetHeaderByName(const CefString& name, const CefString& value, bool overwrite) override;
-  void GetHeaderMap(HeaderMap& headerMap) override;
-  void SetHeaderMap(const HeaderMap& headerMap) override;
+  CefString GetHeaderByName(const CefString& name) override { return FindHeader(name); }
+  void SetHeaderByName(const CefString& name, const CefString& value, bool overwrite) override {
+    PutHeader(name, value, overwrite);
+  }
+  void GetHeaderMap(HeaderMap& headerMap) override { CopyHeaders(headerMap); }
+  void SetHeaderMap(const HeaderMap& headerMap) override { ReplaceHeaders(headerMap); }
   CefString GetURL() override { return Get(url_); }
   void SetURL(const CefString& url) override { Set(url_, url); }
 
-  void SetReadOnly(bool read_only) { read_only_ = read_only; }
-
  private:
-  CefString Get(const CefString& field) {
-    std::lock_guard<std::mutex> lock(lock_);
-    return field;
-  }
-  void Set(CefString& field, const CefString& value) {
-    std::lock_guard<std::mutex> lock(lock_);
-    if (!read_only_) field = value;
-  }
-
-  std::mutex lock_;
-  std::atomic<bool> read_only_{false};
   std::atomic<cef_errorcode_t> error_{ERR_NONE};
   std::atomic<int> status_{0};
   CefString status_text_, mime_type_, charset_, url_;
-  HeaderMap headers_;
   IMPLEMENT_REFCOUNTING(ResponseImpl);
 };
 

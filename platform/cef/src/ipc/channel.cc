@@ -23,6 +23,23 @@ bool WaitOverlapped(HANDLE pipe, OVERLAPPED* ov, HANDLE stop_event, BOOL started
   return GetOverlappedResult(pipe, ov, transferred, FALSE) != FALSE;
 }
 
+// Moves exactly `size` bytes with repeated overlapped operations `io`; false on a broken pipe or a stop.
+bool TransferExact(HANDLE pipe, HANDLE stop_event, uint8_t* bytes, DWORD size,
+                   BOOL (*io)(HANDLE, uint8_t*, DWORD, OVERLAPPED*)) {
+  OVERLAPPED ov{};
+  ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  bool ok = true;
+  while (ok && size > 0) {
+    ResetEvent(ov.hEvent);
+    DWORD moved = 0;
+    BOOL started = io(pipe, bytes, size, &ov);
+    ok = WaitOverlapped(pipe, &ov, stop_event, started, &moved) && moved > 0;
+    bytes += moved, size -= moved;
+  }
+  CloseHandle(ov.hEvent);
+  return ok;
+}
+
 }  // namespace
 
 std::wstring Channel::UniqueName() {
@@ -95,35 +112,14 @@ void Channel::Start(MessageCallback on_message, BrokenCallback on_broken) {
 }
 
 bool Channel::ReadExact(void* buffer, DWORD size) {
-  auto* p = static_cast<uint8_t*>(buffer);
-  OVERLAPPED ov{};
-  ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  bool ok = true;
-  while (ok && size > 0) {
-    ResetEvent(ov.hEvent);
-    DWORD got = 0;
-    BOOL started = ReadFile(pipe_, p, size, nullptr, &ov);
-    ok = WaitOverlapped(pipe_, &ov, stop_event_, started, &got) && got > 0;
-    p += got, size -= got;
-  }
-  CloseHandle(ov.hEvent);
-  return ok;
+  return TransferExact(pipe_, stop_event_, static_cast<uint8_t*>(buffer), size,
+                       [](HANDLE pipe, uint8_t* at, DWORD n, OVERLAPPED* ov) { return ReadFile(pipe, at, n, nullptr, ov); });
 }
 
 bool Channel::WriteExact(const void* buffer, DWORD size) {
-  const auto* p = static_cast<const uint8_t*>(buffer);
-  OVERLAPPED ov{};
-  ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  bool ok = true;
-  while (ok && size > 0) {
-    ResetEvent(ov.hEvent);
-    DWORD put = 0;
-    BOOL started = WriteFile(pipe_, p, size, nullptr, &ov);
-    ok = WaitOverlapped(pipe_, &ov, stop_event_, started, &put) && put > 0;
-    p += put, size -= put;
-  }
-  CloseHandle(ov.hEvent);
-  return ok;
+  auto* bytes = const_cast<uint8_t*>(static_cast<const uint8_t*>(buffer));
+  return TransferExact(pipe_, stop_event_, bytes, size,
+                       [](HANDLE pipe, uint8_t* at, DWORD n, OVERLAPPED* ov) { return WriteFile(pipe, at, n, nullptr, ov); });
 }
 
 void Channel::ReadLoop() {
