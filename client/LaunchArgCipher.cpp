@@ -13,9 +13,8 @@ std::string DesDecryptBase64(const std::string& text, const std::string& key) {
     des.SetKey(reinterpret_cast<const CryptoPP::byte*>(key.data()), key.size());
     std::string plain;
     CryptoPP::StringSource(cipherBytes, true,
-                           new CryptoPP::StreamTransformationFilter(
-                               des, new CryptoPP::StringSink(plain),
-                               CryptoPP::BlockPaddingSchemeDef::PKCS_PADDING));
+                           new CryptoPP::StreamTransformationFilter(des, new CryptoPP::StringSink(plain),
+                                                                    CryptoPP::BlockPaddingSchemeDef::PKCS_PADDING));
     return plain;
   } catch (const CryptoPP::Exception&) {
     return std::string();

@@ -43,21 +43,20 @@ bool RegReadString(HKEY root, const std::wstring& subKey, const std::wstring& va
   if (size == 0) return true;
   // One spare unit, so that data without a terminating NUL (or of odd length) still ends in one.
   std::vector<wchar_t> data(size / sizeof(wchar_t) + 1, L'\0');
-  if (RegQueryValueExW(key.get(), valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()),
-                       &size) != ERROR_SUCCESS) {
+  if (RegQueryValueExW(key.get(), valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()), &size) !=
+      ERROR_SUCCESS) {
     return false;
   }
   text.assign(data.data());
   return true;
 }
 
-bool RegReadDword(HKEY root, const std::wstring& subKey, const std::wstring& valueName, DWORD& value,
-                  bool use64View) {
+bool RegReadDword(HKEY root, const std::wstring& subKey, const std::wstring& valueName, DWORD& value, bool use64View) {
   const OpenKey key(root, subKey, KEY_QUERY_VALUE | ViewFlag(use64View));
   DWORD data = 0;
   DWORD size = sizeof(data);
-  if (!key || RegQueryValueExW(key.get(), valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&data),
-                               &size) != ERROR_SUCCESS) {
+  if (!key || RegQueryValueExW(key.get(), valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size) !=
+                  ERROR_SUCCESS) {
     return false;
   }
   // A shorter value fills only its own bytes of the buffer.

@@ -20,12 +20,14 @@ bool IsCheckDataKey(const std::wstring& text) {
 
 // The key's bytes in GBK whatever the system's code page; empty when it does not convert.
 std::string ToGbk(const std::wstring& text) {
-  const int size = WideCharToMultiByte(kGbk, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                       nullptr);
+  const int size =
+      WideCharToMultiByte(kGbk, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string bytes(size, '\0');
   BOOL lossy = FALSE;
-  if (size == 0 || WideCharToMultiByte(kGbk, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), size,
-                                       nullptr, &lossy) != size || lossy) {
+  if (size == 0 ||
+      WideCharToMultiByte(kGbk, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), size, nullptr, &lossy) !=
+          size ||
+      lossy) {
     return std::string();
   }
   return bytes;

@@ -66,8 +66,8 @@ bool GetComputerNameCached(std::string& name) {
 int GetDesktopType() {
   if (!FindWindowW(L"QV_MsDesktop", nullptr)) return 1;
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Ketterby", 0, KEY_READ | (IsWow64() ? KEY_WOW64_64KEY : 0),
-                    &key) != ERROR_SUCCESS) {
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Ketterby", 0, KEY_READ | (IsWow64() ? KEY_WOW64_64KEY : 0), &key) !=
+      ERROR_SUCCESS) {
     return 1;
   }
   DWORD value = 0;

@@ -40,10 +40,11 @@ TEST(Md5, LengthsAroundBlockAndChunkEdges) {
     size_t length;
     const char* digest;
   };
-  for (const Case& c : {Case{55, "52C0E574E1198DE5FE3F8F11440DCB1B"}, Case{56, "46C9907FC908EE68B1E7B8E71286A518"},
-                        Case{63, "A62F6D59E837867693F042F5B8F5A236"}, Case{64, "7160B8FB5E9E4023D549C3971FBAEEAD"},
-                        Case{1983, "A94091905895DF38B8629B213B13CF28"}, Case{1984, "38BF3F7D9271578F21E1298AC583C0E8"},
-                        Case{3968, "64B03B96650B7DEDF732059E6C25B718"}, Case{5000, "33D9712CC5EB0BF18A41ED54A908E412"}}) {
+  for (const Case& c :
+       {Case{55, "52C0E574E1198DE5FE3F8F11440DCB1B"}, Case{56, "46C9907FC908EE68B1E7B8E71286A518"},
+        Case{63, "A62F6D59E837867693F042F5B8F5A236"}, Case{64, "7160B8FB5E9E4023D549C3971FBAEEAD"},
+        Case{1983, "A94091905895DF38B8629B213B13CF28"}, Case{1984, "38BF3F7D9271578F21E1298AC583C0E8"},
+        Case{3968, "64B03B96650B7DEDF732059E6C25B718"}, Case{5000, "33D9712CC5EB0BF18A41ED54A908E412"}}) {
     EXPECT_EQ(Md5Hex(Pattern(c.length)), c.digest) << c.length;
   }
 }
@@ -60,10 +61,10 @@ TEST(SignCheckTime, HashesUpToTheFirstZeroByte) {
     uint32_t time;
     const char* sign;
   };
-  for (const Case& c : {Case{0x65A1B2C3, "3FBF3B052B8364E60B23076922234821"},   // 4 time bytes + 10 key bytes
-                        Case{0x65A1B200, "D41D8CD98F00B204E9800998ECF8427E"},   // lowest byte 0: the empty text
-                        Case{0x65A100C3, "D78276F56F8EC8D4F8CCA375E4534366"},   // one byte
-                        Case{0x6500B2C3, "925F86F0505E537E957A060EC04CA514"},   // two bytes
+  for (const Case& c : {Case{0x65A1B2C3, "3FBF3B052B8364E60B23076922234821"},     // 4 time bytes + 10 key bytes
+                        Case{0x65A1B200, "D41D8CD98F00B204E9800998ECF8427E"},     // lowest byte 0: the empty text
+                        Case{0x65A100C3, "D78276F56F8EC8D4F8CCA375E4534366"},     // one byte
+                        Case{0x6500B2C3, "925F86F0505E537E957A060EC04CA514"},     // two bytes
                         Case{0x00A1B2C3, "5EFFCBDC59940A1B96240D901A2C2008"}}) {  // three bytes
     EXPECT_EQ(SignCheckTime(c.time, "Vn7Qk2Lm9X"), c.sign) << std::hex << c.time;
   }

@@ -7,7 +7,7 @@
 
 namespace {
 
-const std::wstring kZhong = L"\u4E2D";       // 中
+const std::wstring kZhong = L"\u4E2D";  // 中
 const std::string kZhongGbk = "\xD6\xD0";
 const std::string kZhongUtf8 = "\xE4\xB8\xAD";
 

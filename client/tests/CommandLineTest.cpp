@@ -33,15 +33,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{L"-shortcut:C:\\Games\\a.exe -param:x", {{L"shortcut", L"C:\\Games\\a.exe"}, {L"param", L"x"}}, {}},
         ParseCase{L"/Mini", {{L"mini", L""}}, {}},
         ParseCase{L"-name:\"two words\" -next", {{L"name", L"two words"}, {L"next", L""}}, {}},
-        ParseCase{L"-a=1 -A=2", {{L"a", L"1"}}, {}},
-        ParseCase{L"-a:1 -a:2", {{L"a", L"1"}}, {}},
+        ParseCase{L"-a=1 -A=2", {{L"a", L"1"}}, {}}, ParseCase{L"-a:1 -a:2", {{L"a", L"1"}}, {}},
         ParseCase{L"-name:\"no end here", {{L"name", L"no end here"}}, {}},
-        ParseCase{L"-a -b", {{L"a", L""}, {L"b", L""}}, {}},
-        ParseCase{L"-a:", {{L"a", L""}}, {}},
+        ParseCase{L"-a -b", {{L"a", L""}, {L"b", L""}}, {}}, ParseCase{L"-a:", {{L"a", L""}}, {}},
         ParseCase{L"abc-def", {{L"def", L""}}, {L"abc"}},
         ParseCase{L"--mini --no_show_main", {{L"-mini", L""}, {L"-no_show_main", L""}}, {L"mini"}},
-        ParseCase{L"- -x:1", {{L"x", L"1"}}, {L""}},
-        ParseCase{L"-", {}, {L""}},
+        ParseCase{L"- -x:1", {{L"x", L"1"}}, {L""}}, ParseCase{L"-", {}, {L""}},
         ParseCase{L"-\u00C4B:v", {{L"\u00C4b", L"v"}}, {L"\u00E4b"}}));
 
 TEST(CommandLine, EmptyTextGivesEmptyTable) {

@@ -106,8 +106,8 @@ TEST_F(CurlHttpGetTest, CookiesOfA200GoWithTheNextFetches) {
 }
 
 TEST_F(CurlHttpGetTest, NewerCookiesReplaceTheSavedOnes) {
-  LocalHttpServer server({{200, "", {"Set-Cookie: sid=abc; Path=/"}}, {200, "", {"Set-Cookie: sid=def; Path=/"}},
-                          {200, ""}});
+  LocalHttpServer server(
+      {{200, "", {"Set-Cookie: sid=abc; Path=/"}}, {200, "", {"Set-Cookie: sid=def; Path=/"}}, {200, ""}});
   std::string body;
   ASSERT_EQ(Fetch(server.Url("/"), body), CURLE_OK);
   ASSERT_EQ(Fetch(server.Url("/"), body), CURLE_OK);

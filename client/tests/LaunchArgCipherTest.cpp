@@ -33,8 +33,7 @@ TEST_P(DesDecryptBase64Errors, GiveEmptyText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DesDecryptBase64Errors,
-    ::testing::Values(BadInput{"not Base64 of a block", "hello world", kKey},
-                      BadInput{"empty text", "", kKey},
+    ::testing::Values(BadInput{"not Base64 of a block", "hello world", kKey}, BadInput{"empty text", "", kKey},
                       BadInput{"invalid padding", "KlKSekg+ZeU=", kKey},
                       BadInput{"wrong key", "9diolttb+kj08z3AJMR/+GcN4wn9GXO3V9z6vONkyzVU2IavnyzQPw==", "12345678"},
                       BadInput{"short key", "icr0y6zHAMU=", "1234"}));

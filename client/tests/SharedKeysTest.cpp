@@ -41,9 +41,9 @@ TEST_F(SharedKeysTest, MalformedValuesCountAsMissing) {
     Set(L"CheckDataKey", bad);
     EXPECT_EQ(ReadCheckDataKey(), "Vn7Qk2Lm9X");
   }
-  for (const std::wstring& bad : {std::wstring(L"\u6E38\u620F\u83DC"), std::wstring(L"\u6E38\u620F\u83DC\u5355!"),
-                                  std::wstring(L"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9"),
-                                  std::wstring(L"\U0001F600\U0001F600")}) {
+  for (const std::wstring& bad :
+       {std::wstring(L"\u6E38\u620F\u83DC"), std::wstring(L"\u6E38\u620F\u83DC\u5355!"),
+        std::wstring(L"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9"), std::wstring(L"\U0001F600\U0001F600")}) {
     Set(L"LaunchArgKey", bad);
     EXPECT_EQ(ReadLaunchArgKey(), "\xBF\xAA\xB7\xA2\xB2\xE2\xCA\xD4");
   }

@@ -137,8 +137,8 @@ class DesktopLinkTest : public ::testing::Test {
 // The runner's Unix locale cannot hold non-ASCII file names, so the links made here have ASCII names.
 TEST_F(DesktopLinkTest, CreatesTheLinkOnTheDesktop) {
   LogCapture capture;
-  ASSERT_TRUE(create_link_file(L"C:\\Menu\\VornMenu.exe", L"--mini --no_show_main", L"assistant.lnk",
-                               L"C:\\Menu\\mini.ico"));
+  ASSERT_TRUE(
+      create_link_file(L"C:\\Menu\\VornMenu.exe", L"--mini --no_show_main", L"assistant.lnk", L"C:\\Menu\\mini.ico"));
   const std::wstring path = m_desktop + L"\\assistant.lnk";
   ASSERT_TRUE(std::filesystem::exists(path));
   const LinkFields fields = Load(path);
@@ -164,8 +164,8 @@ TEST_F(DesktopLinkTest, NullArgumentsAreEmptyTexts) {
 
 TEST_F(DesktopLinkTest, SaveFailureIsReportedAndTextsAreLoggedInTheAnsiCodePage) {
   LogCapture capture;
-  EXPECT_FALSE(create_link_file(L"C:\\Menu\\VornMenu.exe", nullptr, L"no\\such\\\u6E38\u620F\u52A9\u624B.lnk",
-                                nullptr));
+  EXPECT_FALSE(
+      create_link_file(L"C:\\Menu\\VornMenu.exe", nullptr, L"no\\such\\\u6E38\u620F\u52A9\u624B.lnk", nullptr));
   EXPECT_NE(LogCapture::Find("link_name:no\\such\\\xD3\xCE\xCF\xB7\xD6\xFA\xCA\xD6.lnk,"), "");
   EXPECT_NE(LogCapture::Find(":create_link_file] IPersistFile Save failed\n"), "");
 }

@@ -51,7 +51,7 @@ std::wstring SamplePage(const wchar_t* name) {
 
 // The main window's browser: its title becomes the main window's text. Main thread; lives for the process.
 class ChildPageEvents : public IQvBrowserEvent {
-public:
+ public:
   void OnTitleChange(HWND hwnd, int browserId, const wchar_t* title) override {
     SetWindowTextW(GetAncestor(hwnd, GA_ROOT), title);
   }
@@ -59,7 +59,7 @@ public:
 
 // The windowless browser: its caption band drags the layered window. Main thread; lives for the process.
 class OsrPageEvents : public IQvBrowserEvent {
-public:
+ public:
   void OnBroserCreated(HWND hwnd, int browserId) override { g_library.setCaptionRect(hwnd, 0, 0, -1, 40); }
 };
 
@@ -67,8 +67,7 @@ ChildPageEvents g_childEvents;
 OsrPageEvents g_osrEvents;
 
 void CloseEverything() {
-  if (g_library.closeAll(g_closeNotice))
-    PostQuitMessage(0);
+  if (g_library.closeAll(g_closeNotice)) PostQuitMessage(0);
 }
 
 LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -97,8 +96,8 @@ LRESULT CALLBACK NoticeProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-HWND CreateWindowOfClass(const wchar_t* className, WNDPROC proc, const wchar_t* title, DWORD style, HWND parent,
-                         int x, int y, int width, int height) {
+HWND CreateWindowOfClass(const wchar_t* className, WNDPROC proc, const wchar_t* title, DWORD style, HWND parent, int x,
+                         int y, int width, int height) {
   WNDCLASSEXW wc{sizeof wc};
   wc.lpfnWndProc = proc;
   wc.hInstance = GetModuleHandleW(nullptr);
@@ -116,12 +115,10 @@ int QuitAfterSeconds() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  if (!LoadLibraryExports())
-    return 0;
+  if (!LoadLibraryExports()) return 0;
   // Every process of the sample starts here; a finished CEF sub-process ends at once.
   int exitCode = g_library.initEx(nullptr, nullptr, true, SDK_VERSION);
-  if (exitCode >= 0)
-    return exitCode;
+  if (exitCode >= 0) return exitCode;
 
   g_closeNotice = CreateWindowOfClass(kNoticeClass, NoticeProc, nullptr, 0, HWND_MESSAGE, 0, 0, 0, 0);
   HWND main = CreateWindowOfClass(kMainClass, MainProc, L"QvCefSdk sample: child web window",
@@ -133,8 +130,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                            &g_childEvents);
   g_library.createOsrWeb(720, 40, 520, 360, SamplePage(L"sample_osr.html").c_str(), &g_osrEvents);
 
-  if (int seconds = QuitAfterSeconds())
-    SetTimer(nullptr, kQuitTimer, static_cast<UINT>(seconds) * 1000, nullptr);
+  if (int seconds = QuitAfterSeconds()) SetTimer(nullptr, kQuitTimer, static_cast<UINT>(seconds) * 1000, nullptr);
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -27,7 +27,7 @@ std::string g_result;
 
 // Answers each "answer" call with a page call, and takes the page's final report.
 class BenchHost : public QvCefSdk::IQvBrowserAppEvent, public QvCefSdk::IJSCallbackHandler {
-public:
+ public:
   bool DoJsPost(int browserId, const char* messageName, const VARIANT* args, int argCount) override {
     if (argCount < 4 || args[2].vt != VT_BSTR) return true;
     std::wstring tag = args[2].bstrVal;
@@ -43,13 +43,13 @@ public:
 
 // Keeps the browser for the window's operations.
 class BenchDelegate : public IBrowserEvent {
-public:
+ public:
   BenchDelegate() : IBrowserEvent(nullptr) {}
   void OnBrowserCreated(CefRefPtr<CefBrowser> browser) override { m_browser = browser; }
   void OnBrowserClosed(CefRefPtr<CefBrowser> browser) override { m_browser = nullptr; }
   CefRefPtr<CefBrowser> browser() { return m_browser; }
 
-private:
+ private:
   CefRefPtr<CefBrowser> m_browser;
 };
 
@@ -75,7 +75,9 @@ std::wstring WriteBenchPage(int calls) {
   std::wstring path = std::wstring(folder) + L"bridge_bench.html";
   std::ofstream page(std::filesystem::path(path), std::ios::binary);
   page << "<html><body>bench<script>\n"
-          "var calls = " << calls << ", n = 0, start = 0, replyMs = 0;\n"
+          "var calls = "
+       << calls
+       << ", n = 0, start = 0, replyMs = 0;\n"
           "function report(tag, text) { QVWebApp.PostCPPTask(tag, String(text)); }\n"
           "function replied() {\n"
           "  if (++n < calls) { QVWebApp.PostCPPTask('reply', '', replied); return; }\n"

@@ -132,7 +132,8 @@ LRESULT FilterOpMessage(CefRefPtr<CefBrowser> browser, HWND hwnd, UINT message, 
   int op = BrowserOpOf(wParam);
   if (message == g_msgSyncBrowserOp) return handele_op_message(hwnd, browser, op, lParam);
   LPARAM data = lParam;
-  if (op == eBrowserOp_call_js && lParam) data = reinterpret_cast<LPARAM>(&reinterpret_cast<OwnedJsCall*>(lParam)->call);
+  if (op == eBrowserOp_call_js && lParam)
+    data = reinterpret_cast<LPARAM>(&reinterpret_cast<OwnedJsCall*>(lParam)->call);
   LRESULT result = handele_op_message(hwnd, browser, op, data);
   FreeAsyncOpData(op, lParam);
   return result;

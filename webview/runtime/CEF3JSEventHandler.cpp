@@ -35,8 +35,7 @@ bool CCEF3JSEventHandler::InvokeJsSend(int browserId, const std::string& functio
   std::vector<VARIANT> args = V8ValuesToVariants(arguments);
   VARIANT result;
   VariantInit(&result);
-  m_send(browserId, functionName.c_str(), args.empty() ? nullptr : args.data(), static_cast<int>(args.size()),
-         &result);
+  m_send(browserId, functionName.c_str(), args.empty() ? nullptr : args.data(), static_cast<int>(args.size()), &result);
   VariantToV8Value(&result, retval);
   ClearAll(args);
   VariantClear(&result);

@@ -12,7 +12,7 @@
 // Shared by its owner (the renderer application, or one browser-process client handler); used on the owner's
 // thread only (the renderer thread or CEF's UI thread).
 class CCEF3JSEventHandler {
-public:
+ public:
   explicit CCEF3JSEventHandler(QvCefSdk::IJSCallbackHandler* handler);
 
   // Renderer: a synchronous script call; what the host stores in its result becomes retval.
@@ -26,7 +26,7 @@ public:
   void InvokeAfterJsCallback(int browserId, const std::string& messageName, const std::string& functionName,
                              CefRefPtr<CefV8Value> result);
 
-private:
+ private:
   std::function<bool(int, const char*, const VARIANT*, int)> m_post;
   std::function<bool(int, const char*, const VARIANT*, int, VARIANT*)> m_send;
   std::function<bool(int, const char*, const char*, VARIANT*&, int&)> m_beforeCallback;

@@ -6,13 +6,13 @@
 
 // Lives on the renderer thread; one per registered extension, owned by CEF's extension registry.
 class CCEF3V8Handler : public CefV8Handler {
-public:
+ public:
   explicit CCEF3V8Handler(CefRefPtr<CCefAppRender> application) : m_application(application) {}
 
   bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
                CefRefPtr<CefV8Value>& retval, CefString& exception) override;
 
-private:
+ private:
   bool PostToBrowser(CefRefPtr<CefV8Context> context, CefRefPtr<CefBrowser> browser, const CefString& name,
                      const CefV8ValueList& arguments);
 

@@ -36,6 +36,4 @@ void CCefAppBrowser::OnContextInitialized() {
 
 CefRefPtr<CefClient> CCefAppBrowser::GetDefaultClient() { return new client::ClientHandler(nullptr, false, ""); }
 
-IQvBrowserEvent* CCefAppBrowser::GetPopupEventSink() {
-  return m_appEvent ? m_appEvent->GetPopupEventSink() : nullptr;
-}
+IQvBrowserEvent* CCefAppBrowser::GetPopupEventSink() { return m_appEvent ? m_appEvent->GetPopupEventSink() : nullptr; }

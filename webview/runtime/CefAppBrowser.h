@@ -11,7 +11,7 @@
 // Made once by __init in the browser process; owned by g_app (and CEF); called on the thread of __init and on
 // CEF's UI thread.
 class CCefAppBrowser : public CefApp, public CefBrowserProcessHandler {
-public:
+ public:
   CCefAppBrowser(QvCefSdk::IQvBrowserAppEvent* appEvent, QvCefSdk::IJSCallbackHandler* jsHandler);
 
   void OnBeforeCommandLineProcessing(const CefString& processType, CefRefPtr<CefCommandLine> commandLine) override;
@@ -22,7 +22,7 @@ public:
   QvCefSdk::IQvBrowserEvent* GetPopupEventSink();
   QvCefSdk::IJSCallbackHandler* GetJsCallbackHandler() const { return m_jsHandler; }
 
-private:
+ private:
   QvCefSdk::IQvBrowserAppEvent* m_appEvent;
   QvCefSdk::IJSCallbackHandler* m_jsHandler;
 

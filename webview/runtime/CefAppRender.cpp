@@ -46,11 +46,9 @@ void LeaveContextScope(CefRefPtr<CefV8Context> scope) {
 }
 
 CCefAppRender::CCefAppRender(IQvBrowserAppEvent* appEvents, IJSCallbackHandler* jsHandler)
-    : m_appEvents(appEvents),
-      m_scriptHandler(jsHandler ? std::make_shared<CCEF3JSEventHandler>(jsHandler) : nullptr) {}
+    : m_appEvents(appEvents), m_scriptHandler(jsHandler ? std::make_shared<CCEF3JSEventHandler>(jsHandler) : nullptr) {}
 
-void CCefAppRender::OnBeforeCommandLineProcessing(const CefString& processType,
-                                                  CefRefPtr<CefCommandLine> commandLine) {
+void CCefAppRender::OnBeforeCommandLineProcessing(const CefString& processType, CefRefPtr<CefCommandLine> commandLine) {
   if (m_appEvents) m_appEvents->OnBeforeCommandLineProcessing(processType.ToString().c_str());
 }
 

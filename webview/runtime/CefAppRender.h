@@ -18,7 +18,7 @@ enum { kCallNone = 0, kCallAsync = 1, kCallSync = 2 };
 
 // Lives on the renderer thread; owned by the process's application reference (g_app) and by each V8 handler.
 class CCefAppRender : public CefApp, public CefRenderProcessHandler {
-public:
+ public:
   CCefAppRender(QvCefSdk::IQvBrowserAppEvent* appEvents, QvCefSdk::IJSCallbackHandler* jsHandler);
 
   void OnBeforeCommandLineProcessing(const CefString& processType, CefRefPtr<CefCommandLine> commandLine) override;
@@ -40,7 +40,7 @@ public:
   void SetSyncExtension(const std::wstring& name, const std::wstring& code);
   void SetAsyncExtension(const std::wstring& name, const std::wstring& code);
 
-private:
+ private:
   void RunReply(CefRefPtr<CefBrowser> browser, const CefString& name, int id, CefRefPtr<CefListValue> list);
   void RunPageCall(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& name,
                    CefRefPtr<CefListValue> list);

@@ -11,23 +11,23 @@ namespace DpiHelper {
 
 // The scale of one display source; only `current` reaches the exports.
 struct DpiScale {
-    uint32_t minimum = 100;
-    uint32_t maximum = 100;
-    uint32_t current = 100;
-    uint32_t recommended = 100;
-    bool valid = false;
+  uint32_t minimum = 100;
+  uint32_t maximum = 100;
+  uint32_t current = 100;
+  uint32_t recommended = 100;
+  bool valid = false;
 };
 
 // The system functions the scale queries go through. Tests replace entries, since Wine answers every monitor with
 // 100 and fails the source-scale request. Process-wide, read on the caller's thread.
 struct SystemApi {
-    decltype(&::GetDisplayConfigBufferSizes) getDisplayConfigBufferSizes;
-    decltype(&::QueryDisplayConfig) queryDisplayConfig;
-    decltype(&::DisplayConfigGetDeviceInfo) displayConfigGetDeviceInfo;
-    decltype(&::GetDC) getDC;
-    decltype(&::ReleaseDC) releaseDC;
-    decltype(&::EnumDisplayMonitors) enumDisplayMonitors;
-    decltype(&::GetScaleFactorForMonitor) getScaleFactorForMonitor;
+  decltype(&::GetDisplayConfigBufferSizes) getDisplayConfigBufferSizes;
+  decltype(&::QueryDisplayConfig) queryDisplayConfig;
+  decltype(&::DisplayConfigGetDeviceInfo) displayConfigGetDeviceInfo;
+  decltype(&::GetDC) getDC;
+  decltype(&::ReleaseDC) releaseDC;
+  decltype(&::EnumDisplayMonitors) enumDisplayMonitors;
+  decltype(&::GetScaleFactorForMonitor) getScaleFactorForMonitor;
 };
 SystemApi& Api();
 // The table of the real system functions.
@@ -40,7 +40,7 @@ DpiScale GetDpiScaleForSource(LUID adapter, UINT32 sourceId);
 std::vector<int32_t> GetDpiFromMonitors();
 BOOL CALLBACK MonitorScaleProc(HMONITOR monitor, HDC dc, LPRECT rect, LPARAM list);
 
-} // namespace DpiHelper
+}  // namespace DpiHelper
 
 // Exported by the library under these names.
 namespace QvCefSdk {
@@ -50,4 +50,4 @@ int get_dpi();
 int get_dpi_from_monitor_ex(int* scales, int count);
 int get_dpi_from_monitor();
 }
-} // namespace QvCefSdk
+}  // namespace QvCefSdk

@@ -16,7 +16,7 @@
 // Implemented by each library window class, which turns most operations into host calls; lives on the threads the
 // client handler calls it on (see each operation) and is owned by the window object that derives from it.
 class IBrowserEvent {
-public:
+ public:
   explicit IBrowserEvent(QvCefSdk::IQvBrowserEvent* sink) : m_sink(sink) {}
 
   virtual void OnOsrWindowCreated(HWND hostWnd) {}
@@ -35,20 +35,19 @@ public:
   virtual void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& url) {}
   virtual void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) {}
   virtual void OnLoadingProgressChange(CefRefPtr<CefBrowser> browser, double progress) {}
-  virtual void OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool isLoading, bool canGoBack,
-                                    bool canGoForward) {}
+  virtual void OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool isLoading, bool canGoBack, bool canGoForward) {}
   virtual void OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                            CefLoadHandler::TransitionType transitionType) {}
   virtual void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) {}
   virtual void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                            CefLoadHandler::ErrorCode errorCode, const CefString& errorText,
                            const CefString& failedUrl) {}
-  virtual bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                              CefRefPtr<CefRequest> request, bool userGesture, bool isRedirect) {
+  virtual bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
+                              bool userGesture, bool isRedirect) {
     return false;
   }
-  virtual void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
-                                         CefRequestHandler::TerminationStatus status, bool* reload) {}
+  virtual void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, CefRequestHandler::TerminationStatus status,
+                                         bool* reload) {}
   virtual void OnReservedInt(uint8_t flag) {}
   virtual bool OnPreKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent& event, MSG* osEvent,
                              bool* isKeyboardShortcut) {
@@ -65,12 +64,11 @@ public:
   // Called by the client handler on CEF's IO thread; they read the sink directly.
   bool OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
                             CefRefPtr<CefCallback> callback);
-  void OnResourceLoadComplete(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                              CefRefPtr<CefRequest> request, CefRefPtr<CefResponse> response,
-                              CefResourceRequestHandler::URLRequestStatus status);
+  void OnResourceLoadComplete(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
+                              CefRefPtr<CefResponse> response, CefResourceRequestHandler::URLRequestStatus status);
   void OnResourceRedirect(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
                           CefRefPtr<CefResponse> response);
 
-protected:
+ protected:
   QvCefSdk::IQvBrowserEvent* m_sink;
 };

@@ -40,7 +40,7 @@ struct JsCallArgs {
 // One per browser, owned by the host window that asked for the browser; must outlive OnBrowserClosed.
 // Every HWND is the library window hosting the browser; texts are borrowed for the call.
 class IQvBrowserEvent {
-public:
+ public:
   virtual void OnReserved() {}
   virtual void OnBroserCreated(HWND hwnd, int browserId) {}
   virtual void OnBrowserClosing(HWND hwnd, int browserId) {}
@@ -54,18 +54,25 @@ public:
   virtual void OnTitleChange(HWND hwnd, int browserId, const wchar_t* title) {}
   virtual void OnLoadingProgressChange(HWND hwnd, int browserId, double progress) {}
   virtual bool OnPreKeyEvent(HWND hwnd, int browserId, HWND msgWnd, UINT message, WPARAM wParam, LPARAM lParam,
-                             DWORD time, POINT pt) { return false; }
+                             DWORD time, POINT pt) {
+    return false;
+  }
   virtual void OnOsrWindowCreated(HWND hostWnd) {}
   virtual void OnAfterCreated(HWND hwnd, int browserId) {}
   virtual bool OnBeforePopup(HWND hwnd, int browserId, const wchar_t* mainFrameUrl, const wchar_t* targetUrl,
-                             const wchar_t* frameUrl, const wchar_t* frameName) { return false; }
+                             const wchar_t* frameUrl, const wchar_t* frameName) {
+    return false;
+  }
   virtual bool OnBeforeBrowse(HWND hwnd, int browserId, const wchar_t* mainFrameUrl, const wchar_t* requestUrl,
                               const wchar_t* referrerUrl, const wchar_t* frameUrl, const wchar_t* frameName,
-                              bool isRedirect) { return false; }
+                              bool isRedirect) {
+    return false;
+  }
   virtual bool IsCaptionPoint(HWND hwnd, POINT clientPoint) { return false; }
-  virtual bool OnBeforeResourceLoad(int browserId, bool isMainFrame, const wchar_t* frameName,
-                                    const wchar_t* frameUrl, const wchar_t* method, int resourceType,
-                                    const wchar_t* requestUrl) { return false; }
+  virtual bool OnBeforeResourceLoad(int browserId, bool isMainFrame, const wchar_t* frameName, const wchar_t* frameUrl,
+                                    const wchar_t* method, int resourceType, const wchar_t* requestUrl) {
+    return false;
+  }
   virtual void OnResourceLoadComplete(int browserId, bool isMainFrame, const wchar_t* frameName,
                                       const wchar_t* frameUrl, const wchar_t* requestUrl, int requestStatus,
                                       int httpStatusCode) {}
@@ -73,7 +80,7 @@ public:
 
 // One per process, owned by the host for the life of the process.
 class IQvBrowserAppEvent {
-public:
+ public:
   virtual void OnWebKitInitialized() {}
   virtual void OnContextInitialized() {}
   virtual void OnBeforeCommandLineProcessing(const char* processType) {}
@@ -83,22 +90,21 @@ public:
 // One per process, owned by the host for the life of the process. The library ignores the bool results.
 // Argument arrays and result VARIANTs belong to the library and are cleared after each call.
 class IJSCallbackHandler {
-public:
-  virtual bool DoJsSend(int browserId, const char* functionName, const VARIANT* args, int argCount,
-                        VARIANT* result) { return true; }
-  virtual bool OnBeforeJsCallback(int browserId, const char* messageName, const char* functionName,
-                                  VARIANT*& extraArgs, int& extraCount) { return true; }
-  virtual void OnAfterJsCallback(int browserId, const char* messageName, const char* functionName,
-                                 VARIANT* result) {}
-  virtual bool DoJsPost(int browserId, const char* messageName, const VARIANT* args, int argCount) {
+ public:
+  virtual bool DoJsSend(int browserId, const char* functionName, const VARIANT* args, int argCount, VARIANT* result) {
     return true;
   }
+  virtual bool OnBeforeJsCallback(int browserId, const char* messageName, const char* functionName, VARIANT*& extraArgs,
+                                  int& extraCount) {
+    return true;
+  }
+  virtual void OnAfterJsCallback(int browserId, const char* messageName, const char* functionName, VARIANT* result) {}
+  virtual bool DoJsPost(int browserId, const char* messageName, const VARIANT* args, int argCount) { return true; }
 };
 
 // Signatures of the exports, for hosts that bind them with GetProcAddress by name.
 using FnInit = int (*)(IQvBrowserAppEvent* appEvent, IJSCallbackHandler* jsHandler, bool pumpOnCaller);
-using FnInitEx = int (*)(IQvBrowserAppEvent* appEvent, IJSCallbackHandler* jsHandler, bool pumpOnCaller,
-                         int version);
+using FnInitEx = int (*)(IQvBrowserAppEvent* appEvent, IJSCallbackHandler* jsHandler, bool pumpOnCaller, int version);
 using FnUnInitialize = void (*)();
 using FnCloseAll = bool (*)(HWND notifyWnd);
 using FnCreateOsrWeb = void (*)(int x, int y, int width, int height, const wchar_t* url, IQvBrowserEvent* events);
@@ -106,8 +112,8 @@ using FnCreateOsrWeb2 = void (*)(HWND parent, int x, int y, int width, int heigh
                                  IQvBrowserEvent* events);
 using FnCreatePopWeb = void (*)(HWND parent, int x, int y, int width, int height, bool visible, const wchar_t* url,
                                 const wchar_t* title, IQvBrowserEvent* events);
-using FnCreateChildWeb = void (*)(HWND* outWnd, HWND parent, int x, int y, int width, int height,
-                                  const wchar_t* url, IQvBrowserEvent* events);
+using FnCreateChildWeb = void (*)(HWND* outWnd, HWND parent, int x, int y, int width, int height, const wchar_t* url,
+                                  IQvBrowserEvent* events);
 using FnSetOsrTransparentColor = int (*)(unsigned rgb);
 using FnNotifyScreeninfoChanged = void (*)();
 using FnAppendCmdline = void (*)(const wchar_t* key, const wchar_t* value);

@@ -3,8 +3,8 @@
 #include "ModuleLogger.h"
 
 LogWriter* GetLogger() {
-    static LogWriter* const logger = CreateAppLogger();
-    return logger;
+  static LogWriter* const logger = CreateAppLogger();
+  return logger;
 }
 
 LogWriter* CreateAppLogger() { return CreateModuleLogger(GetSelfModuleHandle()); }

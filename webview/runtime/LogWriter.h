@@ -12,21 +12,21 @@ using LogHandler = void (*)(int level, const char* text, int length);
 // One logger of a module; any thread may log through it, `lock` serialises the lines. Owned by whoever created
 // it (each module keeps one for the life of the process).
 struct LogWriter {
-    LogHandler handler;        // when set, finished lines go here instead of the file
-    int32_t bufferSize;
-    char* buffer;              // the line is built here, under the lock
-    int32_t level;             // lines below this level are dropped
-    int32_t colour;            // non-zero: lines are wrapped in the level's terminal colour
-    char format[64];
-    char baseName[256];        // path of the day files without date and extension
-    uint64_t maxFileSize;      // a file found larger is emptied
-    int32_t remainDays;        // day files this old and older are deleted; negative keeps all
-    int32_t flush;             // flush after every line
-    FILE* file;
-    char path[256];            // the open day file
-    int64_t openTime;          // seconds since 1970 when the day file was opened; 0 = never
-    int32_t checkCountdown;    // writes left before the next size check
-    CRITICAL_SECTION lock;
+  LogHandler handler;  // when set, finished lines go here instead of the file
+  int32_t bufferSize;
+  char* buffer;    // the line is built here, under the lock
+  int32_t level;   // lines below this level are dropped
+  int32_t colour;  // non-zero: lines are wrapped in the level's terminal colour
+  char format[64];
+  char baseName[256];    // path of the day files without date and extension
+  uint64_t maxFileSize;  // a file found larger is emptied
+  int32_t remainDays;    // day files this old and older are deleted; negative keeps all
+  int32_t flush;         // flush after every line
+  FILE* file;
+  char path[256];          // the open day file
+  int64_t openTime;        // seconds since 1970 when the day file was opened; 0 = never
+  int32_t checkCountdown;  // writes left before the next size check
+  CRITICAL_SECTION lock;
 };
 
 constexpr int kLogDebug = 1;

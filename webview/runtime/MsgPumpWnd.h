@@ -6,7 +6,7 @@
 
 // Lives on the library's main thread, which it defines; created once per browser process and never deleted.
 class CMsgPumpWnd : public DuiLib::WindowImplBase {
-public:
+ public:
   LPCTSTR GetWindowClassName() const override;
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void InitWindow() override;
@@ -25,4 +25,4 @@ namespace QvCefSdk {
 // pump thread running _on_win_thread. Either way the pump-ready event is set once the window exists.
 void StartMainThread(bool pumpOnCaller);
 void _on_win_thread();
-}
+}  // namespace QvCefSdk

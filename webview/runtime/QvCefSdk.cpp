@@ -210,8 +210,7 @@ void create_child_web(HWND* outWnd, HWND parent, int x, int y, int width, int he
 void create_pop_web(HWND parent, int x, int y, int width, int height, bool visible, const wchar_t* url,
                     const wchar_t* title, IQvBrowserEvent* events) {
   if (!IsOnPumpThread()) {
-    SendClosureToPump(
-        base::BindOnce(&create_pop_web, parent, x, y, width, height, visible, url, title, events));
+    SendClosureToPump(base::BindOnce(&create_pop_web, parent, x, y, width, height, visible, url, title, events));
     return;
   }
   QVLOG("call create_pop_web...");
@@ -227,8 +226,7 @@ void create_osr_web(int x, int y, int width, int height, const wchar_t* url, IQv
   CreateOsrWebWnd(nullptr, RectOf(x, y, width, height), OrEmpty(url), events);
 }
 
-void create_osr_web2(HWND parent, int x, int y, int width, int height, const wchar_t* url,
-                     IQvBrowserEvent* events) {
+void create_osr_web2(HWND parent, int x, int y, int width, int height, const wchar_t* url, IQvBrowserEvent* events) {
   if (!IsOnPumpThread()) {
     SendClosureToPump(base::BindOnce(&create_osr_web2, parent, x, y, width, height, url, events));
     return;

@@ -8,30 +8,30 @@ namespace {
 
 // The input is read up to its first zero (length -1), so the counts include the terminating zero.
 bool Narrow(UINT codePage, const std::wstring& in, std::string& out) {
-    int n = WideCharToMultiByte(codePage, 0, in.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (n == 0) return false;
-    std::vector<char> buffer(n, '\0');
-    if (WideCharToMultiByte(codePage, 0, in.c_str(), -1, buffer.data(), n, nullptr, nullptr) != n) return false;
-    out = buffer.data();
-    return true;
+  int n = WideCharToMultiByte(codePage, 0, in.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  if (n == 0) return false;
+  std::vector<char> buffer(n, '\0');
+  if (WideCharToMultiByte(codePage, 0, in.c_str(), -1, buffer.data(), n, nullptr, nullptr) != n) return false;
+  out = buffer.data();
+  return true;
 }
 
 bool Widen(UINT codePage, const std::string& in, std::wstring& out) {
-    int n = MultiByteToWideChar(codePage, 0, in.c_str(), -1, nullptr, 0);
-    if (n == 0) return false;
-    std::vector<wchar_t> buffer(n, L'\0');
-    if (MultiByteToWideChar(codePage, 0, in.c_str(), -1, buffer.data(), n) != n) return false;
-    out = buffer.data();
-    return true;
+  int n = MultiByteToWideChar(codePage, 0, in.c_str(), -1, nullptr, 0);
+  if (n == 0) return false;
+  std::vector<wchar_t> buffer(n, L'\0');
+  if (MultiByteToWideChar(codePage, 0, in.c_str(), -1, buffer.data(), n) != n) return false;
+  out = buffer.data();
+  return true;
 }
 
 template <typename Out, typename In>
 Out OrEmpty(bool (*convert)(const In&, Out&), const In& in) {
-    Out out;
-    return convert(in, out) ? out : Out();
+  Out out;
+  return convert(in, out) ? out : Out();
 }
 
-} // namespace
+}  // namespace
 
 bool WideToAnsi(const std::wstring& in, std::string& out) { return Narrow(CP_ACP, in, out); }
 bool AnsiToWide(const std::string& in, std::wstring& out) { return Widen(CP_ACP, in, out); }

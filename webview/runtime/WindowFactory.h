@@ -15,8 +15,8 @@ namespace QvCefSdk {
 // Main thread. Returns the child web window, or null when none was made.
 HWND CreateChildWebWnd(HWND parent, const RECT& rect, const std::wstring& url, IQvBrowserEvent* sink, DWORD style);
 // Main thread. The popup window owns itself.
-void CreatePopupWebWnd(HWND parent, const RECT& rect, const std::wstring& url, const std::wstring& title,
-                       bool visible, IQvBrowserEvent* sink);
+void CreatePopupWebWnd(HWND parent, const RECT& rect, const std::wstring& url, const std::wstring& title, bool visible,
+                       IQvBrowserEvent* sink);
 // Main thread. The windowless browser window owns itself.
 void CreateOsrWebWnd(HWND parent, const RECT& rect, const std::wstring& url, IQvBrowserEvent* sink);
 // Any thread. The colour that the windowless host window class gets when it is registered.

@@ -16,7 +16,7 @@ struct _BrowserData {
 
 // One per process, made on first use; entries change on CEF's UI thread, walks run on snapshots from any thread.
 class browser_mgr {
-public:
+ public:
   using Entries = std::vector<std::shared_ptr<_BrowserData>>;
 
   static browser_mgr& instance();
@@ -33,7 +33,7 @@ public:
   // otherwise the window becomes the close-notify window.
   bool emptyOrSetCloseNotifyWnd(HWND hwnd);
 
-private:
+ private:
   browser_mgr() = default;
 
   Entries m_entries;

@@ -54,24 +54,24 @@ bool ClientHandler::PostedToMainThread(base::OnceClosure again) {
 // ---- forwarders: the main thread reads the delegate, which only the main thread clears
 
 void ClientHandler::ForwardBrowserCreated(CefRefPtr<CefBrowser> browser) {
-  if (PostedToMainThread(base::BindOnce(&ClientHandler::ForwardBrowserCreated, CefRefPtr<ClientHandler>(this),
-                                        browser))) {
+  if (PostedToMainThread(
+          base::BindOnce(&ClientHandler::ForwardBrowserCreated, CefRefPtr<ClientHandler>(this), browser))) {
     return;
   }
   if (IBrowserEvent* delegate = m_delegate.load()) delegate->OnBrowserCreated(browser);
 }
 
 void ClientHandler::ForwardBrowserClosing(CefRefPtr<CefBrowser> browser) {
-  if (PostedToMainThread(base::BindOnce(&ClientHandler::ForwardBrowserClosing, CefRefPtr<ClientHandler>(this),
-                                        browser))) {
+  if (PostedToMainThread(
+          base::BindOnce(&ClientHandler::ForwardBrowserClosing, CefRefPtr<ClientHandler>(this), browser))) {
     return;
   }
   if (IBrowserEvent* delegate = m_delegate.load()) delegate->OnBrowserClosing(browser);
 }
 
 void ClientHandler::ForwardBrowserClosed(CefRefPtr<CefBrowser> browser) {
-  if (PostedToMainThread(base::BindOnce(&ClientHandler::ForwardBrowserClosed, CefRefPtr<ClientHandler>(this),
-                                        browser))) {
+  if (PostedToMainThread(
+          base::BindOnce(&ClientHandler::ForwardBrowserClosed, CefRefPtr<ClientHandler>(this), browser))) {
     return;
   }
   if (IBrowserEvent* delegate = m_delegate.load()) delegate->OnBrowserClosed(browser);
@@ -79,16 +79,16 @@ void ClientHandler::ForwardBrowserClosed(CefRefPtr<CefBrowser> browser) {
 
 void ClientHandler::ForwardAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                          const CefString& url) {
-  if (PostedToMainThread(base::BindOnce(&ClientHandler::ForwardAddressChange, CefRefPtr<ClientHandler>(this),
-                                        browser, frame, url))) {
+  if (PostedToMainThread(
+          base::BindOnce(&ClientHandler::ForwardAddressChange, CefRefPtr<ClientHandler>(this), browser, frame, url))) {
     return;
   }
   if (IBrowserEvent* delegate = m_delegate.load()) delegate->OnAddressChange(browser, frame, url);
 }
 
 void ClientHandler::ForwardTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) {
-  if (PostedToMainThread(base::BindOnce(&ClientHandler::ForwardTitleChange, CefRefPtr<ClientHandler>(this), browser,
-                                        title))) {
+  if (PostedToMainThread(
+          base::BindOnce(&ClientHandler::ForwardTitleChange, CefRefPtr<ClientHandler>(this), browser, title))) {
     return;
   }
   if (IBrowserEvent* delegate = m_delegate.load()) {
@@ -99,8 +99,8 @@ void ClientHandler::ForwardTitleChange(CefRefPtr<CefBrowser> browser, const CefS
 }
 
 void ClientHandler::ForwardLoadingProgress(CefRefPtr<CefBrowser> browser, double progress) {
-  if (PostedToMainThread(base::BindOnce(&ClientHandler::ForwardLoadingProgress, CefRefPtr<ClientHandler>(this),
-                                        browser, progress))) {
+  if (PostedToMainThread(
+          base::BindOnce(&ClientHandler::ForwardLoadingProgress, CefRefPtr<ClientHandler>(this), browser, progress))) {
     return;
   }
   if (IBrowserEvent* delegate = m_delegate.load()) delegate->OnLoadingProgressChange(browser, progress);
@@ -108,8 +108,8 @@ void ClientHandler::ForwardLoadingProgress(CefRefPtr<CefBrowser> browser, double
 
 void ClientHandler::ForwardLoadingState(CefRefPtr<CefBrowser> browser, bool isLoading, bool canGoBack,
                                         bool canGoForward) {
-  if (PostedToMainThread(base::BindOnce(&ClientHandler::ForwardLoadingState, CefRefPtr<ClientHandler>(this),
-                                        browser, isLoading, canGoBack, canGoForward))) {
+  if (PostedToMainThread(base::BindOnce(&ClientHandler::ForwardLoadingState, CefRefPtr<ClientHandler>(this), browser,
+                                        isLoading, canGoBack, canGoForward))) {
     return;
   }
   if (IBrowserEvent* delegate = m_delegate.load()) {
@@ -127,8 +127,8 @@ void ClientHandler::ForwardLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<Ce
 }
 
 void ClientHandler::ForwardLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) {
-  if (PostedToMainThread(base::BindOnce(&ClientHandler::ForwardLoadEnd, CefRefPtr<ClientHandler>(this), browser,
-                                        frame, httpStatusCode))) {
+  if (PostedToMainThread(base::BindOnce(&ClientHandler::ForwardLoadEnd, CefRefPtr<ClientHandler>(this), browser, frame,
+                                        httpStatusCode))) {
     return;
   }
   if (IBrowserEvent* delegate = m_delegate.load()) delegate->OnLoadEnd(browser, frame, httpStatusCode);
@@ -172,8 +172,8 @@ void ClientHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
   m_browserWnd = nullptr;
 }
 
-bool ClientHandler::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                  const CefString& targetUrl, const CefString& targetFrameName,
+bool ClientHandler::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,
+                                  const CefString& targetFrameName,
                                   CefLifeSpanHandler::WindowOpenDisposition targetDisposition, bool userGesture,
                                   const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
                                   CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
@@ -276,9 +276,8 @@ CefResourceRequestHandler::ReturnValue ClientHandler::OnBeforeResourceLoad(CefRe
                                                                            CefRefPtr<CefFrame> frame,
                                                                            CefRefPtr<CefRequest> request,
                                                                            CefRefPtr<CefCallback> callback) {
-  bool proceed = AskDelegate(true, [&](IBrowserEvent* delegate) {
-    return delegate->OnBeforeResourceLoad(browser, frame, request, callback);
-  });
+  bool proceed = AskDelegate(
+      true, [&](IBrowserEvent* delegate) { return delegate->OnBeforeResourceLoad(browser, frame, request, callback); });
   return proceed ? RV_CONTINUE : RV_CANCEL;
 }
 

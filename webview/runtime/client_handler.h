@@ -31,7 +31,7 @@ class ClientHandler : public CefClient,
                       public CefKeyboardHandler,
                       public CefDragHandler,
                       public CefLoadHandler {
-public:
+ public:
   // startUrl is UTF-8, so that any address reaches CEF as given.
   ClientHandler(IBrowserEvent* delegate, bool windowless, const std::string& startUrl);
 
@@ -72,9 +72,9 @@ public:
                                    CefRefPtr<CefRequest> request, CefRefPtr<CefCallback> callback) override;
   void OnResourceRedirect(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
                           CefRefPtr<CefResponse> response, CefString& newUrl) override;
-  void OnResourceLoadComplete(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                              CefRefPtr<CefRequest> request, CefRefPtr<CefResponse> response,
-                              URLRequestStatus status, int64 receivedContentLength) override;
+  void OnResourceLoadComplete(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
+                              CefRefPtr<CefResponse> response, URLRequestStatus status,
+                              int64 receivedContentLength) override;
 
   // CefDisplayHandler
   void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& url) override;
@@ -84,10 +84,9 @@ public:
   // CefLifeSpanHandler
   bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,
                      const CefString& targetFrameName, CefLifeSpanHandler::WindowOpenDisposition targetDisposition,
-                     bool userGesture,
-                     const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo, CefRefPtr<CefClient>& client,
-                     CefBrowserSettings& settings, CefRefPtr<CefDictionaryValue>& extraInfo,
-                     bool* noJavascriptAccess) override;
+                     bool userGesture, const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
+                     CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
+                     CefRefPtr<CefDictionaryValue>& extraInfo, bool* noJavascriptAccess) override;
   void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
   bool DoClose(CefRefPtr<CefBrowser> browser) override;
   void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
@@ -98,14 +97,12 @@ public:
   bool OnKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent& event, CefEventHandle osEvent) override;
 
   // CefDragHandler
-  bool OnDragEnter(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> dragData,
-                   DragOperationsMask mask) override {
+  bool OnDragEnter(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> dragData, DragOperationsMask mask) override {
     return false;
   }
 
   // CefLoadHandler
-  void OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool isLoading, bool canGoBack,
-                            bool canGoForward) override;
+  void OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool isLoading, bool canGoBack, bool canGoForward) override;
   void OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, TransitionType transitionType) override;
   void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) override;
   void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, ErrorCode errorCode,
@@ -124,7 +121,7 @@ public:
   void ForwardLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, ErrorCode errorCode,
                         const CefString& errorText, const CefString& failedUrl);
 
-protected:
+ protected:
   // A direct call of the delegate from CEF's UI or IO thread, or noDelegate without one. The shared hold keeps
   // DetachDelegate, and so the delete of the window object, waiting until the call is over.
   template <typename R, typename Call>
@@ -134,7 +131,7 @@ protected:
     return delegate ? call(delegate) : noDelegate;
   }
 
-private:
+ private:
   // True when the call is not on the main thread: `again` has then been posted there, holding this handler.
   static bool PostedToMainThread(base::OnceClosure again);
 

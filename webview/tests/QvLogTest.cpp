@@ -35,88 +35,88 @@ static_assert(NameIs(qvlog::SourceUnit("bare.cpp"), "bare.cpp"));
 
 std::vector<std::string> g_captured;
 void Capture(int level, const char* text, int length) {
-    EXPECT_EQ(level, 2);
-    g_captured.emplace_back(text, length);
+  EXPECT_EQ(level, 2);
+  g_captured.emplace_back(text, length);
 }
 
 // The process logger's lines go to the capture for the life of one test.
 class QvLogTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_NE(GetLogger(), nullptr);
-        GetLogger()->handler = Capture;
-        g_captured.clear();
-    }
-    void TearDown() override { GetLogger()->handler = nullptr; }
+ protected:
+  void SetUp() override {
+    ASSERT_NE(GetLogger(), nullptr);
+    GetLogger()->handler = Capture;
+    g_captured.clear();
+  }
+  void TearDown() override { GetLogger()->handler = nullptr; }
 
-    static std::string Suffix(int line, const char* function, const char* text) {
-        return "[" + std::to_string(GetCurrentProcessId()) + "]-[QvLogTest.cpp:" + std::to_string(line) + ":" +
-               function + "] " + text + "\n";
-    }
+  static std::string Suffix(int line, const char* function, const char* text) {
+    return "[" + std::to_string(GetCurrentProcessId()) + "]-[QvLogTest.cpp:" + std::to_string(line) + ":" + function +
+           "] " + text + "\n";
+  }
 };
 
 struct CSampleWnd {
-    int HandleMessage(unsigned message, const wchar_t* text) {
-        QVLOG("msg:%u text[%s]", message, WideToAnsiOrEmpty(text).c_str());
-        return __LINE__ - 1;
-    }
-    static int Static() {
-        int line = 0;
-        auto inner = [&line] {
-            QVLOG("from lambda");
-            line = __LINE__ - 1;
-        };
-        inner();
-        return line;
-    }
+  int HandleMessage(unsigned message, const wchar_t* text) {
+    QVLOG("msg:%u text[%s]", message, WideToAnsiOrEmpty(text).c_str());
+    return __LINE__ - 1;
+  }
+  static int Static() {
+    int line = 0;
+    auto inner = [&line] {
+      QVLOG("from lambda");
+      line = __LINE__ - 1;
+    };
+    inner();
+    return line;
+  }
 };
 
 template <typename T>
 int Generic(T value) {
-    QVLOG("value %d", static_cast<int>(value));
-    return __LINE__ - 1;
+  QVLOG("value %d", static_cast<int>(value));
+  return __LINE__ - 1;
 }
 
 TEST_F(QvLogTest, LineCarriesProcessFileLineAndQualifiedFunction) {
-    int line = CSampleWnd().HandleMessage(15, L"\u4E2D");
-    ASSERT_EQ(g_captured.size(), 1u);
-    ASSERT_GT(g_captured[0].size(), 30u);
-    EXPECT_TRUE(std::regex_match(g_captured[0].substr(0, 30),
-                                 std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} INFO  )")))
-        << g_captured[0];
-    EXPECT_EQ(g_captured[0].substr(30), Suffix(line, "{anonymous}::CSampleWnd::HandleMessage", "msg:15 text[\xD6\xD0]"));
+  int line = CSampleWnd().HandleMessage(15, L"\u4E2D");
+  ASSERT_EQ(g_captured.size(), 1u);
+  ASSERT_GT(g_captured[0].size(), 30u);
+  EXPECT_TRUE(
+      std::regex_match(g_captured[0].substr(0, 30), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} INFO  )")))
+      << g_captured[0];
+  EXPECT_EQ(g_captured[0].substr(30), Suffix(line, "{anonymous}::CSampleWnd::HandleMessage", "msg:15 text[\xD6\xD0]"));
 }
 
 TEST_F(QvLogTest, LambdasAndTemplatesLogTheirFunction) {
-    int lambdaLine = CSampleWnd::Static();
-    int templateLine = Generic(3.5);
-    ASSERT_EQ(g_captured.size(), 2u);
-    EXPECT_EQ(g_captured[0].substr(30), Suffix(lambdaLine, "{anonymous}::CSampleWnd::Static", "from lambda"));
-    EXPECT_EQ(g_captured[1].substr(30), Suffix(templateLine, "{anonymous}::Generic", "value 3"));
+  int lambdaLine = CSampleWnd::Static();
+  int templateLine = Generic(3.5);
+  ASSERT_EQ(g_captured.size(), 2u);
+  EXPECT_EQ(g_captured[0].substr(30), Suffix(lambdaLine, "{anonymous}::CSampleWnd::Static", "from lambda"));
+  EXPECT_EQ(g_captured[1].substr(30), Suffix(templateLine, "{anonymous}::Generic", "value 3"));
 }
 
 TEST_F(QvLogTest, ExplicitSourceUnit) {
-    QVLOG_AS("C:\\src\\QvCefSdk.cpp", "call %s", "close_all");
-    ASSERT_EQ(g_captured.size(), 1u);
-    EXPECT_NE(g_captured[0].find("]-[QvCefSdk.cpp:"), std::string::npos) << g_captured[0];
-    EXPECT_NE(g_captured[0].find(":QvLogTest_ExplicitSourceUnit_Test::TestBody] call close_all\n"), std::string::npos)
-        << g_captured[0];
+  QVLOG_AS("C:\\src\\QvCefSdk.cpp", "call %s", "close_all");
+  ASSERT_EQ(g_captured.size(), 1u);
+  EXPECT_NE(g_captured[0].find("]-[QvCefSdk.cpp:"), std::string::npos) << g_captured[0];
+  EXPECT_NE(g_captured[0].find(":QvLogTest_ExplicitSourceUnit_Test::TestBody] call close_all\n"), std::string::npos)
+      << g_captured[0];
 }
 
 TEST(LibraryLoggerTest, OneLoggerPerProcessBesideTheModule) {
-    LogWriter* seen[4] = {};
-    std::vector<std::thread> threads;
-    for (auto& slot : seen) threads.emplace_back([&slot] { slot = GetLogger(); });
-    for (auto& thread : threads) thread.join();
-    for (LogWriter* logger : seen) EXPECT_EQ(logger, GetLogger());
+  LogWriter* seen[4] = {};
+  std::vector<std::thread> threads;
+  for (auto& slot : seen) threads.emplace_back([&slot] { slot = GetLogger(); });
+  for (auto& thread : threads) thread.join();
+  for (LogWriter* logger : seen) EXPECT_EQ(logger, GetLogger());
 
-    char module[MAX_PATH];
-    GetModuleFileNameA(nullptr, module, sizeof module);
-    EXPECT_EQ(GetSelfModuleHandle(), GetModuleHandleA(nullptr));
-    std::filesystem::path exe(module);
-    std::string expected = (exe.parent_path() / "log" / exe.stem()).string();
-    EXPECT_STREQ(GetLogger()->baseName, expected.c_str());
-    EXPECT_TRUE(std::filesystem::is_directory(exe.parent_path() / "log"));
+  char module[MAX_PATH];
+  GetModuleFileNameA(nullptr, module, sizeof module);
+  EXPECT_EQ(GetSelfModuleHandle(), GetModuleHandleA(nullptr));
+  std::filesystem::path exe(module);
+  std::string expected = (exe.parent_path() / "log" / exe.stem()).string();
+  EXPECT_STREQ(GetLogger()->baseName, expected.c_str());
+  EXPECT_TRUE(std::filesystem::is_directory(exe.parent_path() / "log"));
 }
 
-} // namespace
+}  // namespace

@@ -13,18 +13,13 @@ namespace {
 const wchar_t kChildOldProc[] = L"CHILDWBE_OLD_PROC";
 const wchar_t kChildOwner[] = L"child_owner_hwnd";
 
-int16_t Low16(LONG side) {
-  return static_cast<int16_t>(side & 0xFFFF);
-}
+int16_t Low16(LONG side) { return static_cast<int16_t>(side & 0xFFFF); }
 
-WNDPROC OldProcOf(HWND hwnd, const wchar_t* prop) {
-  return reinterpret_cast<WNDPROC>(GetPropW(hwnd, prop));
-}
+WNDPROC OldProcOf(HWND hwnd, const wchar_t* prop) { return reinterpret_cast<WNDPROC>(GetPropW(hwnd, prop)); }
 
 // Replaces the procedure unless the window already carries it; false when nothing was installed.
 bool InstallSubclass(HWND window, const wchar_t* oldProcProp, WNDPROC proc) {
-  if (!IsWindow(window) || GetPropW(window, oldProcProp))
-    return false;
+  if (!IsWindow(window) || GetPropW(window, oldProcProp)) return false;
   LONG_PTR previous = SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
   SetPropW(window, oldProcProp, reinterpret_cast<HANDLE>(previous));
   return true;
@@ -39,8 +34,7 @@ HWND PopupDragTarget(HWND top) {
 template <const PopupWindowProps& Props>
 void SubclassPopupCaptionOf(HWND owner, CefRefPtr<CefBrowser> browser, IBrowserEvent* popup, WNDPROC proc) {
   HWND caption = FindCaptionWindow(browser);
-  if (!InstallSubclass(caption, Props.oldProc, proc))
-    return;
+  if (!InstallSubclass(caption, Props.oldProc, proc)) return;
   SetPropW(caption, Props.owner, owner);
   SetPropW(caption, Props.self, popup);
 }
@@ -48,8 +42,7 @@ void SubclassPopupCaptionOf(HWND owner, CefRefPtr<CefBrowser> browser, IBrowserE
 template <const PopupWindowProps& Props>
 LRESULT PopupCaptionProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   WNDPROC previous = OldProcOf(hwnd, Props.oldProc);
-  if (!previous)
-    return DefWindowProcW(hwnd, message, wParam, lParam);
+  if (!previous) return DefWindowProcW(hwnd, message, wParam, lParam);
   auto* popup = static_cast<IBrowserEvent*>(GetPropW(hwnd, Props.self));
   if (popup) {
     if (message == WM_LBUTTONDOWN) {
@@ -74,22 +67,17 @@ bool StartCaptionDrag(HWND clicked, HWND owner, HWND target, LPARAM lParam,
   const RECT padding = GetCaptionRectPadding(owner);
   RECT client = {};
   GetClientRect(clicked, &client);
-  if (Low16(caption.left) <= 0)
-    caption.left = 0;
-  if (Low16(caption.top) <= 0)
-    caption.top = 0;
-  if (Low16(caption.right) == -1)
-    caption.right = client.right;
-  if (Low16(caption.bottom) == -1)
-    caption.bottom = client.bottom;
+  if (Low16(caption.left) <= 0) caption.left = 0;
+  if (Low16(caption.top) <= 0) caption.top = 0;
+  if (Low16(caption.right) == -1) caption.right = client.right;
+  if (Low16(caption.bottom) == -1) caption.bottom = client.bottom;
   caption.left += padding.left;
   caption.top += padding.top;
   caption.right -= padding.right;
   caption.bottom -= padding.bottom;
 
   POINT point = {static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)};
-  if (!PtInRect(&caption, point) && !isCaptionPoint(point))
-    return false;
+  if (!PtInRect(&caption, point) && !isCaptionPoint(point)) return false;
   ClientToScreen(clicked, &point);
   LPARAM screen = (static_cast<LPARAM>(point.y & 0xFFFF) << 16) | (point.x & 0xFFFF);
   PostMessageW(target, WM_NCLBUTTONDOWN, HTCAPTION, screen);
@@ -97,8 +85,7 @@ bool StartCaptionDrag(HWND clicked, HWND owner, HWND target, LPARAM lParam,
 }
 
 HWND FindCaptionWindow(CefRefPtr<CefBrowser> browser) {
-  if (!browser)
-    return nullptr;
+  if (!browser) return nullptr;
   HWND browserWnd = browser->GetHost()->GetWindowHandle();
   HWND first = browserWnd ? GetWindow(browserWnd, GW_CHILD) : nullptr;
   return first ? GetWindow(first, GW_CHILD) : nullptr;
@@ -110,8 +97,7 @@ void SubclassChildRenderWidget(HWND owner, CefRefPtr<CefBrowser> browser, IBrows
     return;
   }
   HWND widget = FindCaptionWindow(browser);
-  if (!IsWindow(widget) || GetPropW(widget, kChildOldProc))
-    return;
+  if (!IsWindow(widget) || GetPropW(widget, kChildOldProc)) return;
   SetWindowLongPtrW(widget, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(childWebWnd));
   InstallSubclass(widget, kChildOldProc, ChildCaptionWndProc);
   SetPropW(widget, kChildOwner, owner);
@@ -135,8 +121,7 @@ void SubclassPopupCaption(HWND owner, CefRefPtr<CefBrowser> browser, IBrowserEve
 
 LRESULT CALLBACK ChildCaptionWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   WNDPROC previous = OldProcOf(hwnd, kChildOldProc);
-  if (!previous)
-    return DefWindowProcW(hwnd, message, wParam, lParam);
+  if (!previous) return DefWindowProcW(hwnd, message, wParam, lParam);
   auto* child = reinterpret_cast<IBrowserEvent*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (child) {
     if (message == WM_LBUTTONDOWN) {

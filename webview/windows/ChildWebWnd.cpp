@@ -34,8 +34,7 @@ void RefreshScreenInfo(CefRefPtr<CefBrowser> browser) {
     CefPostTask(TID_UI, base::BindOnce(&RefreshScreenInfo, browser));
     return;
   }
-  if (!browser)
-    return;
+  if (!browser) return;
   browser->GetHost()->NotifyScreenInfoChanged();
   browser->GetHost()->WasResized();
 }
@@ -45,14 +44,13 @@ void FitBrowserToWindow(CefRefPtr<CefBrowser> browser, HWND window) {
     CefPostTask(TID_UI, base::BindOnce(&FitBrowserToWindow, browser, window));
     return;
   }
-  if (!browser)
-    return;
+  if (!browser) return;
   RECT rect = {};
   GetClientRect(window, &rect);
   CefRefPtr<CefBrowserHost> host = browser->GetHost();
   if (host)
-    SetWindowPos(host->GetWindowHandle(), nullptr, rect.left, rect.top, rect.right - rect.left,
-                 rect.bottom - rect.top, kMoveFlags);
+    SetWindowPos(host->GetWindowHandle(), nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                 kMoveFlags);
 }
 
 }  // namespace
@@ -66,25 +64,15 @@ CChildWebWnd::~CChildWebWnd() {
   m_url.clear();
 }
 
-LPCTSTR CChildWebWnd::GetWindowClassName() const {
-  return L"qv_cef_sdk_child_web_wnd";
-}
+LPCTSTR CChildWebWnd::GetWindowClassName() const { return L"qv_cef_sdk_child_web_wnd"; }
 
-DuiLib::CDuiString CChildWebWnd::GetSkinFolder() {
-  return L"Skin";
-}
+DuiLib::CDuiString CChildWebWnd::GetSkinFolder() { return L"Skin"; }
 
-DuiLib::CDuiString CChildWebWnd::GetSkinFile() {
-  return L"ChildWebWnd.xml";
-}
+DuiLib::CDuiString CChildWebWnd::GetSkinFile() { return L"ChildWebWnd.xml"; }
 
-DuiLib::UILIB_RESOURCETYPE CChildWebWnd::GetResourceType() const {
-  return DuiLib::UILIB_ZIPRESOURCE;
-}
+DuiLib::UILIB_RESOURCETYPE CChildWebWnd::GetResourceType() const { return DuiLib::UILIB_ZIPRESOURCE; }
 
-LPCTSTR CChildWebWnd::GetResourceID() const {
-  return MAKEINTRESOURCEW(101);
-}
+LPCTSTR CChildWebWnd::GetResourceID() const { return MAKEINTRESOURCEW(101); }
 
 void CChildWebWnd::InitWindow() {
   m_clientHandler = new client::ClientHandler(this, false, WideToUtf8OrEmpty(m_url));
@@ -95,8 +83,7 @@ void CChildWebWnd::InitWindow() {
 LRESULT CChildWebWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   bool handled = false;
   LRESULT result = FilterOpMessage(m_browser, GetHWND(), uMsg, wParam, lParam, handled);
-  if (handled)
-    return result;
+  if (handled) return result;
   if (uMsg == WM_DPICHANGED || uMsg == QvCefSdk::g_msgScreenInfoChanged)
     RefreshScreenInfo(m_browser);
   else if (uMsg == WM_SETFOCUS && m_browser)
@@ -107,8 +94,7 @@ LRESULT CChildWebWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
 LRESULT CChildWebWnd::OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   DuiLib::WindowImplBase::OnSize(uMsg, wParam, lParam, bHandled);
   bHandled = FALSE;
-  if (m_browser)
-    FitBrowserToWindow(m_browser, GetHWND());
+  if (m_browser) FitBrowserToWindow(m_browser, GetHWND());
   return 0;
 }
 
@@ -130,15 +116,13 @@ void CChildWebWnd::OnBrowserCreated(CefRefPtr<CefBrowser> browser) {
 }
 
 void CChildWebWnd::OnBrowserClosing(CefRefPtr<CefBrowser> browser) {
-  if (!m_browser || !m_browser->IsSame(browser))
-    return;
+  if (!m_browser || !m_browser->IsSame(browser)) return;
   m_browser->GetHost()->CloseBrowser(false);
   TellHostClosing(browser);
 }
 
 void CChildWebWnd::OnBrowserClosed(CefRefPtr<CefBrowser> browser) {
-  if (!m_browser || !m_browser->IsSame(browser))
-    return;
+  if (!m_browser || !m_browser->IsSame(browser)) return;
   m_browser = nullptr;
   m_clientHandler->DetachDelegate();
   TellHostClosed(browser);
@@ -146,8 +130,8 @@ void CChildWebWnd::OnBrowserClosed(CefRefPtr<CefBrowser> browser) {
                             reinterpret_cast<WPARAM>(static_cast<DuiLib::WindowImplBase*>(this)), 0);
 }
 
-bool CChildWebWnd::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                 const CefString& targetUrl, const CefString& targetFrameName,
+bool CChildWebWnd::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,
+                                 const CefString& targetFrameName,
                                  CefLifeSpanHandler::WindowOpenDisposition targetDisposition, bool userGesture,
                                  const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
                                  CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
@@ -158,8 +142,7 @@ bool CChildWebWnd::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFra
 
 bool CChildWebWnd::OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                   CefRefPtr<CefRequest> request, bool userGesture, bool isRedirect) {
-  if (m_sink)
-    SubclassChildRenderWidget(GetHWND(), browser, this);
+  if (m_sink) SubclassChildRenderWidget(GetHWND(), browser, this);
   return CHostEventForwarder::OnBeforeBrowse(browser, frame, request, userGesture, isRedirect);
 }
 

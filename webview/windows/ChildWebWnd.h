@@ -12,7 +12,7 @@
 // Lives on the library's main thread; owns itself from CreateChildWebWnd until the pump window deletes it after
 // its browser has closed.
 class CChildWebWnd : public DuiLib::WindowImplBase, public CHostEventForwarder {
-public:
+ public:
   CChildWebWnd(const std::wstring& url, QvCefSdk::IQvBrowserEvent* sink);
   ~CChildWebWnd() override;
 
@@ -40,10 +40,10 @@ public:
   bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
                       bool userGesture, bool isRedirect) override;
 
-protected:
+ protected:
   HWND HostWindow() const override { return GetHWND(); }
 
-private:
+ private:
   std::wstring m_url;
   CefRefPtr<client::ClientHandler> m_clientHandler;
   CefRefPtr<CefBrowser> m_browser;  // written on the main thread only

@@ -27,17 +27,14 @@ void CDefaultPopWebWnd::SetClientHandler(CefRefPtr<client::ClientHandler> handle
 
 void CDefaultPopWebWnd::ReleasePrepared(CefRefPtr<CefClient> client) {
   auto found = Prepared().find(client.get());
-  if (found == Prepared().end())
-    return;
+  if (found == Prepared().end()) return;
   CDefaultPopWebWnd* popup = found->second;
   Prepared().erase(found);
   popup->m_clientHandler->DetachDelegate();
   delete popup;
 }
 
-size_t CDefaultPopWebWnd::PreparedCount() {
-  return Prepared().size();
-}
+size_t CDefaultPopWebWnd::PreparedCount() { return Prepared().size(); }
 
 void CDefaultPopWebWnd::OnAfterCreated(CefRefPtr<CefBrowser> browser, HWND hostWnd) {
   Prepared().erase(static_cast<CefClient*>(m_clientHandler.get()));
@@ -60,9 +57,7 @@ void CDefaultPopWebWnd::SubclassWindows(HWND top, CefRefPtr<CefBrowser> browser)
   SubclassDefaultPopupCaption(top, browser, this);
 }
 
-IBrowserEvent* QvCefSdk::NewDefaultPopupWindow(IQvBrowserEvent* sink) {
-  return new CDefaultPopWebWnd(sink);
-}
+IBrowserEvent* QvCefSdk::NewDefaultPopupWindow(IQvBrowserEvent* sink) { return new CDefaultPopWebWnd(sink); }
 
 void QvCefSdk::SetDefaultPopupClientHandler(IBrowserEvent* popupWindow, CefRefPtr<client::ClientHandler> handler) {
   static_cast<CDefaultPopWebWnd*>(popupWindow)->SetClientHandler(handler);

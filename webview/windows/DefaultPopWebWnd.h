@@ -7,7 +7,7 @@
 // Made on CEF's UI thread; owns itself (see CPopupWebWndBase). One prepared for a request that gets no browser
 // is released through ReleasePrepared.
 class CDefaultPopWebWnd : public CPopupWebWndBase {
-public:
+ public:
   explicit CDefaultPopWebWnd(QvCefSdk::IQvBrowserEvent* sink);
 
   // CEF UI thread: the popup's client handler, kept until the browser has closed.
@@ -24,6 +24,6 @@ public:
                      CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
                      CefRefPtr<CefDictionaryValue>& extraInfo, bool* noJavascriptAccess) override;
 
-protected:
+ protected:
   void SubclassWindows(HWND top, CefRefPtr<CefBrowser> browser) override;
 };

@@ -4,22 +4,17 @@
 
 namespace {
 
-int IdOf(CefRefPtr<CefBrowser> browser) {
-  return browser ? browser->GetIdentifier() : 0;
-}
+int IdOf(CefRefPtr<CefBrowser> browser) { return browser ? browser->GetIdentifier() : 0; }
 
 std::wstring MainFrameUrl(CefRefPtr<CefBrowser> browser) {
   CefRefPtr<CefFrame> main = browser ? browser->GetMainFrame() : nullptr;
   return main ? main->GetURL().ToWString() : std::wstring();
 }
 
-std::wstring FrameUrl(CefRefPtr<CefFrame> frame) {
-  return frame ? frame->GetURL().ToWString() : std::wstring();
-}
+std::wstring FrameUrl(CefRefPtr<CefFrame> frame) { return frame ? frame->GetURL().ToWString() : std::wstring(); }
 
 std::wstring FrameName(CefRefPtr<CefFrame> frame) {
-  if (!frame)
-    return std::wstring();
+  if (!frame) return std::wstring();
   return frame->IsMain() ? frame->GetName().ToWString() : std::wstring(L"SubFrame");
 }
 
@@ -27,36 +22,29 @@ std::wstring FrameName(CefRefPtr<CefFrame> frame) {
 
 void CHostEventForwarder::OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                           const CefString& url) {
-  if (m_sink)
-    m_sink->OnAddressChange(HostWindow(), IdOf(browser), url.ToWString().c_str());
+  if (m_sink) m_sink->OnAddressChange(HostWindow(), IdOf(browser), url.ToWString().c_str());
 }
 
 void CHostEventForwarder::OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) {
-  if (m_sink)
-    m_sink->OnTitleChange(HostWindow(), IdOf(browser), title.ToWString().c_str());
+  if (m_sink) m_sink->OnTitleChange(HostWindow(), IdOf(browser), title.ToWString().c_str());
 }
 
 void CHostEventForwarder::OnLoadingProgressChange(CefRefPtr<CefBrowser> browser, double progress) {
-  if (m_sink)
-    m_sink->OnLoadingProgressChange(HostWindow(), IdOf(browser), progress);
+  if (m_sink) m_sink->OnLoadingProgressChange(HostWindow(), IdOf(browser), progress);
 }
 
 void CHostEventForwarder::OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool isLoading, bool canGoBack,
                                                bool canGoForward) {
-  if (m_sink)
-    m_sink->OnLoadingStateChange(HostWindow(), IdOf(browser), isLoading, canGoBack, canGoForward);
+  if (m_sink) m_sink->OnLoadingStateChange(HostWindow(), IdOf(browser), isLoading, canGoBack, canGoForward);
 }
 
 void CHostEventForwarder::OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                       CefLoadHandler::TransitionType transitionType) {
-  if (m_sink)
-    m_sink->OnLoadStart(HostWindow(), IdOf(browser), FrameUrl(frame).c_str());
+  if (m_sink) m_sink->OnLoadStart(HostWindow(), IdOf(browser), FrameUrl(frame).c_str());
 }
 
-void CHostEventForwarder::OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                    int httpStatusCode) {
-  if (m_sink)
-    m_sink->OnLoadEnd(HostWindow(), IdOf(browser), FrameUrl(frame).c_str(), httpStatusCode);
+void CHostEventForwarder::OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) {
+  if (m_sink) m_sink->OnLoadEnd(HostWindow(), IdOf(browser), FrameUrl(frame).c_str(), httpStatusCode);
 }
 
 void CHostEventForwarder::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
@@ -69,52 +57,42 @@ void CHostEventForwarder::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<C
 
 bool CHostEventForwarder::OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                          CefRefPtr<CefRequest> request, bool userGesture, bool isRedirect) {
-  if (!m_sink)
-    return false;
+  if (!m_sink) return false;
   const std::wstring requestUrl = request ? request->GetURL().ToWString() : std::wstring();
   const std::wstring referrerUrl = request ? request->GetReferrerURL().ToWString() : std::wstring();
   return m_sink->OnBeforeBrowse(HostWindow(), IdOf(browser), MainFrameUrl(browser).c_str(), requestUrl.c_str(),
-                                referrerUrl.c_str(), FrameUrl(frame).c_str(), FrameName(frame).c_str(),
-                                isRedirect);
+                                referrerUrl.c_str(), FrameUrl(frame).c_str(), FrameName(frame).c_str(), isRedirect);
 }
 
 bool CHostEventForwarder::OnPreKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent& event, MSG* osEvent,
                                         bool* isKeyboardShortcut) {
-  if (!m_sink || !osEvent)
-    return false;
+  if (!m_sink || !osEvent) return false;
   return m_sink->OnPreKeyEvent(HostWindow(), IdOf(browser), osEvent->hwnd, osEvent->message, osEvent->wParam,
                                osEvent->lParam, osEvent->time, osEvent->pt);
 }
 
-bool CHostEventForwarder::IsCaptionPoint(POINT point) {
-  return m_sink && m_sink->IsCaptionPoint(HostWindow(), point);
-}
+bool CHostEventForwarder::IsCaptionPoint(POINT point) { return m_sink && m_sink->IsCaptionPoint(HostWindow(), point); }
 
 void CHostEventForwarder::TellHostAfterCreated(HWND hwnd, CefRefPtr<CefBrowser> browser) {
-  if (m_sink)
-    m_sink->OnAfterCreated(hwnd, IdOf(browser));
+  if (m_sink) m_sink->OnAfterCreated(hwnd, IdOf(browser));
 }
 
 void CHostEventForwarder::TellHostCreated(CefRefPtr<CefBrowser> browser) {
-  if (m_sink)
-    m_sink->OnBroserCreated(HostWindow(), IdOf(browser));
+  if (m_sink) m_sink->OnBroserCreated(HostWindow(), IdOf(browser));
 }
 
 void CHostEventForwarder::TellHostClosing(CefRefPtr<CefBrowser> browser) {
-  if (m_sink)
-    m_sink->OnBrowserClosing(HostWindow(), IdOf(browser));
+  if (m_sink) m_sink->OnBrowserClosing(HostWindow(), IdOf(browser));
 }
 
 void CHostEventForwarder::TellHostClosed(CefRefPtr<CefBrowser> browser) {
-  if (m_sink)
-    m_sink->OnBrowserClosed(HostWindow(), IdOf(browser));
+  if (m_sink) m_sink->OnBrowserClosed(HostWindow(), IdOf(browser));
   m_sink = nullptr;
 }
 
 bool CHostEventForwarder::AskHostAboutPopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                             const CefString& targetUrl) {
-  if (!m_sink)
-    return false;
+  if (!m_sink) return false;
   return m_sink->OnBeforePopup(HostWindow(), IdOf(browser), MainFrameUrl(browser).c_str(),
                                targetUrl.ToWString().c_str(), FrameUrl(frame).c_str(), FrameName(frame).c_str());
 }

@@ -10,14 +10,13 @@
 
 // Called on the threads of the IBrowserEvent operations; owned by the window object that derives from it.
 class CHostEventForwarder : public IBrowserEvent {
-public:
+ public:
   explicit CHostEventForwarder(QvCefSdk::IQvBrowserEvent* sink) : IBrowserEvent(sink) {}
 
   void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& url) override;
   void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) override;
   void OnLoadingProgressChange(CefRefPtr<CefBrowser> browser, double progress) override;
-  void OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool isLoading, bool canGoBack,
-                            bool canGoForward) override;
+  void OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool isLoading, bool canGoBack, bool canGoForward) override;
   void OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                    CefLoadHandler::TransitionType transitionType) override;
   void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) override;
@@ -30,7 +29,7 @@ public:
                      bool* isKeyboardShortcut) override;
   bool IsCaptionPoint(POINT point) override;
 
-protected:
+ protected:
   // The window the host knows the browser by; null before it exists.
   virtual HWND HostWindow() const = 0;
 

@@ -38,19 +38,15 @@ void COsrWebWnd::Create() {
   OsrRenderSettings settings;
   settings.external_begin_frames = false;
   settings.begin_frame_rate = 30;
-  m_browserWindow =
-      std::make_shared<client::BrowserWindowOsrWin>(this, m_sink, WideToUtf8OrEmpty(m_url), settings);
+  m_browserWindow = std::make_shared<client::BrowserWindowOsrWin>(this, m_sink, WideToUtf8OrEmpty(m_url), settings);
   StartOsrBrowser(m_browserWindow, m_parentWnd, m_rect);
 }
 
 void COsrWebWnd::OnOsrWindowCreated(HWND hostWnd) {
-  if (m_sink)
-    m_sink->OnOsrWindowCreated(hostWnd);
+  if (m_sink) m_sink->OnOsrWindowCreated(hostWnd);
 }
 
-void COsrWebWnd::OnAfterCreated(CefRefPtr<CefBrowser> browser, HWND hostWnd) {
-  TellHostAfterCreated(hostWnd, browser);
-}
+void COsrWebWnd::OnAfterCreated(CefRefPtr<CefBrowser> browser, HWND hostWnd) { TellHostAfterCreated(hostWnd, browser); }
 
 void COsrWebWnd::OnBrowserCreated(CefRefPtr<CefBrowser> browser) {
   m_browser = browser;
@@ -59,19 +55,16 @@ void COsrWebWnd::OnBrowserCreated(CefRefPtr<CefBrowser> browser) {
   TellHostCreated(browser);
 }
 
-void COsrWebWnd::OnBrowserClosing(CefRefPtr<CefBrowser> browser) {
-  TellHostClosing(browser);
-}
+void COsrWebWnd::OnBrowserClosing(CefRefPtr<CefBrowser> browser) { TellHostClosing(browser); }
 
 void COsrWebWnd::OnBrowserClosed(CefRefPtr<CefBrowser> browser) {
-  if (!m_browser || !m_browser->IsSame(browser))
-    return;
+  if (!m_browser || !m_browser->IsSame(browser)) return;
   TellHostClosed(browser);
   delete this;
 }
 
-bool COsrWebWnd::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                               const CefString& targetUrl, const CefString& targetFrameName,
+bool COsrWebWnd::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,
+                               const CefString& targetFrameName,
                                CefLifeSpanHandler::WindowOpenDisposition targetDisposition, bool userGesture,
                                const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
                                CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
@@ -84,11 +77,9 @@ bool COsrWebWnd::OnOsrWindowMessage(CefRefPtr<CefBrowser> browser, HWND hwnd, UI
                                     LPARAM lParam) {
   bool handled = false;
   LRESULT result = FilterOpMessage(browser, m_hostWnd, message, wParam, lParam, handled);
-  if (handled)
-    return result != 0;
+  if (handled) return result != 0;
   if (message == WM_DPICHANGED || message == QvCefSdk::g_msgScreenInfoChanged) {
-    if (m_browserWindow)
-      m_browserWindow->SetDeviceScaleFactor(QvCefSdk::get_dpi_from_monitor() / 100.0f);
+    if (m_browserWindow) m_browserWindow->SetDeviceScaleFactor(QvCefSdk::get_dpi_from_monitor() / 100.0f);
   }
   return false;
 }

@@ -14,7 +14,7 @@
 // Made on the main thread by CreateOsrWebWnd; owns itself and is deleted on the main thread when its browser
 // has closed.
 class COsrWebWnd : public CHostEventForwarder {
-public:
+ public:
   COsrWebWnd(HWND parentWnd, const RECT& rect, const std::wstring& url, QvCefSdk::IQvBrowserEvent* sink);
 
   // Main thread: starts the browser, which CEF creates later.
@@ -33,10 +33,10 @@ public:
   bool OnOsrWindowMessage(CefRefPtr<CefBrowser> browser, HWND hwnd, UINT message, WPARAM wParam,
                           LPARAM lParam) override;
 
-protected:
+ protected:
   HWND HostWindow() const override { return m_hostWnd; }
 
-private:
+ private:
   ~COsrWebWnd() override;
 
   CefRefPtr<CefBrowser> m_browser;

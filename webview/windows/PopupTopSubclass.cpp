@@ -12,8 +12,7 @@ namespace {
 template <const PopupWindowProps& Props>
 void InstallTopSubclass(CefRefPtr<CefBrowser> browser, IBrowserEvent* popup, WNDPROC proc) {
   HWND top = browser ? browser->GetHost()->GetWindowHandle() : nullptr;
-  if (!IsWindow(top) || GetPropW(top, Props.oldProc))
-    return;
+  if (!IsWindow(top) || GetPropW(top, Props.oldProc)) return;
   LONG_PTR previous = SetWindowLongPtrW(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
   SetPropW(top, Props.oldProc, reinterpret_cast<HANDLE>(previous));
   SetPropW(top, Props.self, popup);
@@ -22,16 +21,13 @@ void InstallTopSubclass(CefRefPtr<CefBrowser> browser, IBrowserEvent* popup, WND
 template <const PopupWindowProps& Props>
 LRESULT TopProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto previous = reinterpret_cast<WNDPROC>(GetPropW(hwnd, Props.oldProc));
-  if (!previous)
-    return DefWindowProcW(hwnd, message, wParam, lParam);
+  if (!previous) return DefWindowProcW(hwnd, message, wParam, lParam);
   auto* popup = static_cast<IBrowserEvent*>(GetPropW(hwnd, Props.self));
-  if (!popup)
-    return CallWindowProcW(previous, hwnd, message, wParam, lParam);
+  if (!popup) return CallWindowProcW(previous, hwnd, message, wParam, lParam);
   bool handled = false;
   LRESULT result =
       FilterOpMessage(static_cast<CPopupWebWndBase*>(popup)->GetBrowser(), hwnd, message, wParam, lParam, handled);
-  if (handled)
-    return result;
+  if (handled) return result;
   if (message == WM_DESTROY) {
     SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
     RemovePropW(hwnd, Props.oldProc);

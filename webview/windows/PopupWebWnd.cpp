@@ -29,22 +29,20 @@ void CPopupWebWnd::CreatePopupBrowser(CPopupWebWnd* popup, CefRefPtr<client::Cli
   CefWindowInfo windowInfo;
   windowInfo.SetAsPopup(parent, title);
   windowInfo.bounds = CefRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-  if (!visible)
-    windowInfo.style &= ~WS_VISIBLE;
+  if (!visible) windowInfo.style &= ~WS_VISIBLE;
   windowInfo.ex_style = 0;
   if (!CefBrowserHost::CreateBrowser(windowInfo, handler, url, CefBrowserSettings(), nullptr, nullptr))
     QvCefSdk::PostClosureToPump(base::BindOnce(&CPopupWebWnd::ReleaseUnused, popup));
 }
 
 void CPopupWebWnd::ReleaseUnused() {
-  if (m_clientHandler)
-    m_clientHandler->DetachDelegate();
+  if (m_clientHandler) m_clientHandler->DetachDelegate();
   m_clientHandler = nullptr;
   delete this;
 }
 
-bool CPopupWebWnd::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                 const CefString& targetUrl, const CefString& targetFrameName,
+bool CPopupWebWnd::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,
+                                 const CefString& targetFrameName,
                                  CefLifeSpanHandler::WindowOpenDisposition targetDisposition, bool userGesture,
                                  const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
                                  CefRefPtr<CefClient>& client, CefBrowserSettings& settings,

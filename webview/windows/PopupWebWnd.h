@@ -8,7 +8,7 @@
 
 // Made on the main thread by CreatePopupWebWnd; owns itself (see CPopupWebWndBase).
 class CPopupWebWnd : public CPopupWebWndBase {
-public:
+ public:
   CPopupWebWnd(HWND parent, const RECT& rect, const std::wstring& url, const std::wstring& title, bool visible,
                QvCefSdk::IQvBrowserEvent* sink);
 
@@ -21,13 +21,13 @@ public:
                      CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
                      CefRefPtr<CefDictionaryValue>& extraInfo, bool* noJavascriptAccess) override;
 
-protected:
+ protected:
   void SubclassWindows(HWND top, CefRefPtr<CefBrowser> browser) override;
 
-private:
+ private:
   // CEF UI thread (posts itself there from elsewhere).
-  static void CreatePopupBrowser(CPopupWebWnd* popup, CefRefPtr<client::ClientHandler> handler, HWND parent,
-                                 RECT rect, std::wstring url, std::wstring title, bool visible);
+  static void CreatePopupBrowser(CPopupWebWnd* popup, CefRefPtr<client::ClientHandler> handler, HWND parent, RECT rect,
+                                 std::wstring url, std::wstring title, bool visible);
   // Main thread: no browser will be made for this object.
   void ReleaseUnused();
 

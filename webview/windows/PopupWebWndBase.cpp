@@ -19,17 +19,13 @@ void CPopupWebWndBase::OnBrowserCreated(CefRefPtr<CefBrowser> browser) {
   SubclassWindows(m_topWnd, browser);
 }
 
-void CPopupWebWndBase::OnBrowserClosing(CefRefPtr<CefBrowser> browser) {
-  TellHostClosing(browser);
-}
+void CPopupWebWndBase::OnBrowserClosing(CefRefPtr<CefBrowser> browser) { TellHostClosing(browser); }
 
 void CPopupWebWndBase::OnBrowserClosed(CefRefPtr<CefBrowser> browser) {
-  if (!m_browser || !m_browser->IsSame(browser))
-    return;
+  if (!m_browser || !m_browser->IsSame(browser)) return;
   TellHostClosed(browser);
   m_browser = nullptr;
-  if (m_clientHandler)
-    m_clientHandler->DetachDelegate();
+  if (m_clientHandler) m_clientHandler->DetachDelegate();
   m_clientHandler = nullptr;
   delete this;
 }

@@ -11,7 +11,7 @@
 // Events on the main and CEF UI threads (see each); owns itself once its browser exists and is deleted on the
 // main thread when that browser has closed.
 class CPopupWebWndBase : public CHostEventForwarder {
-public:
+ public:
   explicit CPopupWebWndBase(QvCefSdk::IQvBrowserEvent* sink);
 
   // A new reference to the held browser, possibly empty.
@@ -23,7 +23,7 @@ public:
   void OnBrowserClosed(CefRefPtr<CefBrowser> browser) override;
   void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) override;
 
-protected:
+ protected:
   ~CPopupWebWndBase() override;
 
   HWND HostWindow() const override { return m_topWnd; }

@@ -12,7 +12,7 @@ namespace client {
 
 // Called on the threads the client handler calls it on; owned by its delegate's window object.
 class BrowserWindow : public IBrowserEvent {
-public:
+ public:
   BrowserWindow(IBrowserEvent* delegate, QvCefSdk::IQvBrowserEvent* sink);
   ~BrowserWindow() override;
 
@@ -30,8 +30,7 @@ public:
   void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& url) override;
   void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) override;
   void OnLoadingProgressChange(CefRefPtr<CefBrowser> browser, double progress) override;
-  void OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool isLoading, bool canGoBack,
-                            bool canGoForward) override;
+  void OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool isLoading, bool canGoBack, bool canGoForward) override;
   void OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                    CefLoadHandler::TransitionType transitionType) override;
   void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) override;
@@ -46,8 +45,7 @@ public:
 
   // Window operations of a concrete browser window.
   virtual void CreateBrowser(HWND parentHandle, const CefRect& rect, const CefBrowserSettings& settings,
-                             CefRefPtr<CefDictionaryValue> extraInfo,
-                             CefRefPtr<CefRequestContext> requestContext) = 0;
+                             CefRefPtr<CefDictionaryValue> extraInfo, CefRefPtr<CefRequestContext> requestContext) = 0;
   virtual void PreparePopup(HWND tempHandle, CefWindowInfo& windowInfo, CefRefPtr<CefClient>& client) = 0;
   virtual void ShowPopup(HWND parentHandle, int x, int y, size_t width, size_t height) = 0;
   virtual void Show() = 0;
@@ -58,7 +56,7 @@ public:
   virtual float GetDeviceScaleFactor() const { return 1.0f; }
   virtual HWND GetWindowHandle() const = 0;
 
-protected:
+ protected:
   IBrowserEvent* const delegate_;
   CefRefPtr<CefBrowser> browser_;  // written on the main thread only
   CefRefPtr<ClientHandler> client_handler_;

@@ -13,7 +13,7 @@ namespace client {
 
 // Events arrive on the main and UI threads; owned (shared) by its COsrWebWnd.
 class BrowserWindowOsrWin : public BrowserWindow, public OsrWindowWin::Delegate {
-public:
+ public:
   // startUrl is UTF-8.
   BrowserWindowOsrWin(IBrowserEvent* delegate, QvCefSdk::IQvBrowserEvent* sink, const std::string& startUrl,
                       const OsrRenderSettings& settings);
@@ -40,7 +40,7 @@ public:
   float GetDeviceScaleFactor() const override { return device_scale_factor_; }
   HWND GetWindowHandle() const override { return osr_hwnd_; }
 
-private:
+ private:
   const OsrRenderSettings settings_;
   CefRefPtr<OsrWindowWin> osr_window_win_;
   std::atomic<HWND> osr_hwnd_{nullptr};

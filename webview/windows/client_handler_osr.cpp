@@ -18,14 +18,12 @@ void ClientHandlerOsr::DetachOsrDelegate() {
 }
 
 void ClientHandlerOsr::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
-  if (osr_delegate_)
-    osr_delegate_->OnAfterCreated(browser);
+  if (osr_delegate_) osr_delegate_->OnAfterCreated(browser);
   ClientHandler::OnAfterCreated(browser);
 }
 
 void ClientHandlerOsr::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
-  if (osr_delegate_)
-    osr_delegate_->OnBeforeClose(browser);
+  if (osr_delegate_) osr_delegate_->OnBeforeClose(browser);
   ClientHandler::OnBeforeClose(browser);
 }
 
@@ -42,8 +40,7 @@ void ClientHandlerOsr::GetViewRect(CefRefPtr<CefBrowser> browser, CefRect& rect)
   rect.height = 1;
 }
 
-bool ClientHandlerOsr::GetScreenPoint(CefRefPtr<CefBrowser> browser, int viewX, int viewY, int& screenX,
-                                      int& screenY) {
+bool ClientHandlerOsr::GetScreenPoint(CefRefPtr<CefBrowser> browser, int viewX, int viewY, int& screenX, int& screenY) {
   return osr_delegate_ && osr_delegate_->GetScreenPoint(browser, viewX, viewY, screenX, screenY);
 }
 
@@ -52,25 +49,21 @@ bool ClientHandlerOsr::GetScreenInfo(CefRefPtr<CefBrowser> browser, CefScreenInf
 }
 
 void ClientHandlerOsr::OnPopupShow(CefRefPtr<CefBrowser> browser, bool show) {
-  if (osr_delegate_)
-    osr_delegate_->OnPopupShow(browser, show);
+  if (osr_delegate_) osr_delegate_->OnPopupShow(browser, show);
 }
 
 void ClientHandlerOsr::OnPopupSize(CefRefPtr<CefBrowser> browser, const CefRect& rect) {
-  if (osr_delegate_)
-    osr_delegate_->OnPopupSize(browser, rect);
+  if (osr_delegate_) osr_delegate_->OnPopupSize(browser, rect);
 }
 
 void ClientHandlerOsr::OnPaint(CefRefPtr<CefBrowser> browser, PaintElementType type, const RectList& dirtyRects,
                                const void* buffer, int width, int height) {
-  if (osr_delegate_)
-    osr_delegate_->OnPaint(browser, type, dirtyRects, buffer, width, height);
+  if (osr_delegate_) osr_delegate_->OnPaint(browser, type, dirtyRects, buffer, width, height);
 }
 
 void ClientHandlerOsr::OnAcceleratedPaint(CefRefPtr<CefBrowser> browser, PaintElementType type,
                                           const RectList& dirtyRects, void* share_handle) {
-  if (osr_delegate_)
-    osr_delegate_->OnAcceleratedPaint(browser, type, dirtyRects, share_handle);
+  if (osr_delegate_) osr_delegate_->OnAcceleratedPaint(browser, type, dirtyRects, share_handle);
 }
 
 bool ClientHandlerOsr::StartDragging(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> drag_data,
@@ -79,31 +72,26 @@ bool ClientHandlerOsr::StartDragging(CefRefPtr<CefBrowser> browser, CefRefPtr<Ce
 }
 
 void ClientHandlerOsr::UpdateDragCursor(CefRefPtr<CefBrowser> browser, CefRenderHandler::DragOperation operation) {
-  if (osr_delegate_)
-    osr_delegate_->UpdateDragCursor(browser, operation);
+  if (osr_delegate_) osr_delegate_->UpdateDragCursor(browser, operation);
 }
 
 void ClientHandlerOsr::OnImeCompositionRangeChanged(CefRefPtr<CefBrowser> browser, const CefRange& selection_range,
                                                     const RectList& character_bounds) {
-  if (osr_delegate_)
-    osr_delegate_->OnImeCompositionRangeChanged(browser, selection_range, character_bounds);
+  if (osr_delegate_) osr_delegate_->OnImeCompositionRangeChanged(browser, selection_range, character_bounds);
 }
 
 bool ClientHandlerOsr::OnCursorChange(CefRefPtr<CefBrowser> browser, CefCursorHandle cursor, cef_cursor_type_t type,
                                       const CefCursorInfo& custom_cursor_info) {
-  if (osr_delegate_)
-    osr_delegate_->OnCursorChange(browser, cursor, type, custom_cursor_info);
+  if (osr_delegate_) osr_delegate_->OnCursorChange(browser, cursor, type, custom_cursor_info);
   return true;
 }
 
 void ClientHandlerOsr::OnAccessibilityTreeChange(CefRefPtr<CefValue> value) {
-  if (osr_delegate_)
-    osr_delegate_->OnAccessibilityTreeChange(value);
+  if (osr_delegate_) osr_delegate_->OnAccessibilityTreeChange(value);
 }
 
 void ClientHandlerOsr::OnAccessibilityLocationChange(CefRefPtr<CefValue> value) {
-  if (osr_delegate_)
-    osr_delegate_->OnAccessibilityLocationChange(value);
+  if (osr_delegate_) osr_delegate_->OnAccessibilityLocationChange(value);
 }
 
 }  // namespace client

@@ -12,22 +12,20 @@ namespace client {
 
 // Called by CEF on its UI and IO threads; owned by its client::BrowserWindowOsrWin and by CEF.
 class ClientHandlerOsr : public ClientHandler, public CefRenderHandler, public CefAccessibilityHandler {
-public:
+ public:
   // What the render callbacks reach; CEF's UI thread.
   class OsrDelegate {
-  public:
+   public:
     virtual void OnAfterCreated(CefRefPtr<CefBrowser> browser) = 0;
     virtual void OnBeforeClose(CefRefPtr<CefBrowser> browser) = 0;
     virtual bool GetRootScreenRect(CefRefPtr<CefBrowser> browser, CefRect& rect) = 0;
     virtual void GetViewRect(CefRefPtr<CefBrowser> browser, CefRect& rect) = 0;
-    virtual bool GetScreenPoint(CefRefPtr<CefBrowser> browser, int viewX, int viewY, int& screenX,
-                                int& screenY) = 0;
+    virtual bool GetScreenPoint(CefRefPtr<CefBrowser> browser, int viewX, int viewY, int& screenX, int& screenY) = 0;
     virtual bool GetScreenInfo(CefRefPtr<CefBrowser> browser, CefScreenInfo& screen_info) = 0;
     virtual void OnPopupShow(CefRefPtr<CefBrowser> browser, bool show) = 0;
     virtual void OnPopupSize(CefRefPtr<CefBrowser> browser, const CefRect& rect) = 0;
     virtual void OnPaint(CefRefPtr<CefBrowser> browser, CefRenderHandler::PaintElementType type,
-                         const CefRenderHandler::RectList& dirtyRects, const void* buffer, int width,
-                         int height) = 0;
+                         const CefRenderHandler::RectList& dirtyRects, const void* buffer, int width, int height) = 0;
     virtual void OnAcceleratedPaint(CefRefPtr<CefBrowser> browser, CefRenderHandler::PaintElementType type,
                                     const CefRenderHandler::RectList& dirtyRects, void* share_handle) {}
     virtual bool StartDragging(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> drag_data,
@@ -81,7 +79,7 @@ public:
   void OnAccessibilityTreeChange(CefRefPtr<CefValue> value) override;
   void OnAccessibilityLocationChange(CefRefPtr<CefValue> value) override;
 
-private:
+ private:
   // The one reference count of the object is client::ClientHandler's.
   OsrDelegate* osr_delegate_;
 };

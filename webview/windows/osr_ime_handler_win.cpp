@@ -10,8 +10,7 @@ namespace {
 template <typename Use>
 void WithInputContext(HWND hwnd, Use use) {
   HIMC context = ImmGetContext(hwnd);
-  if (!context)
-    return;
+  if (!context) return;
   use(context);
   ImmReleaseContext(hwnd, context);
 }
@@ -22,9 +21,7 @@ OsrImeHandlerWin::OsrImeHandlerWin(HWND hwnd) : range_(0, 0), hwnd_(hwnd) {}
 
 OsrImeHandlerWin::~OsrImeHandlerWin() = default;
 
-void OsrImeHandlerWin::EnableIme() {
-  ImmAssociateContextEx(hwnd_, nullptr, IACE_DEFAULT);
-}
+void OsrImeHandlerWin::EnableIme() { ImmAssociateContextEx(hwnd_, nullptr, IACE_DEFAULT); }
 
 void OsrImeHandlerWin::DisableIme() {
   FinishImeComposition();
@@ -32,15 +29,13 @@ void OsrImeHandlerWin::DisableIme() {
 }
 
 void OsrImeHandlerWin::CancelIme() {
-  if (!composing_)
-    return;
+  if (!composing_) return;
   NotifyComposition(CPS_CANCEL);
   ResetImeComposition();
 }
 
 void OsrImeHandlerWin::FinishImeComposition() {
-  if (!composing_)
-    return;
+  if (!composing_) return;
   NotifyComposition(CPS_COMPLETE);
   ResetImeComposition();
 }
@@ -51,9 +46,7 @@ void OsrImeHandlerWin::ResetImeComposition() {
 }
 
 void OsrImeHandlerWin::NotifyComposition(DWORD action) {
-  WithInputContext(hwnd_, [action](HIMC context) {
-    ImmNotifyIME(context, NI_COMPOSITIONSTR, action, 0);
-  });
+  WithInputContext(hwnd_, [action](HIMC context) { ImmNotifyIME(context, NI_COMPOSITIONSTR, action, 0); });
 }
 
 void OsrImeHandlerWin::UpdateImeComposition(const CefRange& range, const std::vector<CefRect>& bounds) {
@@ -63,16 +56,12 @@ void OsrImeHandlerWin::UpdateImeComposition(const CefRange& range, const std::ve
 }
 
 void OsrImeHandlerWin::MoveImeWindow() {
-  if (GetFocus() != hwnd_)
-    return;
+  if (GetFocus() != hwnd_) return;
   int index = caret_index_;
   const int start = static_cast<int>(range_.from);
-  if (index == -1)
-    index = start;
-  if (index >= start)
-    index -= start;
-  if (index < 0 || index >= static_cast<int>(bounds_.size()))
-    return;
+  if (index == -1) index = start;
+  if (index >= start) index -= start;
+  if (index < 0 || index >= static_cast<int>(bounds_.size())) return;
   const CefRect& rect = bounds_[index];
   WithInputContext(hwnd_, [&rect](HIMC context) {
     CANDIDATEFORM form = {};

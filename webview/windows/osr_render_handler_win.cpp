@@ -20,13 +20,11 @@ OsrRenderHandlerWin::~OsrRenderHandlerWin() {
 
 void OsrRenderHandlerWin::SetBrowser(CefRefPtr<CefBrowser> browser) {
   browser_ = browser;
-  if (browser_ && settings_.external_begin_frames)
-    StartBeginFrameTimer();
+  if (browser_ && settings_.external_begin_frames) StartBeginFrameTimer();
 }
 
 void OsrRenderHandlerWin::StartBeginFrameTimer() {
-  if (frame_pending_)
-    return;
+  if (frame_pending_) return;
   CHECK(settings_.begin_frame_rate > 0);
   const float interval_us = (1.0f / settings_.begin_frame_rate) * 1000000.0f;
   TriggerBeginFrame(0, interval_us);
@@ -45,8 +43,7 @@ void OsrRenderHandlerWin::TriggerBeginFrame(uint64_t last_time_us, float interva
                      CefCreateClosureTask(base::BindOnce(&OsrRenderHandlerWin::TriggerBeginFrame,
                                                          weak_ptrs_.GetWeakPtr(), now, interval_us)),
                      static_cast<int64_t>(wait_us / 1000));
-  if (settings_.external_begin_frames && browser_)
-    browser_->GetHost()->SendExternalBeginFrame();
+  if (settings_.external_begin_frames && browser_) browser_->GetHost()->SendExternalBeginFrame();
 }
 
 }  // namespace client

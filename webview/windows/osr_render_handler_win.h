@@ -24,8 +24,7 @@ class OsrRenderHandlerWin {
   virtual void OnPopupShow(CefRefPtr<CefBrowser> browser, bool show) = 0;
   virtual void OnPopupSize(CefRefPtr<CefBrowser> browser, const CefRect& rect) = 0;
   virtual void OnPaint(CefRefPtr<CefBrowser> browser, CefRenderHandler::PaintElementType type,
-                       const CefRenderHandler::RectList& dirty_rects, const void* buffer, int width,
-                       int height) = 0;
+                       const CefRenderHandler::RectList& dirty_rects, const void* buffer, int width, int height) = 0;
   virtual void OnAcceleratedPaint(CefRefPtr<CefBrowser> browser, CefRenderHandler::PaintElementType type,
                                   const CefRenderHandler::RectList& dirty_rects, void* share_handle) = 0;
   virtual void Render() = 0;

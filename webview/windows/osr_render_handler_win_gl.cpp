@@ -43,9 +43,7 @@ void BlitFlipped(HDC target, const RECT& rect, const void* buffer) {
   DeleteDC(source);
 }
 
-bool IsEmpty(const CefRect& rect) {
-  return rect.width <= 0 || rect.height <= 0;
-}
+bool IsEmpty(const CefRect& rect) { return rect.width <= 0 || rect.height <= 0; }
 
 void Keep(const void* buffer, int width, int height, std::vector<uint8_t>& pixels) {
   const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
@@ -77,61 +75,44 @@ bool OsrRenderHandlerWinGL::IsOverPopup(int x, int y) const {
   return x >= placed.x && x < placed.x + placed.width && y >= placed.y && y < placed.y + placed.height;
 }
 
-int OsrRenderHandlerWinGL::PopupOffsetX() const {
-  return state_.requested_popup_rect.x - state_.placed_popup_rect.x;
-}
+int OsrRenderHandlerWinGL::PopupOffsetX() const { return state_.requested_popup_rect.x - state_.placed_popup_rect.x; }
 
-int OsrRenderHandlerWinGL::PopupOffsetY() const {
-  return state_.requested_popup_rect.y - state_.placed_popup_rect.y;
-}
+int OsrRenderHandlerWinGL::PopupOffsetY() const { return state_.requested_popup_rect.y - state_.placed_popup_rect.y; }
 
 void OsrRenderHandlerWinGL::OnPopupShow(CefRefPtr<CefBrowser> browser, bool show) {
-  if (show)
-    return;
+  if (show) return;
   state_.placed_popup_rect = CefRect();
   state_.requested_popup_rect = CefRect();
   popup_frame_ = Frame();
-  if (browser)
-    browser->GetHost()->Invalidate(PET_VIEW);
+  if (browser) browser->GetHost()->Invalidate(PET_VIEW);
 }
 
 void OsrRenderHandlerWinGL::OnPopupSize(CefRefPtr<CefBrowser> browser, const CefRect& rect) {
-  if (IsEmpty(rect))
-    return;
+  if (IsEmpty(rect)) return;
   state_.requested_popup_rect = rect;
   state_.placed_popup_rect = PlacePopup(rect);
 }
 
 CefRect OsrRenderHandlerWinGL::PlacePopup(const CefRect& rect) const {
   CefRect placed = rect;
-  if (placed.x < 0)
-    placed.x = 0;
-  if (placed.y < 0)
-    placed.y = 0;
-  if (placed.x + placed.width > state_.view_width)
-    placed.x = state_.view_width - placed.width;
-  if (placed.y + placed.height > state_.view_height)
-    placed.y = state_.view_height - placed.height;
-  if (placed.x < 0)
-    placed.x = 0;
-  if (placed.y < 0)
-    placed.y = 0;
+  if (placed.x < 0) placed.x = 0;
+  if (placed.y < 0) placed.y = 0;
+  if (placed.x + placed.width > state_.view_width) placed.x = state_.view_width - placed.width;
+  if (placed.y + placed.height > state_.view_height) placed.y = state_.view_height - placed.height;
+  if (placed.x < 0) placed.x = 0;
+  if (placed.y < 0) placed.y = 0;
   return placed;
 }
 
-bool OsrRenderHandlerWinGL::HasPopup() const {
-  return !IsEmpty(state_.placed_popup_rect);
-}
+bool OsrRenderHandlerWinGL::HasPopup() const { return !IsEmpty(state_.placed_popup_rect); }
 
 void OsrRenderHandlerWinGL::OnPaint(CefRefPtr<CefBrowser> browser, CefRenderHandler::PaintElementType type,
-                                    const CefRenderHandler::RectList& dirty_rects, const void* buffer,
-                                    int width, int height) {
-  if (!buffer || width <= 0 || height <= 0)
-    return;
+                                    const CefRenderHandler::RectList& dirty_rects, const void* buffer, int width,
+                                    int height) {
+  if (!buffer || width <= 0 || height <= 0) return;
   if (type == PET_POPUP) {
     // Drawn over the view where the popup was placed; the window keeps the view's size.
-    if (!HasPopup() || view_frame_.pixels.empty())
-      return;
+    if (!HasPopup() || view_frame_.pixels.empty()) return;
     Keep(buffer, width, height, popup_frame_.pixels);
     popup_frame_.width = width;
     popup_frame_.height = height;
@@ -144,12 +125,10 @@ void OsrRenderHandlerWinGL::OnPaint(CefRefPtr<CefBrowser> browser, CefRenderHand
   if (state_.view_width != width || state_.view_height != height) {
     state_.view_width = width;
     state_.view_height = height;
-    if (HasPopup())
-      state_.placed_popup_rect = PlacePopup(state_.requested_popup_rect);
+    if (HasPopup()) state_.placed_popup_rect = PlacePopup(state_.requested_popup_rect);
   }
   Present();
-  if (HasPopup() && browser)
-    browser->GetHost()->Invalidate(PET_POPUP);
+  if (HasPopup() && browser) browser->GetHost()->Invalidate(PET_POPUP);
 }
 
 void OsrRenderHandlerWinGL::Present() {
@@ -177,15 +156,12 @@ void OsrRenderHandlerWinGL::Present() {
     SelectObject(memory, old);
   }
   DeleteDC(memory);
-  if (frame)
-    DeleteObject(frame);
+  if (frame) DeleteObject(frame);
   ReleaseDC(hwnd_, screen);
 }
 
-void OsrRenderHandlerWinGL::OnAcceleratedPaint(CefRefPtr<CefBrowser> browser,
-                                               CefRenderHandler::PaintElementType type,
-                                               const CefRenderHandler::RectList& dirty_rects,
-                                               void* share_handle) {}
+void OsrRenderHandlerWinGL::OnAcceleratedPaint(CefRefPtr<CefBrowser> browser, CefRenderHandler::PaintElementType type,
+                                               const CefRenderHandler::RectList& dirty_rects, void* share_handle) {}
 
 void OsrRenderHandlerWinGL::Render() {}
 

@@ -22,8 +22,7 @@ class OsrRenderHandlerWinGL : public OsrRenderHandlerWin {
   void OnPopupShow(CefRefPtr<CefBrowser> browser, bool show) override;
   void OnPopupSize(CefRefPtr<CefBrowser> browser, const CefRect& rect) override;
   void OnPaint(CefRefPtr<CefBrowser> browser, CefRenderHandler::PaintElementType type,
-               const CefRenderHandler::RectList& dirty_rects, const void* buffer, int width,
-               int height) override;
+               const CefRenderHandler::RectList& dirty_rects, const void* buffer, int width, int height) override;
   void OnAcceleratedPaint(CefRefPtr<CefBrowser> browser, CefRenderHandler::PaintElementType type,
                           const CefRenderHandler::RectList& dirty_rects, void* share_handle) override;
   void Render() override;

@@ -21,14 +21,11 @@ const wchar_t kWindowClass[] = L"Client_OsrWindow";
 std::atomic<unsigned> g_transparentColor{0};
 
 // 0xRRGGBB as a COLORREF (0x00BBGGRR).
-COLORREF ToColorRef(unsigned rgb) {
-  return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-}
+COLORREF ToColorRef(unsigned rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
 void RegisterOsrClass(WNDPROC proc) {
   static bool registered = false;
-  if (registered)
-    return;
+  if (registered) return;
   registered = true;
   WNDCLASSEXW wcex = {};
   wcex.cbSize = sizeof(wcex);
@@ -51,9 +48,7 @@ bool IsButtonDown(UINT message) {
   return message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
 }
 
-bool IsButtonUp(UINT message) {
-  return message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP;
-}
+bool IsButtonUp(UINT message) { return message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP; }
 
 CefBrowserHost::MouseButtonType ButtonOf(UINT message) {
   switch (message) {
@@ -68,13 +63,9 @@ CefBrowserHost::MouseButtonType ButtonOf(UINT message) {
   }
 }
 
-int SignedLow(LPARAM value) {
-  return static_cast<int16_t>(value & 0xFFFF);
-}
+int SignedLow(LPARAM value) { return static_cast<int16_t>(value & 0xFFFF); }
 
-int SignedHigh(LPARAM value) {
-  return static_cast<int16_t>((value >> 16) & 0xFFFF);
-}
+int SignedHigh(LPARAM value) { return static_cast<int16_t>((value >> 16) & 0xFFFF); }
 
 }  // namespace
 
@@ -111,8 +102,7 @@ void OsrWindowWin::CreateBrowser(HWND parent, const RECT& rect, CefRefPtr<CefCli
   window_info.SetAsWindowless(hwnd_);
   window_info.external_begin_frame_enabled = settings_.external_begin_frames;
 
-  if (auto* client_handler = dynamic_cast<ClientHandler*>(handler.get()))
-    client_handler->SetHostWindow(hwnd_);
+  if (auto* client_handler = dynamic_cast<ClientHandler*>(handler.get())) client_handler->SetHostWindow(hwnd_);
 
   CefBrowserHost::CreateBrowser(window_info, handler, startup_url, settings, extra_info, request_context);
 }
@@ -125,15 +115,14 @@ void OsrWindowWin::RunPendingCreate(PendingOsrCreate* pending) {
 
 void OsrWindowWin::ShowPopup(HWND parent, int x, int y, size_t width, size_t height) {
   if (!CefCurrentlyOn(TID_UI)) {
-    CefPostTask(TID_UI, base::BindOnce(&OsrWindowWin::ShowPopup, CefRefPtr<OsrWindowWin>(this), parent, x, y,
-                                       width, height));
+    CefPostTask(TID_UI,
+                base::BindOnce(&OsrWindowWin::ShowPopup, CefRefPtr<OsrWindowWin>(this), parent, x, y, width, height));
     return;
   }
   CreateHostWindow(parent, RECT{x, y, x + static_cast<int>(width), y + static_cast<int>(height)});
   EnsureRenderHandler();
   render_handler_->SetBrowser(browser_);
-  if (browser_)
-    browser_->GetHost()->WasResized();
+  if (browser_) browser_->GetHost()->WasResized();
   Show();
 }
 
@@ -142,10 +131,8 @@ void OsrWindowWin::Show() {
     CefPostTask(TID_UI, base::BindOnce(&OsrWindowWin::Show, CefRefPtr<OsrWindowWin>(this)));
     return;
   }
-  if (!browser_)
-    return;
-  if (hwnd_ && !IsWindowVisible(hwnd_))
-    ShowWindow(hwnd_, SW_SHOW);
+  if (!browser_) return;
+  if (hwnd_ && !IsWindowVisible(hwnd_)) ShowWindow(hwnd_, SW_SHOW);
   if (is_hidden_) {
     browser_->GetHost()->WasHidden(false);
     is_hidden_ = false;
@@ -158,8 +145,7 @@ void OsrWindowWin::Hide() {
     CefPostTask(TID_UI, base::BindOnce(&OsrWindowWin::Hide, CefRefPtr<OsrWindowWin>(this)));
     return;
   }
-  if (!browser_)
-    return;
+  if (!browser_) return;
   browser_->GetHost()->SetFocus(false);
   if (!is_hidden_) {
     browser_->GetHost()->WasHidden(true);
@@ -169,8 +155,7 @@ void OsrWindowWin::Hide() {
 
 void OsrWindowWin::SetBounds(int x, int y, size_t width, size_t height) {
   if (!CefCurrentlyOn(TID_UI)) {
-    CefPostTask(TID_UI, base::BindOnce(&OsrWindowWin::SetBounds, CefRefPtr<OsrWindowWin>(this), x, y, width,
-                                       height));
+    CefPostTask(TID_UI, base::BindOnce(&OsrWindowWin::SetBounds, CefRefPtr<OsrWindowWin>(this), x, y, width, height));
     return;
   }
   if (hwnd_)
@@ -183,8 +168,7 @@ void OsrWindowWin::SetFocus() {
     CefPostTask(TID_UI, base::BindOnce(&OsrWindowWin::SetFocus, CefRefPtr<OsrWindowWin>(this)));
     return;
   }
-  if (hwnd_)
-    ::SetFocus(hwnd_);
+  if (hwnd_) ::SetFocus(hwnd_);
 }
 
 void OsrWindowWin::SetDeviceScaleFactor(float device_scale_factor) {
@@ -193,8 +177,7 @@ void OsrWindowWin::SetDeviceScaleFactor(float device_scale_factor) {
                                        device_scale_factor));
     return;
   }
-  if (device_scale_factor == device_scale_factor_)
-    return;
+  if (device_scale_factor == device_scale_factor_) return;
   device_scale_factor_ = device_scale_factor;
   if (browser_) {
     browser_->GetHost()->NotifyScreenInfoChanged();
@@ -212,8 +195,7 @@ void OsrWindowWin::CreateHostWindow(HWND parent, const RECT& rect) {
   window_rect_ = rect;
   SetWindowUserData(hwnd_, this);
   ime_handler_obj_.reset(new OsrImeHandlerWin(hwnd_));
-  if (delegate_)
-    delegate_->OnOsrWindowCreated(hwnd_);
+  if (delegate_) delegate_->OnOsrWindowCreated(hwnd_);
 }
 
 void OsrWindowWin::DestroyHostWindow() {
@@ -223,23 +205,20 @@ void OsrWindowWin::DestroyHostWindow() {
 }
 
 void OsrWindowWin::ReleaseHostWindow() {
-  if (!hwnd_ || !IsWindow(hwnd_))
-    return;
+  if (!hwnd_ || !IsWindow(hwnd_)) return;
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
   DestroyWindow(hwnd_);
 }
 
 void OsrWindowWin::EnsureRenderHandler() {
-  if (render_handler_)
-    return;
+  if (render_handler_) return;
   render_handler_.reset(new OsrRenderHandlerWinGL(settings_, hwnd_));
   render_handler_->SetBrowser(browser_);
 }
 
 void OsrWindowWin::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
   browser_ = browser;
-  if (!hwnd_)
-    return;
+  if (!hwnd_) return;
   EnsureRenderHandler();
   render_handler_->SetBrowser(browser);
   CefPostTask(TID_UI, base::BindOnce(&OsrWindowWin::Show, CefRefPtr<OsrWindowWin>(this)));
@@ -250,32 +229,25 @@ void OsrWindowWin::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
   if (auto* client = dynamic_cast<ClientHandlerOsr*>(browser->GetHost()->GetClient().get()))
     client->DetachOsrDelegate();
   browser_ = nullptr;
-  if (render_handler_)
-    render_handler_->SetBrowser(nullptr);
+  if (render_handler_) render_handler_->SetBrowser(nullptr);
   delegate_ = nullptr;
   ReleaseHostWindow();
   DestroyHostWindow();
 }
 
-bool OsrWindowWin::GetRootScreenRect(CefRefPtr<CefBrowser> browser, CefRect& rect) {
-  return false;
-}
+bool OsrWindowWin::GetRootScreenRect(CefRefPtr<CefBrowser> browser, CefRect& rect) { return false; }
 
 void OsrWindowWin::GetViewRect(CefRefPtr<CefBrowser> browser, CefRect& rect) {
   rect.x = 0;
   rect.y = 0;
   rect.width = DeviceToLogical(window_rect_.right - window_rect_.left, device_scale_factor_);
-  if (rect.width == 0)
-    rect.width = 1;
+  if (rect.width == 0) rect.width = 1;
   rect.height = DeviceToLogical(window_rect_.bottom - window_rect_.top, device_scale_factor_);
-  if (rect.height == 0)
-    rect.height = 1;
+  if (rect.height == 0) rect.height = 1;
 }
 
-bool OsrWindowWin::GetScreenPoint(CefRefPtr<CefBrowser> browser, int viewX, int viewY, int& screenX,
-                                  int& screenY) {
-  if (!IsWindow(hwnd_))
-    return false;
+bool OsrWindowWin::GetScreenPoint(CefRefPtr<CefBrowser> browser, int viewX, int viewY, int& screenX, int& screenY) {
+  if (!IsWindow(hwnd_)) return false;
   POINT point = {LogicalToDevice(viewX, device_scale_factor_), LogicalToDevice(viewY, device_scale_factor_)};
   ClientToScreen(hwnd_, &point);
   screenX = point.x;
@@ -284,8 +256,7 @@ bool OsrWindowWin::GetScreenPoint(CefRefPtr<CefBrowser> browser, int viewX, int 
 }
 
 bool OsrWindowWin::GetScreenInfo(CefRefPtr<CefBrowser> browser, CefScreenInfo& screen_info) {
-  if (!IsWindow(hwnd_))
-    return false;
+  if (!IsWindow(hwnd_)) return false;
   CefRect view_rect;
   GetViewRect(browser, view_rect);
   screen_info.device_scale_factor = device_scale_factor_;
@@ -295,18 +266,15 @@ bool OsrWindowWin::GetScreenInfo(CefRefPtr<CefBrowser> browser, CefScreenInfo& s
 }
 
 void OsrWindowWin::OnPopupShow(CefRefPtr<CefBrowser> browser, bool show) {
-  if (render_handler_)
-    render_handler_->OnPopupShow(browser, show);
+  if (render_handler_) render_handler_->OnPopupShow(browser, show);
 }
 
 void OsrWindowWin::OnPopupSize(CefRefPtr<CefBrowser> browser, const CefRect& rect) {
-  if (render_handler_)
-    render_handler_->OnPopupSize(browser, LogicalToDevice(rect, device_scale_factor_));
+  if (render_handler_) render_handler_->OnPopupSize(browser, LogicalToDevice(rect, device_scale_factor_));
 }
 
 void OsrWindowWin::OnPaint(CefRefPtr<CefBrowser> browser, CefRenderHandler::PaintElementType type,
-                           const CefRenderHandler::RectList& dirtyRects, const void* buffer, int width,
-                           int height) {
+                           const CefRenderHandler::RectList& dirtyRects, const void* buffer, int width, int height) {
   EnsureRenderHandler();
   render_handler_->OnPaint(browser, type, dirtyRects, buffer, width, height);
 }
@@ -326,34 +294,29 @@ void OsrWindowWin::UpdateDragCursor(CefRefPtr<CefBrowser> browser, CefRenderHand
 
 void OsrWindowWin::OnImeCompositionRangeChanged(CefRefPtr<CefBrowser> browser, const CefRange& selection_range,
                                                 const CefRenderHandler::RectList& character_bounds) {
-  if (!ime_handler_obj_)
-    return;
+  if (!ime_handler_obj_) return;
   CefRenderHandler::RectList device_bounds;
-  for (const CefRect& bound : character_bounds)
-    device_bounds.push_back(LogicalToDevice(bound, device_scale_factor_));
+  for (const CefRect& bound : character_bounds) device_bounds.push_back(LogicalToDevice(bound, device_scale_factor_));
   ime_handler_obj_->UpdateImeComposition(selection_range, device_bounds);
 }
 
 void OsrWindowWin::OnCursorChange(CefRefPtr<CefBrowser> browser, CefCursorHandle cursor, cef_cursor_type_t type,
                                   const CefCursorInfo& custom_cursor_info) {
-  if (!IsWindow(hwnd_))
-    return;
+  if (!IsWindow(hwnd_)) return;
   SetClassLongPtrW(hwnd_, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(cursor));
   ::SetCursor(cursor);
 }
 
 LRESULT CALLBACK OsrWindowWin::OsrWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<OsrWindowWin*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self)
-    return DefWindowProcW(hwnd, message, wParam, lParam);
+  if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
   // Handling a message may close the browser and drop every other reference.
   CefRefPtr<OsrWindowWin> keep(self);
   return self->HandleMessage(hwnd, message, wParam, lParam);
 }
 
 LRESULT OsrWindowWin::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (delegate_ && delegate_->OnOsrWindowMessage(browser_, hwnd, message, wParam, lParam))
-    return 1;
+  if (delegate_ && delegate_->OnOsrWindowMessage(browser_, hwnd, message, wParam, lParam)) return 1;
   if (message == WM_LBUTTONDOWN &&
       StartCaptionDrag(hwnd, hwnd, hwnd, lParam, [this](POINT pt) { return IsCaptionPress(pt); }))
     return 0;
@@ -371,12 +334,10 @@ LRESULT OsrWindowWin::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
       return 0;
     case WM_CLOSE:
       // A browser that is still closing takes the window with it when it has closed.
-      if (browser_ && !browser_->GetHost()->TryCloseBrowser())
-        return 0;
+      if (browser_ && !browser_->GetHost()->TryCloseBrowser()) return 0;
       break;
     case WM_ERASEBKGND:
-      if (!HasNoBrowser())
-        return 0;
+      if (!HasNoBrowser()) return 0;
       break;
     case WM_CANCELMODE:
     case WM_CAPTURECHANGED:
@@ -411,21 +372,13 @@ LRESULT OsrWindowWin::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-bool OsrWindowWin::IsCaptionPress(POINT pt) {
-  return delegate_ && delegate_->IsCaptionPoint(pt);
-}
+bool OsrWindowWin::IsCaptionPress(POINT pt) { return delegate_ && delegate_->IsCaptionPoint(pt); }
 
-bool OsrWindowWin::IsOverPopup(int x, int y) const {
-  return render_handler_ && render_handler_->IsOverPopup(x, y);
-}
+bool OsrWindowWin::IsOverPopup(int x, int y) const { return render_handler_ && render_handler_->IsOverPopup(x, y); }
 
-int OsrWindowWin::PopupOffsetX() const {
-  return render_handler_ ? render_handler_->PopupOffsetX() : 0;
-}
+int OsrWindowWin::PopupOffsetX() const { return render_handler_ ? render_handler_->PopupOffsetX() : 0; }
 
-int OsrWindowWin::PopupOffsetY() const {
-  return render_handler_ ? render_handler_->PopupOffsetY() : 0;
-}
+int OsrWindowWin::PopupOffsetY() const { return render_handler_ ? render_handler_->PopupOffsetY() : 0; }
 
 void OsrWindowWin::ApplyPopupOffset(int& x, int& y) const {
   if (IsOverPopup(x, y)) {
@@ -444,8 +397,7 @@ CefMouseEvent OsrWindowWin::ViewMouseEvent(int x, int y, WPARAM wParam) const {
 }
 
 void OsrWindowWin::HandleMouse(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (IsMouseEventFromTouch(message))
-    return;
+  if (IsMouseEventFromTouch(message)) return;
   CefRefPtr<CefBrowserHost> host = browser_ ? browser_->GetHost() : nullptr;
 
   LONG now = 0;
@@ -485,8 +437,7 @@ void OsrWindowWin::HandleMouse(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     click_time_ = now;
     click_button_ = button;
-    if (!host)
-      return;
+    if (!host) return;
     down_on_view_ = !IsOverPopup(x, y);
     ApplyPopupOffset(x, y);
     host->SendMouseClickEvent(ViewMouseEvent(x, y, wParam), button, false, click_count_ < 3 ? click_count_ : 3);
@@ -494,20 +445,16 @@ void OsrWindowWin::HandleMouse(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 
   if (IsButtonUp(message)) {
-    if (GetCapture() == hwnd_)
-      ReleaseCapture();
+    if (GetCapture() == hwnd_) ReleaseCapture();
     if (shift_dragging_) {
       shift_dragging_ = false;
-      if (render_handler_)
-        render_handler_->SetSpin(0, 0);
+      if (render_handler_) render_handler_->SetSpin(0, 0);
       return;
     }
-    if (!host)
-      return;
+    if (!host) return;
     int x = SignedLow(lParam);
     int y = SignedHigh(lParam);
-    if (down_on_view_ && IsOverPopup(x, y) && (PopupOffsetX() || PopupOffsetY()))
-      return;
+    if (down_on_view_ && IsOverPopup(x, y) && (PopupOffsetX() || PopupOffsetY())) return;
     ApplyPopupOffset(x, y);
     host->SendMouseClickEvent(ViewMouseEvent(x, y, wParam), ButtonOf(message), true,
                               click_count_ < 3 ? click_count_ : 3);
@@ -531,16 +478,14 @@ void OsrWindowWin::HandleMouse(UINT message, WPARAM wParam, LPARAM lParam) {
         TrackMouseEvent(&track);
         tracking_leave_ = true;
       }
-      if (!host)
-        return;
+      if (!host) return;
       ApplyPopupOffset(x, y);
       host->SendMouseMoveEvent(ViewMouseEvent(x, y, wParam), false);
       return;
     }
     case WM_MOUSELEAVE: {
       tracking_leave_ = false;
-      if (!host)
-        return;
+      if (!host) return;
       POINT cursor;
       GetCursorPos(&cursor);
       ScreenToClient(hwnd_, &cursor);
@@ -548,11 +493,9 @@ void OsrWindowWin::HandleMouse(UINT message, WPARAM wParam, LPARAM lParam) {
       return;
     }
     case WM_MOUSEWHEEL: {
-      if (!host)
-        return;
+      if (!host) return;
       POINT screen = {SignedLow(lParam), SignedHigh(lParam)};
-      if (WindowFromPoint(screen) != hwnd_)
-        return;
+      if (WindowFromPoint(screen) != hwnd_) return;
       POINT point = screen;
       ScreenToClient(hwnd_, &point);
       int x = point.x;
@@ -569,8 +512,7 @@ void OsrWindowWin::HandleMouse(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void OsrWindowWin::HandleKey(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!browser_)
-    return;
+  if (!browser_) return;
   CefKeyEvent event;
   event.windows_key_code = static_cast<int>(wParam);
   event.native_key_code = static_cast<int>(lParam);
@@ -595,30 +537,24 @@ void OsrWindowWin::HandleKey(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void OsrWindowWin::HandleSize() {
   GetClientRect(hwnd_, &window_rect_);
-  if (browser_)
-    browser_->GetHost()->WasResized();
+  if (browser_) browser_->GetHost()->WasResized();
 }
 
 void OsrWindowWin::HandleFocus(bool setFocus) {
-  if (browser_)
-    browser_->GetHost()->SetFocus(setFocus);
+  if (browser_) browser_->GetHost()->SetFocus(setFocus);
 }
 
 void OsrWindowWin::HandleCaptureLost() {
-  if (!shift_dragging_ && browser_)
-    browser_->GetHost()->SendCaptureLostEvent();
+  if (!shift_dragging_ && browser_) browser_->GetHost()->SendCaptureLostEvent();
 }
 
 void OsrWindowWin::HandlePaint() {
   PAINTSTRUCT ps;
   BeginPaint(hwnd_, &ps);
   EndPaint(hwnd_, &ps);
-  if (browser_)
-    browser_->GetHost()->Invalidate(PET_VIEW);
+  if (browser_) browser_->GetHost()->Invalidate(PET_VIEW);
 }
 
 }  // namespace client
 
-void QvCefSdk::StoreOsrTransparentColor(unsigned rgb) {
-  client::g_transparentColor.store(rgb);
-}
+void QvCefSdk::StoreOsrTransparentColor(unsigned rgb) { client::g_transparentColor.store(rgb); }

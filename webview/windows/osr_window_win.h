@@ -22,10 +22,10 @@ namespace client {
 // UI thread at the last release.
 class OsrWindowWin : public base::RefCountedThreadSafe<OsrWindowWin, CefDeleteOnUIThread>,
                      public ClientHandlerOsr::OsrDelegate {
-public:
+ public:
   // What the host window asks of its owner; CEF's UI thread.
   class Delegate {
-  public:
+   public:
     virtual void OnOsrWindowCreated(HWND hwnd) = 0;
     // A left press outside the caption rectangle, in client coordinates: true starts a window drag.
     virtual bool IsCaptionPoint(POINT pt) = 0;
@@ -38,9 +38,9 @@ public:
   OsrWindowWin(Delegate* delegate, const OsrRenderSettings& settings);
 
   // Each runs on CEF's UI thread; called elsewhere it posts itself there and returns at once.
-  void CreateBrowser(HWND parent, const RECT& rect, CefRefPtr<CefClient> handler,
-                     const CefBrowserSettings& settings, CefRefPtr<CefDictionaryValue> extra_info,
-                     CefRefPtr<CefRequestContext> request_context, const std::string& startup_url);
+  void CreateBrowser(HWND parent, const RECT& rect, CefRefPtr<CefClient> handler, const CefBrowserSettings& settings,
+                     CefRefPtr<CefDictionaryValue> extra_info, CefRefPtr<CefRequestContext> request_context,
+                     const std::string& startup_url);
   void ShowPopup(HWND parent, int x, int y, size_t width, size_t height);
   void Show();
   void Hide();
@@ -71,7 +71,7 @@ public:
   void OnAccessibilityTreeChange(CefRefPtr<CefValue> value) override {}
   void OnAccessibilityLocationChange(CefRefPtr<CefValue> value) override {}
 
-private:
+ private:
   friend struct CefDeleteOnThread<TID_UI>;
   friend class base::RefCountedThreadSafe<OsrWindowWin, CefDeleteOnUIThread>;
   struct PendingOsrCreate;

@@ -6,17 +6,13 @@
 
 namespace client {
 
-int LogicalToDevice(int value, float scale) {
-  return static_cast<int>(std::floor(static_cast<float>(value) * scale));
-}
+int LogicalToDevice(int value, float scale) { return static_cast<int>(std::floor(static_cast<float>(value) * scale)); }
 
-int DeviceToLogical(int value, float scale) {
-  return static_cast<int>(std::floor(static_cast<float>(value) / scale));
-}
+int DeviceToLogical(int value, float scale) { return static_cast<int>(std::floor(static_cast<float>(value) / scale)); }
 
 CefRect LogicalToDevice(const CefRect& rect, float scale) {
-  return CefRect(LogicalToDevice(rect.x, scale), LogicalToDevice(rect.y, scale),
-                 LogicalToDevice(rect.width, scale), LogicalToDevice(rect.height, scale));
+  return CefRect(LogicalToDevice(rect.x, scale), LogicalToDevice(rect.y, scale), LogicalToDevice(rect.width, scale),
+                 LogicalToDevice(rect.height, scale));
 }
 
 void DeviceToLogical(CefMouseEvent& event, float scale) {
@@ -26,8 +22,7 @@ void DeviceToLogical(CefMouseEvent& event, float scale) {
 
 uint64_t NowMicroseconds() {
   static LARGE_INTEGER frequency = {};
-  if (frequency.QuadPart == 0)
-    QueryPerformanceFrequency(&frequency);
+  if (frequency.QuadPart == 0) QueryPerformanceFrequency(&frequency);
   LARGE_INTEGER count;
   QueryPerformanceCounter(&count);
   double seconds = static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
@@ -40,30 +35,22 @@ void SetWindowUserData(HWND hwnd, void* ptr) {
   CHECK(result != 0 || GetLastError() == ERROR_SUCCESS);
 }
 
-bool IsKeyPressed(int vkey) {
-  return GetKeyState(vkey) < 0;
-}
+bool IsKeyPressed(int vkey) { return GetKeyState(vkey) < 0; }
 
 namespace {
 
-bool IsToggled(int vkey) {
-  return (GetKeyState(vkey) & 1) != 0;
-}
+bool IsToggled(int vkey) { return (GetKeyState(vkey) & 1) != 0; }
 
 int LockModifiers() {
   int modifiers = 0;
-  if (IsToggled(VK_NUMLOCK))
-    modifiers |= EVENTFLAG_NUM_LOCK_ON;
-  if (IsToggled(VK_CAPITAL))
-    modifiers |= EVENTFLAG_CAPS_LOCK_ON;
+  if (IsToggled(VK_NUMLOCK)) modifiers |= EVENTFLAG_NUM_LOCK_ON;
+  if (IsToggled(VK_CAPITAL)) modifiers |= EVENTFLAG_CAPS_LOCK_ON;
   return modifiers;
 }
 
 int SideOf(int left_key, int right_key) {
-  if (IsKeyPressed(left_key))
-    return EVENTFLAG_IS_LEFT;
-  if (IsKeyPressed(right_key))
-    return EVENTFLAG_IS_RIGHT;
+  if (IsKeyPressed(left_key)) return EVENTFLAG_IS_LEFT;
+  if (IsKeyPressed(right_key)) return EVENTFLAG_IS_RIGHT;
   return 0;
 }
 
@@ -120,29 +107,20 @@ int KeyLocationFlags(WPARAM vkey, LPARAM lparam) {
 
 int MouseModifiers(WPARAM wparam) {
   int modifiers = 0;
-  if (wparam & MK_SHIFT)
-    modifiers |= EVENTFLAG_SHIFT_DOWN;
-  if (wparam & MK_CONTROL)
-    modifiers |= EVENTFLAG_CONTROL_DOWN;
-  if (IsKeyPressed(VK_MENU))
-    modifiers |= EVENTFLAG_ALT_DOWN;
-  if (wparam & MK_LBUTTON)
-    modifiers |= EVENTFLAG_LEFT_MOUSE_BUTTON;
-  if (wparam & MK_MBUTTON)
-    modifiers |= EVENTFLAG_MIDDLE_MOUSE_BUTTON;
-  if (wparam & MK_RBUTTON)
-    modifiers |= EVENTFLAG_RIGHT_MOUSE_BUTTON;
+  if (wparam & MK_SHIFT) modifiers |= EVENTFLAG_SHIFT_DOWN;
+  if (wparam & MK_CONTROL) modifiers |= EVENTFLAG_CONTROL_DOWN;
+  if (IsKeyPressed(VK_MENU)) modifiers |= EVENTFLAG_ALT_DOWN;
+  if (wparam & MK_LBUTTON) modifiers |= EVENTFLAG_LEFT_MOUSE_BUTTON;
+  if (wparam & MK_MBUTTON) modifiers |= EVENTFLAG_MIDDLE_MOUSE_BUTTON;
+  if (wparam & MK_RBUTTON) modifiers |= EVENTFLAG_RIGHT_MOUSE_BUTTON;
   return modifiers | LockModifiers();
 }
 
 int KeyboardModifiers(WPARAM wparam, LPARAM lparam) {
   int modifiers = 0;
-  if (IsKeyPressed(VK_SHIFT))
-    modifiers |= EVENTFLAG_SHIFT_DOWN;
-  if (IsKeyPressed(VK_CONTROL))
-    modifiers |= EVENTFLAG_CONTROL_DOWN;
-  if (IsKeyPressed(VK_MENU))
-    modifiers |= EVENTFLAG_ALT_DOWN;
+  if (IsKeyPressed(VK_SHIFT)) modifiers |= EVENTFLAG_SHIFT_DOWN;
+  if (IsKeyPressed(VK_CONTROL)) modifiers |= EVENTFLAG_CONTROL_DOWN;
+  if (IsKeyPressed(VK_MENU)) modifiers |= EVENTFLAG_ALT_DOWN;
   return modifiers | LockModifiers() | KeyLocationFlags(wparam, lparam);
 }
 

@@ -90,8 +90,7 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   virtual void Invalidate(PaintElementType type) = 0;
   virtual void SendExternalBeginFrame() = 0;
   virtual void SendKeyEvent(const CefKeyEvent& event) = 0;
-  virtual void SendMouseClickEvent(const CefMouseEvent& event, MouseButtonType type, bool mouseUp,
-                                   int clickCount) = 0;
+  virtual void SendMouseClickEvent(const CefMouseEvent& event, MouseButtonType type, bool mouseUp, int clickCount) = 0;
   virtual void SendMouseMoveEvent(const CefMouseEvent& event, bool mouseLeave) = 0;
   virtual void SendMouseWheelEvent(const CefMouseEvent& event, int deltaX, int deltaY) = 0;
   virtual void SendCaptureLostEvent() = 0;
@@ -100,8 +99,7 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   virtual void SetWindowlessFrameRate(int frame_rate) = 0;
   virtual void ImeSetComposition(const CefString& text, const std::vector<CefCompositionUnderline>& underlines,
                                  const CefRange& replacement_range, const CefRange& selection_range) = 0;
-  virtual void ImeCommitText(const CefString& text, const CefRange& replacement_range,
-                             int relative_cursor_pos) = 0;
+  virtual void ImeCommitText(const CefString& text, const CefRange& replacement_range, int relative_cursor_pos) = 0;
   virtual void ImeFinishComposingText(bool keep_selection) = 0;
   virtual void ImeCancelComposition() = 0;
   virtual void DragSourceEndedAt(int x, int y, DragOperationsMask op) = 0;

@@ -9,8 +9,7 @@
 // Implemented by the application.
 class CefBrowserProcessHandler : public virtual CefBaseRefCounted {
  public:
-  virtual void OnRegisterCustomPreferences(cef_preferences_type_t type,
-                                           CefRawPtr<CefPreferenceRegistrar> registrar) {}
+  virtual void OnRegisterCustomPreferences(cef_preferences_type_t type, CefRawPtr<CefPreferenceRegistrar> registrar) {}
   // UI thread, once the context exists (after CefInitialize).
   virtual void OnContextInitialized() {}
   // Launcher thread, before a sub-process starts; the switches added reach the child.

@@ -10,8 +10,7 @@ class CefDragHandler : public virtual CefBaseRefCounted {
   typedef cef_drag_operations_mask_t DragOperationsMask;
 
   // Something is dragged into a windowed browser; true cancels the drag.
-  virtual bool OnDragEnter(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> dragData,
-                           DragOperationsMask mask) {
+  virtual bool OnDragEnter(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> dragData, DragOperationsMask mask) {
     return false;
   }
 };

@@ -13,10 +13,9 @@ class CefLifeSpanHandler : public virtual CefBaseRefCounted {
 
   // A page asks for a new window. `windowInfo` and `client` come pre-filled (a popup window; the opener's
   // client) and may be changed. True cancels the popup.
-  virtual bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                             const CefString& target_url, const CefString& target_frame_name,
-                             WindowOpenDisposition target_disposition, bool user_gesture,
-                             const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
+  virtual bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& target_url,
+                             const CefString& target_frame_name, WindowOpenDisposition target_disposition,
+                             bool user_gesture, const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
                              CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
                              CefRefPtr<CefDictionaryValue>& extra_info, bool* no_javascript_access) {
     return false;

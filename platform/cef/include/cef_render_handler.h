@@ -34,8 +34,8 @@ class CefRenderHandler : public virtual CefBaseRefCounted {
   // view (or popup) size times the device scale factor, rounded up.
   virtual void OnPaint(CefRefPtr<CefBrowser> browser, PaintElementType type, const RectList& dirtyRects,
                        const void* buffer, int width, int height) = 0;
-  virtual void OnAcceleratedPaint(CefRefPtr<CefBrowser> browser, PaintElementType type,
-                                  const RectList& dirtyRects, void* shared_handle) {}
+  virtual void OnAcceleratedPaint(CefRefPtr<CefBrowser> browser, PaintElementType type, const RectList& dirtyRects,
+                                  void* shared_handle) {}
   // A drag out of the page starts; false cancels it.
   virtual bool StartDragging(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> drag_data,
                              DragOperationsMask allowed_ops, int x, int y) {

@@ -13,14 +13,13 @@ class CefRequestHandler : public virtual CefBaseRefCounted {
   typedef cef_window_open_disposition_t WindowOpenDisposition;
 
   // UI thread. True cancels the navigation (it is then reported as ERR_ABORTED).
-  virtual bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                              CefRefPtr<CefRequest> request, bool user_gesture, bool is_redirect) {
+  virtual bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
+                              bool user_gesture, bool is_redirect) {
     return false;
   }
   // UI thread.
-  virtual bool OnOpenURLFromTab(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                const CefString& target_url, WindowOpenDisposition target_disposition,
-                                bool user_gesture) {
+  virtual bool OnOpenURLFromTab(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& target_url,
+                                WindowOpenDisposition target_disposition, bool user_gesture) {
     return false;
   }
   // IO thread, for every request.

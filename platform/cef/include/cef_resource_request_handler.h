@@ -20,8 +20,7 @@ class CefResourceRequestHandler : public virtual CefBaseRefCounted {
     return RV_CONTINUE;
   }
   virtual void OnResourceRedirect(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                  CefRefPtr<CefRequest> request, CefRefPtr<CefResponse> response,
-                                  CefString& new_url) {}
+                                  CefRefPtr<CefRequest> request, CefRefPtr<CefResponse> response, CefString& new_url) {}
   virtual bool OnResourceResponse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                   CefRefPtr<CefRequest> request, CefRefPtr<CefResponse> response) {
     return false;

@@ -6,7 +6,8 @@ namespace {
 
 TEST(CefCommandLine, ParsesSwitchesValuesAndArgumentsAsChromiumDoes) {
   CefRefPtr<CefCommandLine> line = CefCommandLine::CreateCommandLine();
-  line->InitFromString(L"\"C:\\Program Files\\app.exe\" --type=renderer -Single /Slash=\"a b\" plain -- --not-a-switch");
+  line->InitFromString(
+      L"\"C:\\Program Files\\app.exe\" --type=renderer -Single /Slash=\"a b\" plain -- --not-a-switch");
   EXPECT_EQ(line->GetProgram().ToString(), "C:\\Program Files\\app.exe");
   EXPECT_EQ(line->GetSwitchValue("type").ToString(), "renderer");
   EXPECT_TRUE(line->HasSwitch("single"));  // names compare without case on Windows

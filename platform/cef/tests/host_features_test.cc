@@ -10,9 +10,7 @@ namespace {
 
 class HostFeatures : public WindowlessBrowserTest {
  protected:
-  void SetUp() override {
-    server_.Route("/page", {200, "text/html", "<title>Feature page</title>features"});
-  }
+  void SetUp() override { server_.Route("/page", {200, "text/html", "<title>Feature page</title>features"}); }
 };
 
 TEST_F(HostFeatures, DevToolsOpenOneRealTopLevelWindowWithTheGivenName) {
@@ -57,8 +55,8 @@ TEST_F(HostFeatures, CookiesAreSentBackAndFlushedToTheCacheFolder) {
   EXPECT_TRUE(manager->FlushStore(nullptr));
   EXPECT_EQ(cef_testing::GetCookieFlushCount(), flushes + 1);
   std::string content;
-  HANDLE file = CreateFileW(cef_testing::GetCookieFilePath().ToWString().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
+  HANDLE file = CreateFileW(cef_testing::GetCookieFilePath().ToWString().c_str(), GENERIC_READ, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
   char buffer[4096];
   DWORD got = 0;
   while (file != INVALID_HANDLE_VALUE && ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
@@ -82,8 +80,9 @@ TEST_F(HostFeatures, AccessibilityTreesComeWhileEnabledAndImeRangesOnComposition
   browser->GetHost()->ImeSetComposition("ab", {}, CefRange::InvalidRange(), CefRange(0, 2));
   browser->GetHost()->ImeCancelComposition();
   ASSERT_TRUE(client_->WaitFor("OnImeCompositionRangeChanged", 2));
-  EXPECT_EQ(client_->Texts("OnImeCompositionRangeChanged"),
-            (std::vector<std::string>{"OnImeCompositionRangeChanged bounds=2", "OnImeCompositionRangeChanged bounds=0"}));
+  EXPECT_EQ(
+      client_->Texts("OnImeCompositionRangeChanged"),
+      (std::vector<std::string>{"OnImeCompositionRangeChanged bounds=2", "OnImeCompositionRangeChanged bounds=0"}));
 }
 
 TEST_F(HostFeatures, ABrowserWithoutClientGetsTheDefaultClient) {

@@ -53,8 +53,9 @@ TEST_F(WindowlessInput, AClickOnALinkNavigatesWithAUserGesture) {
   Click(kOnNothing);
   Click(kOnLink);
   ASSERT_TRUE(client_->WaitFor("OnLoadEnd"));
-  EXPECT_EQ(client_->Texts("OnBeforeBrowse"),
-            (std::vector<std::string>{"OnBeforeBrowse main=1 url=" + server_.Url("/next") + " gesture=1 redirect=0 name="}));
+  EXPECT_EQ(
+      client_->Texts("OnBeforeBrowse"),
+      (std::vector<std::string>{"OnBeforeBrowse main=1 url=" + server_.Url("/next") + " gesture=1 redirect=0 name="}));
   EXPECT_EQ(browser_->GetMainFrame()->GetURL().ToString(), server_.Url("/next"));
   EXPECT_EQ(cef_testing::GetPageMouseDownCount(browser_), 2);
 }
@@ -62,8 +63,8 @@ TEST_F(WindowlessInput, AClickOnALinkNavigatesWithAUserGesture) {
 TEST_F(WindowlessInput, ALinkToANewWindowAsksOnBeforePopup) {
   Click(kOnBlankLink);
   ASSERT_TRUE(client_->WaitFor("OnBeforePopup"));
-  EXPECT_EQ(client_->Texts("OnBeforePopup"),
-            (std::vector<std::string>{"OnBeforePopup url=" + server_.Url("/popup") + " name= gesture=1 disposition=3 main=1"}));
+  EXPECT_EQ(client_->Texts("OnBeforePopup"), (std::vector<std::string>{"OnBeforePopup url=" + server_.Url("/popup") +
+                                                                       " name= gesture=1 disposition=3 main=1"}));
   Sleep(300);
   EXPECT_EQ(client_->browsers().size(), 1u);  // cancelled: no popup browser
 }
@@ -105,7 +106,8 @@ TEST_F(WindowlessInput, KeysGoThroughThePreHandlerThePageAndThenTheKeyHandler) {
   f5.windows_key_code = VK_F5;
   host_->SendKeyEvent(f5);
   ASSERT_TRUE(client_->WaitFor("OnKeyEvent"));
-  EXPECT_EQ(client_->Texts(), (std::vector<std::string>{"OnPreKeyEvent type=0 key=116 msg=1", "OnKeyEvent type=0 key=116 msg=1"}));
+  EXPECT_EQ(client_->Texts(),
+            (std::vector<std::string>{"OnPreKeyEvent type=0 key=116 msg=1", "OnKeyEvent type=0 key=116 msg=1"}));
   EXPECT_EQ(client_->last_pre_key_msg.message, static_cast<UINT>(WM_KEYDOWN));
   EXPECT_EQ(client_->last_pre_key_msg.wParam, static_cast<WPARAM>(VK_F5));
   client_->consume_pre_key = true;
@@ -146,9 +148,7 @@ class WindowedInput : public testing::Test {
   }
   void TearDown() override { DestroyOnUI(host_window_); }
 
-  void Post(UINT message, WPARAM wparam, int x, int y) {
-    PostMessageW(widget_, message, wparam, MAKELPARAM(x, y));
-  }
+  void Post(UINT message, WPARAM wparam, int x, int y) { PostMessageW(widget_, message, wparam, MAKELPARAM(x, y)); }
 
   HttpServer server_;
   HWND host_window_ = nullptr;

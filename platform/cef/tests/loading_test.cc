@@ -83,7 +83,8 @@ TEST_F(Loading, AnUnknownHostIsNotResolved) {
   cef_testing::SetNetworkTimeout(5000);
   Load("http://no-such-host.invalid/");
   EXPECT_EQ(client_->Texts("OnLoadError"),
-            (std::vector<std::string>{"OnLoadError main=1 code=-105 text=ERR_NAME_NOT_RESOLVED url=http://no-such-host.invalid/"}));
+            (std::vector<std::string>{
+                "OnLoadError main=1 code=-105 text=ERR_NAME_NOT_RESOLVED url=http://no-such-host.invalid/"}));
 }
 
 TEST_F(Loading, ADownNetworkServiceAbortsTheFirstMainFrameLoad) {
@@ -121,15 +122,16 @@ TEST_F(Loading, ANewNavigationAbortsThePendingOne) {
   Load(server_.Url("/b"));
   EXPECT_EQ(client_->Texts("OnLoadError"),
             (std::vector<std::string>{"OnLoadError main=1 code=-3 text=ERR_ABORTED url=" + server_.Url("/a")}));
-  EXPECT_EQ(client_->Texts("OnLoadEnd"), (std::vector<std::string>{"OnLoadEnd main=1 status=200 url=" + server_.Url("/b") + " name="}));
+  EXPECT_EQ(client_->Texts("OnLoadEnd"),
+            (std::vector<std::string>{"OnLoadEnd main=1 status=200 url=" + server_.Url("/b") + " name="}));
   EXPECT_EQ(client_->Count("OnLoadingStateChange loading=1"), 1);  // one loading period for both
 }
 
 TEST_F(Loading, RedirectsAreAnnouncedAndEndAtTheTarget) {
   Load(server_.Url("/redirect"));
   EXPECT_EQ(client_->Texts("OnResourceRedirect"),
-            (std::vector<std::string>{"OnResourceRedirect from=" + server_.Url("/redirect") + " to=" + server_.Url("/b") +
-                                      " status=302"}));
+            (std::vector<std::string>{"OnResourceRedirect from=" + server_.Url("/redirect") +
+                                      " to=" + server_.Url("/b") + " status=302"}));
   EXPECT_EQ(client_->Count("OnBeforeBrowse main=1 url=" + server_.Url("/b") + " gesture=0 redirect=1"), 1);
   EXPECT_EQ(browser_->GetMainFrame()->GetURL().ToString(), server_.Url("/b"));
   EXPECT_EQ(client_->Count("OnTitleChange title=B"), 1);

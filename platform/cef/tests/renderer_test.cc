@@ -33,9 +33,7 @@ DWORD ParentOf(DWORD pid) {
 
 class Renderer : public WindowlessBrowserTest {
  protected:
-  void SetUp() override {
-    server_.Route("/page", {200, "text/html", "<title>Page</title>a page"});
-  }
+  void SetUp() override { server_.Route("/page", {200, "text/html", "<title>Page</title>a page"}); }
   void LoadAndWait(CefRefPtr<CefBrowser> browser, const std::string& url) {
     int stops = client_->Count("OnLoadingStateChange loading=0");
     browser->GetMainFrame()->LoadURL(url);
@@ -93,18 +91,21 @@ TEST_F(Renderer, PageScriptsReachTheBrowserAsTitlesNavigationsPopupsAndConsoleOu
   client_->cancel_popups = true;
   CefRefPtr<CefBrowser> browser = Open(server_.Url("/script"));
   EXPECT_TRUE(client_->WaitFor("OnTitleChange title=After"));
-  EXPECT_EQ(client_->Texts("OnTitleChange"), (std::vector<std::string>{"OnTitleChange title=Before", "OnTitleChange title=After"}));
+  EXPECT_EQ(client_->Texts("OnTitleChange"),
+            (std::vector<std::string>{"OnTitleChange title=Before", "OnTitleChange title=After"}));
   EXPECT_TRUE(client_->WaitFor("OnConsoleMessage"));
-  EXPECT_EQ(client_->Texts("OnConsoleMessage"), (std::vector<std::string>{"OnConsoleMessage level=2 message=hello 42"}));
+  EXPECT_EQ(client_->Texts("OnConsoleMessage"),
+            (std::vector<std::string>{"OnConsoleMessage level=2 message=hello 42"}));
   browser->GetMainFrame()->LoadURL(server_.Url("/goes"));
   ASSERT_TRUE(client_->WaitFor("OnBeforeBrowse main=1 url=" + server_.Url("/page")));
   EXPECT_EQ(client_->Count("OnBeforeBrowse main=1 url=" + server_.Url("/page") + " gesture=0"), 1);
   ASSERT_TRUE(WaitUntil([&] { return browser->GetMainFrame()->GetURL().ToString() == server_.Url("/page"); }));
   browser->GetMainFrame()->LoadURL(server_.Url("/opens"));
   ASSERT_TRUE(client_->WaitFor("OnBeforePopup"));
-  EXPECT_EQ(client_->Texts("OnBeforePopup"),
-            (std::vector<std::string>{"OnBeforePopup url=" + server_.Url("/page") + " name=side gesture=0 disposition=" +
-                                      std::to_string(WOD_NEW_POPUP) + " main=1"}));
+  EXPECT_EQ(
+      client_->Texts("OnBeforePopup"),
+      (std::vector<std::string>{"OnBeforePopup url=" + server_.Url("/page") +
+                                " name=side gesture=0 disposition=" + std::to_string(WOD_NEW_POPUP) + " main=1"}));
 }
 
 TEST_F(Renderer, APageKeyHandlerThatConsumesAKeyStopsOnKeyEvent) {

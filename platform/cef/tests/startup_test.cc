@@ -35,7 +35,8 @@ TEST(Startup, AppendedSwitchesLoseTheirDashesAndKeepTheirOrder) {
 
 TEST(Startup, ContextInitializedOnTheUiThreadAndSettingsRecorded) {
   std::unique_lock<std::mutex> lock(App()->lock);
-  ASSERT_TRUE(App()->changed.wait_for(lock, std::chrono::seconds(10), [] { return App()->context_initialized_thread != 0; }));
+  ASSERT_TRUE(
+      App()->changed.wait_for(lock, std::chrono::seconds(10), [] { return App()->context_initialized_thread != 0; }));
   DWORD ui = 0;
   lock.unlock();
   OnUI([&] { ui = GetCurrentThreadId(); });
@@ -55,14 +56,15 @@ TEST(Threads, TasksRunInOrderOnTheirThreadInterleavedWithWindowMessages) {
   HWND window = nullptr;
   OnUI([&] {
     window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-      if (m == WM_APP + 7) {
-        auto* sink = reinterpret_cast<std::vector<std::string>*>(w);
-        sink->push_back("message");
-        return 0;
-      }
-      return DefWindowProcW(h, m, w, l);
-    }));
+    SetWindowLongPtrW(window, GWLP_WNDPROC,
+                      reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                        if (m == WM_APP + 7) {
+                          auto* sink = reinterpret_cast<std::vector<std::string>*>(w);
+                          sink->push_back("message");
+                          return 0;
+                        }
+                        return DefWindowProcW(h, m, w, l);
+                      }));
   });
   auto add = [&](const char* what) {
     EXPECT_TRUE(CefCurrentlyOn(TID_UI));
@@ -73,7 +75,14 @@ TEST(Threads, TasksRunInOrderOnTheirThreadInterleavedWithWindowMessages) {
   CefPostTask(TID_UI, base::BindOnce([](decltype(add) f) { f("task 1"); }, add));
   PostMessageW(window, WM_APP + 7, reinterpret_cast<WPARAM>(&order), 0);
   CefPostTask(TID_UI, base::BindOnce([](decltype(add) f) { f("task 2"); }, add));
-  CefPostDelayedTask(TID_UI, base::BindOnce([](decltype(add) f, HANDLE e) { f("delayed"); SetEvent(e); }, add, done), 50);
+  CefPostDelayedTask(TID_UI,
+                     base::BindOnce(
+                         [](decltype(add) f, HANDLE e) {
+                           f("delayed");
+                           SetEvent(e);
+                         },
+                         add, done),
+                     50);
   CefPostTask(TID_UI, base::BindOnce([](decltype(add) f) { f("task 3"); }, add));
   ASSERT_EQ(WaitForSingleObject(done, 5000), WAIT_OBJECT_0);
   std::lock_guard<std::mutex> l(lock);
@@ -85,10 +94,13 @@ TEST(Threads, TasksRunInOrderOnTheirThreadInterleavedWithWindowMessages) {
 TEST(Threads, IoThreadIsItsOwnAndPlatformIdsAreWindowsIds) {
   DWORD io = 0, ui = 0;
   HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  CefPostTask(TID_IO, base::BindOnce([](DWORD* out, HANDLE e) {
-    if (CefCurrentlyOn(TID_IO) && !CefCurrentlyOn(TID_UI)) *out = base::PlatformThread::CurrentId();
-    SetEvent(e);
-  }, &io, done));
+  CefPostTask(TID_IO, base::BindOnce(
+                          [](DWORD* out, HANDLE e) {
+                            if (CefCurrentlyOn(TID_IO) && !CefCurrentlyOn(TID_UI))
+                              *out = base::PlatformThread::CurrentId();
+                            SetEvent(e);
+                          },
+                          &io, done));
   ASSERT_EQ(WaitForSingleObject(done, 5000), WAIT_OBJECT_0);
   OnUI([&] { ui = GetCurrentThreadId(); });
   EXPECT_NE(io, 0u);
@@ -111,9 +123,7 @@ class UiBound : public base::RefCountedThreadSafe<UiBound, CefDeleteOnUIThread> 
 
 TEST(Threads, DeleteOnUiThreadDestroysThereWhenReleasedElsewhere) {
   DWORD destroyed_on = 0, ui = 0;
-  {
-    base::scoped_refptr<UiBound> object = new UiBound(&destroyed_on);
-  }
+  { base::scoped_refptr<UiBound> object = new UiBound(&destroyed_on); }
   OnUI([&] { ui = GetCurrentThreadId(); });
   EXPECT_EQ(destroyed_on, ui);
 }

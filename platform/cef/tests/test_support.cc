@@ -110,13 +110,12 @@ bool RecordingClient::OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<
 }
 
 bool RecordingClient::OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, const CefString& target_url,
-                                    const CefString& target_frame_name, cef_window_open_disposition_t target_disposition,
-                                    bool user_gesture, const CefPopupFeatures&, CefWindowInfo&,
-                                    CefRefPtr<CefClient>& client, CefBrowserSettings&, CefRefPtr<CefDictionaryValue>&,
-                                    bool*) {
-  Record("OnBeforePopup url=" + Narrow(target_url) + " name=" + Narrow(target_frame_name) +
-         " gesture=" + std::to_string(user_gesture) + " disposition=" + std::to_string(target_disposition) +
-         " main=" + Main(frame));
+                                    const CefString& target_frame_name,
+                                    cef_window_open_disposition_t target_disposition, bool user_gesture,
+                                    const CefPopupFeatures&, CefWindowInfo&, CefRefPtr<CefClient>& client,
+                                    CefBrowserSettings&, CefRefPtr<CefDictionaryValue>&, bool*) {
+  Record("OnBeforePopup url=" + Narrow(target_url) + " name=" + Narrow(target_frame_name) + " gesture=" +
+         std::to_string(user_gesture) + " disposition=" + std::to_string(target_disposition) + " main=" + Main(frame));
   if (popup_client) client = popup_client;
   return cancel_popups;
 }
@@ -149,8 +148,8 @@ void RecordingClient::OnLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> fra
 }
 
 void RecordingClient::OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int httpStatusCode) {
-  Record("OnLoadEnd main=" + Main(frame) + " status=" + std::to_string(httpStatusCode) + " url=" +
-         Narrow(frame->GetURL()) + " name=" + Narrow(frame->GetName()));
+  Record("OnLoadEnd main=" + Main(frame) + " status=" + std::to_string(httpStatusCode) +
+         " url=" + Narrow(frame->GetURL()) + " name=" + Narrow(frame->GetName()));
 }
 
 void RecordingClient::OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, ErrorCode errorCode,
@@ -185,8 +184,7 @@ bool RecordingClient::OnCursorChange(CefRefPtr<CefBrowser>, CefCursorHandle, cef
   return windowless_;
 }
 
-bool RecordingClient::OnPreKeyEvent(CefRefPtr<CefBrowser>, const CefKeyEvent& event, CefEventHandle os_event,
-                                    bool*) {
+bool RecordingClient::OnPreKeyEvent(CefRefPtr<CefBrowser>, const CefKeyEvent& event, CefEventHandle os_event, bool*) {
   {
     std::lock_guard<std::mutex> lock(lock_);
     last_pre_key_had_msg = os_event != nullptr;
@@ -218,9 +216,11 @@ bool RecordingClient::OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> 
   return false;
 }
 
-CefRefPtr<CefResourceRequestHandler> RecordingClient::GetResourceRequestHandler(
-    CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefRequest> request, bool is_navigation, bool, const CefString&,
-    bool&) {
+CefRefPtr<CefResourceRequestHandler> RecordingClient::GetResourceRequestHandler(CefRefPtr<CefBrowser>,
+                                                                                CefRefPtr<CefFrame>,
+                                                                                CefRefPtr<CefRequest> request,
+                                                                                bool is_navigation, bool,
+                                                                                const CefString&, bool&) {
   Record("GetResourceRequestHandler url=" + Narrow(request->GetURL()) + " navigation=" + std::to_string(is_navigation));
   return this;
 }
@@ -230,8 +230,7 @@ void RecordingClient::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, T
   if (reload_on_terminate) browser->Reload();
 }
 
-CefResourceRequestHandler::ReturnValue RecordingClient::OnBeforeResourceLoad(CefRefPtr<CefBrowser>,
-                                                                             CefRefPtr<CefFrame>,
+CefResourceRequestHandler::ReturnValue RecordingClient::OnBeforeResourceLoad(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
                                                                              CefRefPtr<CefRequest> request,
                                                                              CefRefPtr<CefCallback>) {
   std::string url = Narrow(request->GetURL());
@@ -261,15 +260,16 @@ void RecordingClient::GetViewRect(CefRefPtr<CefBrowser>, CefRect& rect) {
 }
 
 bool RecordingClient::GetScreenInfo(CefRefPtr<CefBrowser>, CefScreenInfo& screen_info) {
-  Record("GetScreenInfo depth=" + std::to_string(screen_info.depth) +
-         " component=" + std::to_string(screen_info.depth_per_component) +
-         " scale=" + std::to_string(screen_info.device_scale_factor));
+  Record("GetScreenInfo depth=" + std::to_string(screen_info.depth) + " component=" +
+         std::to_string(screen_info.depth_per_component) + " scale=" + std::to_string(screen_info.device_scale_factor));
   std::lock_guard<std::mutex> lock(lock_);
   screen_info.device_scale_factor = device_scale;
   return true;
 }
 
-void RecordingClient::OnPopupShow(CefRefPtr<CefBrowser>, bool show) { Record("OnPopupShow show=" + std::to_string(show)); }
+void RecordingClient::OnPopupShow(CefRefPtr<CefBrowser>, bool show) {
+  Record("OnPopupShow show=" + std::to_string(show));
+}
 
 void RecordingClient::OnPopupSize(CefRefPtr<CefBrowser>, const CefRect& rect) {
   Record("OnPopupSize " + std::to_string(rect.x) + "," + std::to_string(rect.y) + " " + std::to_string(rect.width) +
@@ -289,8 +289,8 @@ void RecordingClient::OnPaint(CefRefPtr<CefBrowser>, PaintElementType type, cons
          " dirty=" + std::to_string(dirtyRects.size()));
 }
 
-bool RecordingClient::StartDragging(CefRefPtr<CefBrowser>, CefRefPtr<CefDragData> drag_data, cef_drag_operations_mask_t, int,
-                                    int) {
+bool RecordingClient::StartDragging(CefRefPtr<CefBrowser>, CefRefPtr<CefDragData> drag_data, cef_drag_operations_mask_t,
+                                    int, int) {
   Record("StartDragging url=" + Narrow(drag_data->GetLinkURL()));
   return start_dragging_answer;
 }
@@ -448,7 +448,9 @@ LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 }
 }  // namespace
 
-void OnUI(std::function<void()> f) { cef_testing::RunOnUIAndWait(base::BindOnce([](std::function<void()> g) { g(); }, f)); }
+void OnUI(std::function<void()> f) {
+  cef_testing::RunOnUIAndWait(base::BindOnce([](std::function<void()> g) { g(); }, f));
+}
 
 HWND CreateHostWindow(int width, int height) {
   HWND hwnd = nullptr;
@@ -463,8 +465,8 @@ HWND CreateHostWindow(int width, int height) {
     }();
     (void)registered;
     // Hidden: under Xvfb without a window manager, Wine waits about 2 s when a shown top-level window goes.
-    hwnd = CreateWindowExW(0, L"CefTestHostWindow", L"host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 10,
-                           10, width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    hwnd = CreateWindowExW(0, L"CefTestHostWindow", L"host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 10, 10, width,
+                           height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   });
   return hwnd;
 }

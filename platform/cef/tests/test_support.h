@@ -70,10 +70,10 @@ class RecordingClient : public CefClient,
                                 CefRefPtr<CefProcessMessage> message) override;
 
   bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& target_url,
-                     const CefString& target_frame_name, cef_window_open_disposition_t target_disposition, bool user_gesture,
-                     const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo, CefRefPtr<CefClient>& client,
-                     CefBrowserSettings& settings, CefRefPtr<CefDictionaryValue>& extra_info,
-                     bool* no_javascript_access) override;
+                     const CefString& target_frame_name, cef_window_open_disposition_t target_disposition,
+                     bool user_gesture, const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
+                     CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
+                     CefRefPtr<CefDictionaryValue>& extra_info, bool* no_javascript_access) override;
   void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
   bool DoClose(CefRefPtr<CefBrowser> browser) override;
   void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
@@ -95,7 +95,8 @@ class RecordingClient : public CefClient,
   bool OnPreKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent& event, CefEventHandle os_event,
                      bool* is_keyboard_shortcut) override;
   bool OnKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent& event, CefEventHandle os_event) override;
-  bool OnDragEnter(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> dragData, cef_drag_operations_mask_t mask) override;
+  bool OnDragEnter(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> dragData,
+                   cef_drag_operations_mask_t mask) override;
 
   bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
                       bool user_gesture, bool is_redirect) override;
@@ -110,9 +111,9 @@ class RecordingClient : public CefClient,
                                    CefRefPtr<CefRequest> request, CefRefPtr<CefCallback> callback) override;
   void OnResourceRedirect(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
                           CefRefPtr<CefResponse> response, CefString& new_url) override;
-  void OnResourceLoadComplete(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                              CefRefPtr<CefRequest> request, CefRefPtr<CefResponse> response,
-                              URLRequestStatus status, int64 received_content_length) override;
+  void OnResourceLoadComplete(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
+                              CefRefPtr<CefResponse> response, URLRequestStatus status,
+                              int64 received_content_length) override;
 
   CefRefPtr<CefAccessibilityHandler> GetAccessibilityHandler() override { return this; }
   bool GetRootScreenRect(CefRefPtr<CefBrowser> browser, CefRect& rect) override { return false; }
@@ -122,8 +123,8 @@ class RecordingClient : public CefClient,
   void OnPopupSize(CefRefPtr<CefBrowser> browser, const CefRect& rect) override;
   void OnPaint(CefRefPtr<CefBrowser> browser, PaintElementType type, const RectList& dirtyRects, const void* buffer,
                int width, int height) override;
-  bool StartDragging(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> drag_data, cef_drag_operations_mask_t allowed_ops,
-                     int x, int y) override;
+  bool StartDragging(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> drag_data,
+                     cef_drag_operations_mask_t allowed_ops, int x, int y) override;
   void OnImeCompositionRangeChanged(CefRefPtr<CefBrowser> browser, const CefRange& selected_range,
                                     const RectList& character_bounds) override;
   void OnAccessibilityTreeChange(CefRefPtr<CefValue> value) override;
@@ -145,7 +146,7 @@ class RecordingClient : public CefClient,
   bool key_event_answer = false;
   bool start_dragging_answer = false;
   bool drag_enter_answer = false;
-  bool reload_on_terminate = false;  // reloads inside OnRenderProcessTerminated, as the library's client does
+  bool reload_on_terminate = false;            // reloads inside OnRenderProcessTerminated, as the library's client does
   std::set<std::string> cancel_browse_urls;    // substrings of URLs whose navigation OnBeforeBrowse cancels
   std::set<std::string> cancel_resource_urls;  // substrings of URLs whose load OnBeforeResourceLoad cancels
   CefRefPtr<CefClient> popup_client;           // given to popups instead of this client
@@ -189,7 +190,7 @@ class HttpServer {
   ~HttpServer();
   void Route(const std::string& path, Response response);
   std::string Url(const std::string& path) const;  // "http://127.0.0.1:<port><path>"
-  std::vector<std::string> Requests();              // request lines, with a "Cookie:" value appended when sent
+  std::vector<std::string> Requests();             // request lines, with a "Cookie:" value appended when sent
   int port() const { return port_; }
 
  private:

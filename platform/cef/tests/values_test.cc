@@ -51,7 +51,8 @@ TEST(CefListValue, AReceivedMessageIsADeepReadOnlyCopy) {
   args->SetList(1, nested);
   args->SetBool(3, true);
   cefimpl::ipc::ProcessMessage wire{4, 9, message->GetName(), args};
-  cefimpl::ipc::Message encoded = cefimpl::ipc::EncodeProcessMessage(wire, cefimpl::ipc::MessageType::kProcessMessageToBrowser);
+  cefimpl::ipc::Message encoded =
+      cefimpl::ipc::EncodeProcessMessage(wire, cefimpl::ipc::MessageType::kProcessMessageToBrowser);
   args->SetInt(0, 99);  // changes after sending do not travel
   cefimpl::ipc::ProcessMessage decoded;
   ASSERT_TRUE(cefimpl::ipc::Decode(encoded, &decoded));
@@ -82,7 +83,8 @@ TEST(Pickle, MalformedOrTruncatedPayloadsAreRefused) {
   EXPECT_EQ(back.scripts[0].code.ToString(), "var x = 1;");
   EXPECT_EQ(back.scripts[0].start_line, 3);
   for (size_t cut = 0; cut < message.payload.size(); cut += 3) {
-    cefimpl::ipc::Message truncated{message.type, std::vector<uint8_t>(message.payload.begin(), message.payload.begin() + cut)};
+    cefimpl::ipc::Message truncated{message.type,
+                                    std::vector<uint8_t>(message.payload.begin(), message.payload.begin() + cut)};
     cefimpl::ipc::ContextCreate ignored;
     EXPECT_FALSE(cefimpl::ipc::Decode(truncated, &ignored)) << cut;
   }
@@ -100,7 +102,8 @@ TEST(Pickle, DeepValueTreesAreRefusedRatherThanExhaustingTheStack) {
     level = level->GetList(0);
   }
   cefimpl::ipc::ProcessMessage wire{1, 1, "deep", root};
-  cefimpl::ipc::Message encoded = cefimpl::ipc::EncodeProcessMessage(wire, cefimpl::ipc::MessageType::kProcessMessageToBrowser);
+  cefimpl::ipc::Message encoded =
+      cefimpl::ipc::EncodeProcessMessage(wire, cefimpl::ipc::MessageType::kProcessMessageToBrowser);
   cefimpl::ipc::ProcessMessage decoded;
   EXPECT_FALSE(cefimpl::ipc::Decode(encoded, &decoded));
 }

@@ -29,9 +29,11 @@ std::vector<std::string> MainEvents(RecordingClient* client) {
 class WindowedBrowser : public testing::Test {
  protected:
   void SetUp() override {
-    server_.Route("/page", {200, "text/html", "<html><head><title>First page</title></head><body bgcolor=\"#ff0000\">"
-                                              "Hello <a href=\"/second\">next</a></body></html>"});
-    server_.Route("/second", {200, "text/html", "<html><head><title>Second</title></head><body>Second page</body></html>"});
+    server_.Route("/page", {200, "text/html",
+                            "<html><head><title>First page</title></head><body bgcolor=\"#ff0000\">"
+                            "Hello <a href=\"/second\">next</a></body></html>"});
+    server_.Route("/second",
+                  {200, "text/html", "<html><head><title>Second</title></head><body>Second page</body></html>"});
     host_ = CreateHostWindow();
     client_ = new RecordingClient();
   }
@@ -42,7 +44,8 @@ class WindowedBrowser : public testing::Test {
     GetClientRect(host_, &r);
     CefWindowInfo info;
     info.SetAsChild(host_, CefRect(0, 0, r.right, r.bottom));
-    EXPECT_TRUE(CefBrowserHost::CreateBrowser(info, client_.get(), server_.Url(path), CefBrowserSettings(), nullptr, nullptr));
+    EXPECT_TRUE(
+        CefBrowserHost::CreateBrowser(info, client_.get(), server_.Url(path), CefBrowserSettings(), nullptr, nullptr));
     EXPECT_TRUE(client_->WaitFor("OnLoadingStateChange loading=0"));
     return client_->browser();
   }
@@ -65,7 +68,8 @@ TEST_F(WindowedBrowser, LoadsInCefsOrderOnTheUiThreadWithResourceCallsOnIo) {
   }
   std::string url = server_.Url("/page");
   EXPECT_EQ(client_->Texts("OnTitleChange"), (std::vector<std::string>{"OnTitleChange title=First page"}));
-  EXPECT_EQ(client_->Texts("OnLoadEnd"), (std::vector<std::string>{"OnLoadEnd main=1 status=200 url=" + url + " name="}));
+  EXPECT_EQ(client_->Texts("OnLoadEnd"),
+            (std::vector<std::string>{"OnLoadEnd main=1 status=200 url=" + url + " name="}));
   EXPECT_EQ(client_->Texts("OnBeforeResourceLoad"),
             (std::vector<std::string>{"OnBeforeResourceLoad url=" + url + " type=0 readonly=0"}));
   EXPECT_EQ(client_->Texts("OnResourceLoadComplete").size(), 1u);
@@ -106,8 +110,8 @@ TEST_F(WindowedBrowser, CloseAsksDoCloseThenClosesTheRootWindowAndEndsWithOnBefo
   client_->Clear();
   browser->GetHost()->CloseBrowser(false);
   ASSERT_TRUE(client_->WaitFor("OnBeforeClose"));
-  EXPECT_EQ(client_->Texts(), (std::vector<std::string>{"DoClose id=" + std::to_string(id),
-                                                        "OnBeforeClose id=" + std::to_string(id)}));
+  EXPECT_EQ(client_->Texts(),
+            (std::vector<std::string>{"DoClose id=" + std::to_string(id), "OnBeforeClose id=" + std::to_string(id)}));
   EXPECT_EQ(HostWindowCloseCount(host_), 1);  // CEF closes the browser window's root window
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(host_); }));
   EXPECT_FALSE(browser->GetMainFrame());
@@ -134,7 +138,8 @@ TEST_F(WindowedBrowser, IdsCountUpInCreationOrderAndGetWindowHandleIsStable) {
   CefRefPtr<RecordingClient> other = new RecordingClient();
   CefWindowInfo info;
   info.SetAsChild(host_, CefRect(0, 0, 100, 100));
-  ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, other.get(), server_.Url("/second"), CefBrowserSettings(), nullptr, nullptr));
+  ASSERT_TRUE(
+      CefBrowserHost::CreateBrowser(info, other.get(), server_.Url("/second"), CefBrowserSettings(), nullptr, nullptr));
   ASSERT_TRUE(other->WaitFor("OnAfterCreated"));
   EXPECT_EQ(other->browser()->GetIdentifier(), first->GetIdentifier() + 1);
   EXPECT_FALSE(other->browser()->IsSame(first));
@@ -144,7 +149,8 @@ TEST_F(WindowedBrowser, IdsCountUpInCreationOrderAndGetWindowHandleIsStable) {
 TEST_F(WindowedBrowser, CreationFailsWithoutCallbacksForAChildWithoutParent) {
   CefWindowInfo info;
   info.SetAsChild(reinterpret_cast<HWND>(0x1234), CefRect(0, 0, 10, 10));
-  EXPECT_FALSE(CefBrowserHost::CreateBrowser(info, client_.get(), "about:blank", CefBrowserSettings(), nullptr, nullptr));
+  EXPECT_FALSE(
+      CefBrowserHost::CreateBrowser(info, client_.get(), "about:blank", CefBrowserSettings(), nullptr, nullptr));
   Sleep(200);
   EXPECT_TRUE(client_->Events().empty());
 }

@@ -21,8 +21,8 @@ bool FromWide(UINT codePage, const std::wstring& wide, std::string& text) {
   // The lossy-character flag may only be asked for in code pages other than UTF-8.
   BOOL lossy = FALSE;
   BOOL* lossyOut = codePage == CP_UTF8 || GetACP() == CP_UTF8 ? nullptr : &lossy;
-  int length = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                   lossyOut);
+  int length =
+      WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, lossyOut);
   if (length <= 0 || lossy) return false;
   text.resize(length);
   return WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr,

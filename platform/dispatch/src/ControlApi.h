@@ -19,8 +19,8 @@ namespace dispatch {
 // Runs on the HTTP server's thread; owned by the module state, like everything it reaches.
 class ControlApi {
  public:
-  ControlApi(RequestJournal& journal, ReplyTable& replies, ListenerWorker& listener,
-             const std::atomic<HWND>& window, std::wstring replyFile);
+  ControlApi(RequestJournal& journal, ReplyTable& replies, ListenerWorker& listener, const std::atomic<HWND>& window,
+             std::wstring replyFile);
 
   HttpResponse Handle(const HttpRequest& request) const;
 

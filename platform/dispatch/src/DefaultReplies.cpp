@@ -21,8 +21,8 @@ bool ReadWholeFile(const std::wstring& path, std::string& content, bool& missing
   if (ok) {
     content.resize(static_cast<size_t>(size.QuadPart));
     DWORD read = 0;
-    ok = content.empty() || (ReadFile(file, content.data(), static_cast<DWORD>(content.size()), &read, nullptr) &&
-                             read == content.size());
+    ok = content.empty() ||
+         (ReadFile(file, content.data(), static_cast<DWORD>(content.size()), &read, nullptr) && read == content.size());
   }
   CloseHandle(file);
   return ok;

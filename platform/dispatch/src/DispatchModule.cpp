@@ -65,8 +65,7 @@ bool DispatchModule::Verify(const CheckData& check) {
 }
 
 void DispatchModule::Journal(const char* call, const std::string& channel, const std::string& command,
-                             const CheckData& check, bool verified, const std::string& data,
-                             const std::string* reply) {
+                             const CheckData& check, bool verified, const std::string& data, const std::string* reply) {
   JournalEntry entry;
   entry.call = call;
   entry.channel = channel;

@@ -32,8 +32,7 @@ class DispatchModule {
   void SetUIThreadWnd(HWND window);
   std::string SendMsg(const std::string& channel, const std::string& command, const CheckData& check,
                       const std::string& data);
-  bool PostMsg(const std::string& channel, const std::string& command, const CheckData& check,
-               const std::string& data);
+  bool PostMsg(const std::string& channel, const std::string& command, const CheckData& check, const std::string& data);
 
  private:
   void LoadSettings();

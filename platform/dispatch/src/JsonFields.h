@@ -19,11 +19,11 @@ class JsonFields {
   void RequiredText(const char* key, std::string& out);
   void OptionalText(const char* key, std::string& out);
   void NullableText(const char* key, std::optional<std::string>& out);  // missing or null: no text
-  void OptionalFlag(const char* key, bool& out);                         // true, false, 1 or 0
+  void OptionalFlag(const char* key, bool& out);                        // true, false, 1 or 0
   void OptionalInt32(const char* key, int32_t& out);
   void RequiredInt32(const char* key, int32_t& out);
-  const Json::Value* Required(const char* key);                          // any value but null
-  const Json::Value* Optional(const char* key);                          // null when missing
+  const Json::Value* Required(const char* key);  // any value but null
+  const Json::Value* Optional(const char* key);  // null when missing
 
   // True when no fault was found and the object holds no member that was not read.
   bool Done();

@@ -13,16 +13,16 @@
 namespace dispatch {
 
 struct JournalEntry {
-  uint64_t seq = 0;                  // given by the journal, from 1 up
-  std::string call;                  // "SendMsg" or "PostMsg"
-  std::string channel;               // ANSI, as the client passed them
+  uint64_t seq = 0;     // given by the journal, from 1 up
+  std::string call;     // "SendMsg" or "PostMsg"
+  std::string channel;  // ANSI, as the client passed them
   std::string command;
   std::string data;
   std::optional<std::string> reply;  // what SendMsg answered
   int64_t time = 0;                  // Unix seconds when the module took the request
   uint32_t checkTime = 0;
   bool verified = false;
-  DWORD threadId = 0;                // the caller's thread
+  DWORD threadId = 0;  // the caller's thread
 };
 
 // Any thread appends and reads under one lock; owned by the module state. Keeps the newest `capacity`

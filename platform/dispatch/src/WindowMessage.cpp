@@ -34,7 +34,10 @@ void SsGameRun(JsonFields& fields, WindowMessage& message, std::string&) {
   char* commandCopy = CopyText(command);
   char* channelCopy = CopyText(channel);
   message.Set(reinterpret_cast<WPARAM>(commandCopy), reinterpret_cast<LPARAM>(channelCopy));
-  message.Own([commandCopy, channelCopy] { delete[] commandCopy; delete[] channelCopy; });
+  message.Own([commandCopy, channelCopy] {
+    delete[] commandCopy;
+    delete[] channelCopy;
+  });
 }
 
 // The game events carry a GameEvent and, for some, a flag in lParam under the given member name.

@@ -30,7 +30,10 @@ class WindowMessage {
   bool IsSent() const { return sent_; }
 
   // Used by the builders of the message table.
-  void Set(WPARAM wParam, LPARAM lParam) { wParam_ = wParam; lParam_ = lParam; }
+  void Set(WPARAM wParam, LPARAM lParam) {
+    wParam_ = wParam;
+    lParam_ = lParam;
+  }
   void Own(std::function<void()> freeRecord);
 
  private:

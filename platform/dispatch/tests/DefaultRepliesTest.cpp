@@ -25,8 +25,7 @@ class DefaultRepliesTest : public testing::Test {
     file << content;
   }
 
-  std::string ReplyOf(const std::vector<ReplyEntry>& replies, const std::string& channel,
-                      const std::string& command) {
+  std::string ReplyOf(const std::vector<ReplyEntry>& replies, const std::string& channel, const std::string& command) {
     ReplyTable table;
     table.Reset(replies, "");
     return table.Find(channel, command);
@@ -81,17 +80,15 @@ TEST_P(FaultyReplyFileTest, KeepsTheBuiltInRepliesAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultyReplyFileTest,
-    testing::Values(
-        FaultyFile{"", "malformed JSON"},
-        FaultyFile{R"({"replies": [)", "malformed JSON"},
-        FaultyFile{R"([])", "must be a JSON object"},
-        FaultyFile{R"({"replies": {}})", "must be an array"},
-        FaultyFile{R"({"replies": [], "comment": 1})", "unknown member \"comment\""},
-        // one faulty entry spoils the whole file, also the good entry before it
-        FaultyFile{R"({"replies": [{"channel": "SysInfo", "command": "opt=getclientversion", "reply": "2"},
+    testing::Values(FaultyFile{"", "malformed JSON"}, FaultyFile{R"({"replies": [)", "malformed JSON"},
+                    FaultyFile{R"([])", "must be a JSON object"}, FaultyFile{R"({"replies": {}})", "must be an array"},
+                    FaultyFile{R"({"replies": [], "comment": 1})", "unknown member \"comment\""},
+                    // one faulty entry spoils the whole file, also the good entry before it
+                    FaultyFile{R"({"replies": [{"channel": "SysInfo", "command": "opt=getclientversion", "reply": "2"},
                                    {"channel": 1, "command": "b", "reply": "c"}]})",
-                   "reply 1: \"channel\" must be a text"},
-        FaultyFile{R"({"replies": [{"channel": "a", "command": "b", "reply": null}]})", "\"reply\" is missing"}));
+                               "reply 1: \"channel\" must be a text"},
+                    FaultyFile{R"({"replies": [{"channel": "a", "command": "b", "reply": null}]})",
+                               "\"reply\" is missing"}));
 
 TEST(ReplyTableTest, SetReplacesOneReplyAndUnknownRequestsGetNothing) {
   ReplyTable table;

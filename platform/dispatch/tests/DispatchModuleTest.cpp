@@ -35,9 +35,9 @@ std::string Ansi(const wchar_t* text) {
 
 void WriteSetting(const wchar_t* name, DWORD type, const void* data, DWORD size) {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VornMenu", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                            nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VornMenu", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+      ERROR_SUCCESS);
   ASSERT_EQ(RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
   RegCloseKey(key);
 }
@@ -455,8 +455,8 @@ TEST_F(DispatchModuleTest, RejectsFaultyControlRequestsAndChangesNothing) {
       {"body too large", WithBody("POST /message HTTP/1.1\r\n", std::string(1024 * 1024 + 1, ' ')), 413},
       {"announced body too large",
        "POST /replies HTTP/1.1\r\n{host}Expect: 100-continue\r\nContent-Length: 50000000\r\n\r\n", 413},
-      {"chunked body",
-       "POST /message HTTP/1.1\r\n{host}Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 411},
+      {"chunked body", "POST /message HTTP/1.1\r\n{host}Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+       411},
       {"no length", "POST /message HTTP/1.1\r\n{host}\r\n" + validMessage, 411},
       {"bad length", "POST /message HTTP/1.1\r\n{host}Content-Length: -1\r\n\r\n", 400},
       {"head too large", "GET /journal HTTP/1.1\r\n{host}X-Fill: " + std::string(20000, 'a') + "\r\n\r\n", 431},
@@ -467,8 +467,7 @@ TEST_F(DispatchModuleTest, RejectsFaultyControlRequestsAndChangesNothing) {
       {"wrong method", WithBody("DELETE /replies HTTP/1.1\r\n", ""), 405},
       {"bad journal query", WithBody("GET /journal?since=abc HTTP/1.1\r\n", ""), 400},
       {"from a web page", WithBody("POST /message HTTP/1.1\r\nOrigin: http://menu.example\r\n", validMessage), 403},
-      {"from a web page to the listener",
-       WithBody("POST /listener HTTP/1.1\r\nOrigin: null\r\n", validListener), 403},
+      {"from a web page to the listener", WithBody("POST /listener HTTP/1.1\r\nOrigin: null\r\n", validListener), 403},
       {"rebound host name", WithBody("POST /message HTTP/1.1\r\nHost: menu.example:18048\r\n", validMessage), 403},
   };
   const std::string hostLine = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";

@@ -7,9 +7,9 @@
 #include <string>
 
 struct HttpAnswer {
-  int status = 0;     // 0: no answer came
+  int status = 0;  // 0: no answer came
   std::string body;
-  Json::Value json;   // null when the body is no JSON
+  Json::Value json;  // null when the body is no JSON
 };
 
 // A port that was free a moment ago on 127.0.0.1.

@@ -31,8 +31,7 @@ TEST_P(FaultyWindowMessageTest, IsRefusedWithAClearText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultyWindowMessageTest,
-    testing::Values(Faulty{R"({})", "\"message\" is missing"},
-                    Faulty{R"([6044])", "must be a JSON object"},
+    testing::Values(Faulty{R"({})", "\"message\" is missing"}, Faulty{R"([6044])", "must be a JSON object"},
                     Faulty{R"({"message": "WM_NOPE"})", "unknown message \"WM_NOPE\""},
                     Faulty{R"({"message": 6042})", "unknown message 6042"},
                     Faulty{R"({"message": "WM_UPDATE_GAME", "nmae": "x"})", "unknown member \"nmae\""},
@@ -53,12 +52,10 @@ TEST(WindowMessageTest, TravelsAsTheMainWindowExpects) {
     bool sent;
   };
   const Expected all[] = {
-      {"WM_SSGAMERUN_REQUEST", 6039, false}, {"WM_SHOWMAINWINDOW", 6040, false},
-      {"WM_FORCE_RESTART", 6043, false},     {"WM_UPDATE_GAME", 6044, false},
-      {"WM_UPDATE_GAME_ERROR", 6045, false}, {"WM_RUN_BKGAME", 6047, false},
-      {"WM_GAME_ERROR", 6049, false},        {"WM_GET_BROWSER_ID", 6050, true},
-      {"WM_MINIWIN_SHOW", 6053, false},      {"WM_MINIWIN_HIDE", 6054, false},
-      {"WM_PIPE_NOT_EXIST", 6057, false},    {"WM_PIPE_READY", 6058, false},
+      {"WM_SSGAMERUN_REQUEST", 6039, false},  {"WM_SHOWMAINWINDOW", 6040, false},    {"WM_FORCE_RESTART", 6043, false},
+      {"WM_UPDATE_GAME", 6044, false},        {"WM_UPDATE_GAME_ERROR", 6045, false}, {"WM_RUN_BKGAME", 6047, false},
+      {"WM_GAME_ERROR", 6049, false},         {"WM_GET_BROWSER_ID", 6050, true},     {"WM_MINIWIN_SHOW", 6053, false},
+      {"WM_MINIWIN_HIDE", 6054, false},       {"WM_PIPE_NOT_EXIST", 6057, false},    {"WM_PIPE_READY", 6058, false},
       {"WM_CHECK_BROWSER_READY", 6059, true},
   };
   for (const Expected& expected : all) {

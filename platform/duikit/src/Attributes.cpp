@@ -33,8 +33,10 @@ DWORD ParseColor(LPCTSTR value) {
   if (!value) return 0;
   const wchar_t* p = value;
   while (*p == L' ') ++p;
-  if (*p == L'#') ++p;
-  else if (p[0] == L'0' && (p[1] == L'x' || p[1] == L'X')) p += 2;
+  if (*p == L'#')
+    ++p;
+  else if (p[0] == L'0' && (p[1] == L'x' || p[1] == L'X'))
+    p += 2;
   wchar_t* end = nullptr;
   unsigned long v = std::wcstoul(p, &end, 16);
   if (end == p) return 0;
@@ -53,13 +55,9 @@ SIZE ParseSize(LPCTSTR value) {
   return SIZE{v[0], v[1]};
 }
 
-int ParseInt(LPCTSTR value) {
-  return value ? static_cast<int>(std::wcstol(value, nullptr, 10)) : 0;
-}
+int ParseInt(LPCTSTR value) { return value ? static_cast<int>(std::wcstol(value, nullptr, 10)) : 0; }
 
-bool ParseBool(LPCTSTR value) {
-  return value && _wcsicmp(value, L"true") == 0;
-}
+bool ParseBool(LPCTSTR value) { return value && _wcsicmp(value, L"true") == 0; }
 
 std::vector<std::pair<std::wstring, std::wstring>> ParseList(LPCTSTR list) {
   std::vector<std::pair<std::wstring, std::wstring>> pairs;
@@ -91,10 +89,14 @@ ImageSpec ParseImage(LPCTSTR value) {
     return spec;
   }
   for (const auto& [name, v] : ParseList(value)) {
-    if (name == L"file") spec.file = v;
-    else if (name == L"source") spec.source = ParseRect(v.c_str());
-    else if (name == L"dest") spec.dest = ParseRect(v.c_str());
-    else if (name == L"fade") spec.fade = static_cast<BYTE>(ParseInt(v.c_str()));
+    if (name == L"file")
+      spec.file = v;
+    else if (name == L"source")
+      spec.source = ParseRect(v.c_str());
+    else if (name == L"dest")
+      spec.dest = ParseRect(v.c_str());
+    else if (name == L"fade")
+      spec.fade = static_cast<BYTE>(ParseInt(v.c_str()));
   }
   return spec;
 }

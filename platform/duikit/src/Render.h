@@ -13,7 +13,7 @@ namespace render {
 
 // Makes a top-down 32-bit premultiplied DIB selected into dc the canvas for the scope's life, on this thread.
 class CanvasScope {
-public:
+ public:
   CanvasScope(HDC dc, DWORD* bits, int cx, int cy);
   ~CanvasScope();
   CanvasScope(const CanvasScope&) = delete;
@@ -24,7 +24,7 @@ public:
   int cx;
   int cy;
 
-private:
+ private:
   CanvasScope* m_outer;
 };
 

@@ -4,9 +4,7 @@ namespace DUIKIT_NAMESPACE {
 
 namespace {
 
-bool IsAbsolutePath(LPCTSTR path) {
-  return path[0] == L'\\' || path[0] == L'/' || (path[0] != 0 && path[1] == L':');
-}
+bool IsAbsolutePath(LPCTSTR path) { return path[0] == L'\\' || path[0] == L'/' || (path[0] != 0 && path[1] == L':'); }
 
 }  // namespace
 
@@ -45,8 +43,8 @@ bool SkinResources::ReadDiskFile(const std::wstring& path, std::vector<uint8_t>&
   if (ok) {
     out.assign(static_cast<size_t>(size.QuadPart), 0);
     DWORD read = 0;
-    ok = out.empty() || (::ReadFile(file, out.data(), static_cast<DWORD>(out.size()), &read, nullptr) &&
-                         read == out.size());
+    ok = out.empty() ||
+         (::ReadFile(file, out.data(), static_cast<DWORD>(out.size()), &read, nullptr) && read == out.size());
   }
   ::CloseHandle(file);
   return ok;

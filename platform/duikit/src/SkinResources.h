@@ -11,7 +11,7 @@
 namespace DUIKIT_NAMESPACE {
 
 class SkinResources {
-public:
+ public:
   static SkinResources& Get();
 
   HINSTANCE instance = nullptr;
@@ -30,7 +30,7 @@ public:
   // A resource of the resource module, borrowed from the loaded module image.
   bool LoadResource(LPCTSTR id, LPCTSTR type, const void*& data, size_t& size) const;
 
-private:
+ private:
   bool ReadDiskFile(const std::wstring& path, std::vector<uint8_t>& out) const;
   std::wstring ArchivePath() const;
 

@@ -72,8 +72,7 @@ void AddFont(const XMLElement* font, CPaintManagerUI* pm, int index) {
   const std::wstring size = Attribute(font, "size");
   pm->AddFont(id.empty() ? index : attr::ParseInt(id.c_str()), Attribute(font, "name").c_str(),
               size.empty() ? 12 : attr::ParseInt(size.c_str()), attr::ParseBool(Attribute(font, "bold").c_str()),
-              attr::ParseBool(Attribute(font, "underline").c_str()),
-              attr::ParseBool(Attribute(font, "italic").c_str()),
+              attr::ParseBool(Attribute(font, "underline").c_str()), attr::ParseBool(Attribute(font, "italic").c_str()),
               attr::ParseBool(Attribute(font, "default").c_str()));
 }
 

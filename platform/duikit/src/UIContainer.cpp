@@ -36,8 +36,10 @@ bool CContainerUI::AddAt(CControlUI* pControl, int iIndex) {
   m_items.insert(m_items.begin() + iIndex, pControl);
   // A control added to a window that already runs is initialised at once; the builder's controls wait for
   // AttachDialog.
-  if (m_pManager && m_pManager->GetRoot()) m_pManager->InitControls(pControl, this);
-  else pControl->SetManager(m_pManager, this, false);
+  if (m_pManager && m_pManager->GetRoot())
+    m_pManager->InitControls(pControl, this);
+  else
+    pControl->SetManager(m_pManager, this, false);
   NeedUpdate();
   return true;
 }
@@ -136,9 +138,12 @@ void CContainerUI::DoPaint(HDC hDC, const RECT& rcPaint) {
 }
 
 void CContainerUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
-  if (_tcscmp(pstrName, _T("inset")) == 0) SetInset(attr::ParseRect(pstrValue));
-  else if (_tcscmp(pstrName, _T("childpadding")) == 0) SetChildPadding(attr::ParseInt(pstrValue));
-  else CControlUI::SetAttribute(pstrName, pstrValue);
+  if (_tcscmp(pstrName, _T("inset")) == 0)
+    SetInset(attr::ParseRect(pstrValue));
+  else if (_tcscmp(pstrName, _T("childpadding")) == 0)
+    SetChildPadding(attr::ParseInt(pstrValue));
+  else
+    CControlUI::SetAttribute(pstrName, pstrValue);
 }
 
 namespace {
@@ -179,8 +184,10 @@ void CContainerUI::SetLinearPos(bool bVertical) {
     if (!item->IsVisible() || item->IsFloat()) continue;
     RECT padding = item->GetPadding();
     int extent = axis.Main(item->EstimateSize(available));
-    if (extent == 0) ++stretchCount;
-    else fixedTotal += axis.ClampMain(item, extent);
+    if (extent == 0)
+      ++stretchCount;
+    else
+      fixedTotal += axis.ClampMain(item, extent);
     fixedTotal += axis.MainLead(padding) + axis.MainTrail(padding);
     ++laidOut;
   }
@@ -252,10 +259,14 @@ void CAlignLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
     int cx = want.cx == 0 ? available.cx : std::min<int>(want.cx, available.cx);
     int cy = want.cy == 0 ? available.cy : std::min<int>(want.cy, available.cy);
     int x = client.left, y = client.top;
-    if (m_uAlign & DT_CENTER) x += (available.cx - cx) / 2;
-    else if (m_uAlign & DT_RIGHT) x += available.cx - cx;
-    if (m_uAlign & DT_VCENTER) y += (available.cy - cy) / 2;
-    else if (m_uAlign & DT_BOTTOM) y += available.cy - cy;
+    if (m_uAlign & DT_CENTER)
+      x += (available.cx - cx) / 2;
+    else if (m_uAlign & DT_RIGHT)
+      x += available.cx - cx;
+    if (m_uAlign & DT_VCENTER)
+      y += (available.cy - cy) / 2;
+    else if (m_uAlign & DT_BOTTOM)
+      y += available.cy - cy;
     item->SetPos(RECT{x, y, x + cx, y + cy});
   }
 }
@@ -263,13 +274,17 @@ void CAlignLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
 void CAlignLayoutUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   if (_tcscmp(pstrName, _T("align")) == 0) {
     m_uAlign &= ~(DT_LEFT | DT_CENTER | DT_RIGHT);
-    if (_tcscmp(pstrValue, _T("center")) == 0) m_uAlign |= DT_CENTER;
-    else if (_tcscmp(pstrValue, _T("right")) == 0) m_uAlign |= DT_RIGHT;
+    if (_tcscmp(pstrValue, _T("center")) == 0)
+      m_uAlign |= DT_CENTER;
+    else if (_tcscmp(pstrValue, _T("right")) == 0)
+      m_uAlign |= DT_RIGHT;
     NeedUpdate();
   } else if (_tcscmp(pstrName, _T("valign")) == 0) {
     m_uAlign &= ~(DT_TOP | DT_VCENTER | DT_BOTTOM);
-    if (_tcscmp(pstrValue, _T("center")) == 0 || _tcscmp(pstrValue, _T("vcenter")) == 0) m_uAlign |= DT_VCENTER;
-    else if (_tcscmp(pstrValue, _T("bottom")) == 0) m_uAlign |= DT_BOTTOM;
+    if (_tcscmp(pstrValue, _T("center")) == 0 || _tcscmp(pstrValue, _T("vcenter")) == 0)
+      m_uAlign |= DT_VCENTER;
+    else if (_tcscmp(pstrValue, _T("bottom")) == 0)
+      m_uAlign |= DT_BOTTOM;
     NeedUpdate();
   } else {
     CContainerUI::SetAttribute(pstrName, pstrValue);

@@ -159,8 +159,7 @@ void CControlUI::SetFloat(bool bFloat) {
 CControlUI* CControlUI::FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT uFlags) {
   if ((uFlags & UIFIND_VISIBLE) && !IsVisible()) return nullptr;
   if ((uFlags & UIFIND_ENABLED) && !IsEnabled()) return nullptr;
-  if ((uFlags & UIFIND_HITTEST) &&
-      (!m_bMouseEnabled || !::PtInRect(&m_rcItem, *static_cast<const POINT*>(pData)))) {
+  if ((uFlags & UIFIND_HITTEST) && (!m_bMouseEnabled || !::PtInRect(&m_rcItem, *static_cast<const POINT*>(pData)))) {
     return nullptr;
   }
   return Proc(this, pData);
@@ -175,8 +174,10 @@ void CControlUI::NeedUpdate() {
   if (m_pManager) m_pManager->NeedUpdate();
 }
 void CControlUI::NeedParentUpdate() {
-  if (m_pParent) m_pParent->NeedUpdate();
-  else NeedUpdate();
+  if (m_pParent)
+    m_pParent->NeedUpdate();
+  else
+    NeedUpdate();
 }
 
 void CControlUI::DoInit() {}

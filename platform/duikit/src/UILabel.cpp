@@ -49,19 +49,28 @@ void CLabelUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   const CDuiString name(pstrName);
   if (name == _T("align")) {
     m_uTextStyle &= ~(DT_LEFT | DT_CENTER | DT_RIGHT);
-    if (_tcscmp(pstrValue, _T("center")) == 0) m_uTextStyle |= DT_CENTER;
-    else if (_tcscmp(pstrValue, _T("right")) == 0) m_uTextStyle |= DT_RIGHT;
+    if (_tcscmp(pstrValue, _T("center")) == 0)
+      m_uTextStyle |= DT_CENTER;
+    else if (_tcscmp(pstrValue, _T("right")) == 0)
+      m_uTextStyle |= DT_RIGHT;
   } else if (name == _T("valign")) {
     m_uTextStyle &= ~(DT_TOP | DT_VCENTER | DT_BOTTOM);
-    if (_tcscmp(pstrValue, _T("top")) == 0) m_uTextStyle |= DT_TOP;
-    else if (_tcscmp(pstrValue, _T("bottom")) == 0) m_uTextStyle |= DT_BOTTOM;
-    else m_uTextStyle |= DT_VCENTER;
+    if (_tcscmp(pstrValue, _T("top")) == 0)
+      m_uTextStyle |= DT_TOP;
+    else if (_tcscmp(pstrValue, _T("bottom")) == 0)
+      m_uTextStyle |= DT_BOTTOM;
+    else
+      m_uTextStyle |= DT_VCENTER;
   } else if (name == _T("endellipsis")) {
-    if (attr::ParseBool(pstrValue)) m_uTextStyle |= DT_END_ELLIPSIS;
-    else m_uTextStyle &= ~DT_END_ELLIPSIS;
+    if (attr::ParseBool(pstrValue))
+      m_uTextStyle |= DT_END_ELLIPSIS;
+    else
+      m_uTextStyle &= ~DT_END_ELLIPSIS;
   } else if (name == _T("multiline")) {
-    if (attr::ParseBool(pstrValue)) m_uTextStyle = (m_uTextStyle & ~DT_SINGLELINE) | DT_WORDBREAK;
-    else m_uTextStyle = (m_uTextStyle & ~DT_WORDBREAK) | DT_SINGLELINE;
+    if (attr::ParseBool(pstrValue))
+      m_uTextStyle = (m_uTextStyle & ~DT_SINGLELINE) | DT_WORDBREAK;
+    else
+      m_uTextStyle = (m_uTextStyle & ~DT_WORDBREAK) | DT_SINGLELINE;
   } else if (name == _T("font")) {
     SetFont(attr::ParseInt(pstrValue));
   } else if (name == _T("textcolor")) {
@@ -170,13 +179,20 @@ void CButtonUI::DoEvent(TEventUI& event) {
 
 void CButtonUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   const CDuiString name(pstrName);
-  if (name == _T("normalimage")) SetNormalImage(pstrValue);
-  else if (name == _T("hotimage")) SetHotImage(pstrValue);
-  else if (name == _T("pushedimage")) SetPushedImage(pstrValue);
-  else if (name == _T("disabledimage")) SetDisabledImage(pstrValue);
-  else if (name == _T("hottextcolor")) m_dwHotTextColor = attr::ParseColor(pstrValue);
-  else if (name == _T("pushedtextcolor")) m_dwPushedTextColor = attr::ParseColor(pstrValue);
-  else CLabelUI::SetAttribute(pstrName, pstrValue);
+  if (name == _T("normalimage"))
+    SetNormalImage(pstrValue);
+  else if (name == _T("hotimage"))
+    SetHotImage(pstrValue);
+  else if (name == _T("pushedimage"))
+    SetPushedImage(pstrValue);
+  else if (name == _T("disabledimage"))
+    SetDisabledImage(pstrValue);
+  else if (name == _T("hottextcolor"))
+    m_dwHotTextColor = attr::ParseColor(pstrValue);
+  else if (name == _T("pushedtextcolor"))
+    m_dwPushedTextColor = attr::ParseColor(pstrValue);
+  else
+    CLabelUI::SetAttribute(pstrName, pstrValue);
 }
 
 void CButtonUI::PaintStatusImage(HDC hDC) {
@@ -191,9 +207,12 @@ void CButtonUI::PaintStatusImage(HDC hDC) {
 
 void CButtonUI::PaintText(HDC hDC) {
   DWORD color = m_dwTextColor;
-  if (!IsEnabled()) color = m_dwDisabledTextColor;
-  else if ((m_uButtonState & UISTATE_PUSHED) && m_dwPushedTextColor) color = m_dwPushedTextColor;
-  else if ((m_uButtonState & UISTATE_HOT) && m_dwHotTextColor) color = m_dwHotTextColor;
+  if (!IsEnabled())
+    color = m_dwDisabledTextColor;
+  else if ((m_uButtonState & UISTATE_PUSHED) && m_dwPushedTextColor)
+    color = m_dwPushedTextColor;
+  else if ((m_uButtonState & UISTATE_HOT) && m_dwHotTextColor)
+    color = m_dwHotTextColor;
   PaintTextColored(hDC, color);
 }
 

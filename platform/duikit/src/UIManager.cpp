@@ -57,7 +57,7 @@ struct CPaintManagerUI::TTimerInfo {
 
 // The back buffer that every paint draws into before it reaches the window.
 class CPaintManagerUI::Painter {
-public:
+ public:
   ~Painter() { Release(); }
 
   HDC Prepare(int cx, int cy) {
@@ -74,7 +74,7 @@ public:
 
   DWORD* Bits() const { return m_bits; }
 
-private:
+ private:
   void Release() {
     if (m_dc) {
       ::SelectObject(m_dc, m_old);
@@ -332,8 +332,8 @@ void CPaintManagerUI::KillTimer(CControlUI* pControl) {
 }
 
 bool CPaintManagerUI::HandleTimer(UINT_PTR nWinTimerId) {
-  auto it = std::find_if(m_timers.begin(), m_timers.end(),
-                         [&](const TTimerInfo& t) { return t.uWinTimer == nWinTimerId; });
+  auto it =
+      std::find_if(m_timers.begin(), m_timers.end(), [&](const TTimerInfo& t) { return t.uWinTimer == nWinTimerId; });
   if (it == m_timers.end()) return false;
   TEventUI event{};
   event.Type = UIEVENT_TIMER;
@@ -372,8 +372,8 @@ void CPaintManagerUI::SendNotify(CControlUI* pControl, LPCTSTR pstrMessage, WPAR
 }
 
 bool CPaintManagerUI::AddPreMessageFilter(IMessageFilterUI* pFilter) {
-  if (!pFilter || std::find(m_preMessageFilters.begin(), m_preMessageFilters.end(), pFilter) !=
-                      m_preMessageFilters.end()) {
+  if (!pFilter ||
+      std::find(m_preMessageFilters.begin(), m_preMessageFilters.end(), pFilter) != m_preMessageFilters.end()) {
     return false;
   }
   m_preMessageFilters.push_back(pFilter);

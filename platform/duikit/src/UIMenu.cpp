@@ -40,8 +40,8 @@ SIZE CMenuUI::EstimateSize(SIZE szAvailable) {
     size.cx = std::max<LONG>(size.cx, element ? element->MeasureWidth() : item->EstimateSize(szAvailable).cx);
     size.cy += item->EstimateSize(szAvailable).cy;
   }
-  size.cx = GetFixedWidth() > 0 ? GetFixedWidth() : std::max<LONG>(size.cx + m_rcInset.left + m_rcInset.right,
-                                                                     kMinMenuWidth);
+  size.cx =
+      GetFixedWidth() > 0 ? GetFixedWidth() : std::max<LONG>(size.cx + m_rcInset.left + m_rcInset.right, kMinMenuWidth);
   return size;
 }
 
@@ -79,19 +79,26 @@ void CMenuElementUI::DoEvent(TEventUI& event) {
 }
 
 void CMenuElementUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
-  if (_tcscmp(pstrName, _T("hotbkcolor")) == 0) m_dwHotBkColor = attr::ParseColor(pstrValue);
-  else if (_tcscmp(pstrName, _T("hottextcolor")) == 0) m_dwHotTextColor = attr::ParseColor(pstrValue);
-  else CLabelUI::SetAttribute(pstrName, pstrValue);
+  if (_tcscmp(pstrName, _T("hotbkcolor")) == 0)
+    m_dwHotBkColor = attr::ParseColor(pstrValue);
+  else if (_tcscmp(pstrName, _T("hottextcolor")) == 0)
+    m_dwHotTextColor = attr::ParseColor(pstrValue);
+  else
+    CLabelUI::SetAttribute(pstrName, pstrValue);
 }
 
 void CMenuElementUI::PaintBkColor(HDC hDC) {
-  if (IsHovered() && IsEnabled()) render::FillRect(hDC, m_rcItem, m_dwHotBkColor);
-  else CLabelUI::PaintBkColor(hDC);
+  if (IsHovered() && IsEnabled())
+    render::FillRect(hDC, m_rcItem, m_dwHotBkColor);
+  else
+    CLabelUI::PaintBkColor(hDC);
 }
 
 void CMenuElementUI::PaintText(HDC hDC) {
-  if (IsHovered() && IsEnabled() && m_dwHotTextColor) PaintTextColored(hDC, m_dwHotTextColor);
-  else CLabelUI::PaintText(hDC);
+  if (IsHovered() && IsEnabled() && m_dwHotTextColor)
+    PaintTextColored(hDC, m_dwHotTextColor);
+  else
+    CLabelUI::PaintText(hDC);
 }
 
 CMenuWnd* CMenuWnd::CreateDuiMenu(HWND hParent) { return new (std::nothrow) CMenuWnd(hParent); }
@@ -182,8 +189,12 @@ void CMenuWnd::Notify(TNotifyUI& msg) {
   m_bClosing = true;
   ::ShowWindow(m_hWnd, SW_HIDE);
   if (m_pNotifier) {
-    TNotifyUI chosen{DUI_MSGTYPE_MENUCLOSE, element, ::GetTickCount(), msg.ptMouse,
-                     reinterpret_cast<WPARAM>(element->GetLocation().GetData()), 0};
+    TNotifyUI chosen{DUI_MSGTYPE_MENUCLOSE,
+                     element,
+                     ::GetTickCount(),
+                     msg.ptMouse,
+                     reinterpret_cast<WPARAM>(element->GetLocation().GetData()),
+                     0};
     m_pNotifier->Notify(chosen);
   }
   Close(IDOK);

@@ -11,7 +11,7 @@ namespace DUIKIT_NAMESPACE {
 
 // Borrows the archive bytes, which must outlive it; any thread, owned by its user.
 class ZipArchive {
-public:
+ public:
   // Reads the central directory; an archive that cannot be read has no entries.
   ZipArchive(const void* data, size_t size);
 
@@ -24,7 +24,7 @@ public:
   // The key under which an entry is found: forward slashes, lower case, no leading "./" or "/".
   static std::wstring NormalizeName(const std::wstring& name);
 
-private:
+ private:
   struct Entry {
     std::wstring key;
     uint16_t method;

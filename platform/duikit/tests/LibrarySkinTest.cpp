@@ -8,7 +8,7 @@ using namespace kittest;
 namespace {
 
 class LibraryWindow : public SkinWindow {
-public:
+ public:
   explicit LibraryWindow(LPCTSTR file) : SkinWindow(file, kit::UILIB_ZIPRESOURCE, MAKEINTRESOURCE(101)) {}
 };
 

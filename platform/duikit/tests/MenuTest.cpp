@@ -18,8 +18,8 @@ struct MenuNotifier : kit::INotifyUI {
     types.push_back(msg.sType.GetData());
     if (msg.sType != DUI_MSGTYPE_MENUCLOSE) return;
     index = msg.wParam ? reinterpret_cast<LPCTSTR>(msg.wParam) : L"<null>";
-    auto* element = msg.pSender ? static_cast<kit::CMenuElementUI*>(msg.pSender->GetInterface(DUI_CTR_MENUELEMENT))
-                                : nullptr;
+    auto* element =
+        msg.pSender ? static_cast<kit::CMenuElementUI*>(msg.pSender->GetInterface(DUI_CTR_MENUELEMENT)) : nullptr;
     if (element) {
       location = element->GetLocation().GetData();
       text = element->GetText().GetData();
@@ -30,7 +30,7 @@ struct MenuNotifier : kit::INotifyUI {
 };
 
 class MenuTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     // The archive the menus are read from, as a main window would have registered it.
     owner = std::make_unique<SkinWindow>(L"Main.xml", kit::UILIB_ZIPRESOURCE, MAKEINTRESOURCE(201));

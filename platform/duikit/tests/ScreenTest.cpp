@@ -18,7 +18,7 @@ constexpr DWORD kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0
                 kMagenta = 0xFF00FF, kBlack = 0x000000;
 
 class ScreenTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     window = std::make_unique<SkinWindow>(L"Main.xml", kit::UILIB_ZIPRESOURCE, MAKEINTRESOURCE(201));
     ASSERT_NE(window->Create(nullptr, _T("screen"), WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST, kX, kY, 10, 10), nullptr);
@@ -54,9 +54,14 @@ TEST_F(ScreenTest, ControlsAreDrawnWhereTheLayoutPutsThem) {
     DWORD rgb;
   };
   const Probe probes[] = {
-      {"root frame", 5, 5, kBlue},       {"bar", 150, 30, kGreen},          {"title background", 105, 45, kWhite},
-      {"button, normal", 270, 30, kRed}, {"button padding", 270, 47, kGreen},
-      {"band border", 11, 131, kBlack},  {"band", 20, 140, kYellow},          {"box, opaque half", 135, 160, kMagenta},
+      {"root frame", 5, 5, kBlue},
+      {"bar", 150, 30, kGreen},
+      {"title background", 105, 45, kWhite},
+      {"button, normal", 270, 30, kRed},
+      {"button padding", 270, 47, kGreen},
+      {"band border", 11, 131, kBlack},
+      {"band", 20, 140, kYellow},
+      {"box, opaque half", 135, 160, kMagenta},
       {"box, clear half", 165, 160, kYellow},
   };
   for (const Probe& p : probes) EXPECT_EQ(At(p.x, p.y), p.rgb) << p.what << " at " << p.x << "," << p.y;

@@ -115,8 +115,12 @@ TEST(Attributes, ColoursRectsAndSizes) {
     DWORD argb;
   };
   const ColourCase colours[] = {
-      {L"#ffffffff", 0xFFFFFFFF}, {L"0x7f000000", 0x7F000000}, {L"01ffffff", 0x01FFFFFF},
-      {L"#FF0000", 0xFFFF0000},   {L"ff00ff00", 0xFF00FF00},   {L"nonsense", 0},
+      {L"#ffffffff", 0xFFFFFFFF},
+      {L"0x7f000000", 0x7F000000},
+      {L"01ffffff", 0x01FFFFFF},
+      {L"#FF0000", 0xFFFF0000},
+      {L"ff00ff00", 0xFF00FF00},
+      {L"nonsense", 0},
       {L"", 0},
   };
   for (const ColourCase& c : colours) {
@@ -146,7 +150,8 @@ TEST(Attributes, AttributeListsAndImageDescriptions) {
   kit::attr::ImageSpec plain = kit::attr::ParseImage(L"res/btn_min.png");
   EXPECT_EQ(plain.file, L"res/btn_min.png");
   EXPECT_EQ(plain.fade, 255);
-  kit::attr::ImageSpec full = kit::attr::ParseImage(L"file='res/btn_min.png' source='0,28,28,56' dest='1,2,3,4' fade='128'");
+  kit::attr::ImageSpec full =
+      kit::attr::ParseImage(L"file='res/btn_min.png' source='0,28,28,56' dest='1,2,3,4' fade='128'");
   EXPECT_EQ(full.file, L"res/btn_min.png");
   EXPECT_EQ(full.source.top, 28);
   EXPECT_EQ(full.source.bottom, 56);

@@ -10,15 +10,17 @@ namespace {
 
 // A control of the test's own, made through the builder's callback; records what the kit does to it.
 class ProbeControl : public kit::CControlUI {
-public:
+ public:
   void DoInit() override {
     ++initCount;
     posAtInit = GetPos();
     managerAtInit = GetManager();
   }
   void DoEvent(kit::TEventUI& event) override {
-    if (event.Type == kit::UIEVENT_TIMER) timerIds.push_back(static_cast<UINT>(event.wParam));
-    else kit::CControlUI::DoEvent(event);
+    if (event.Type == kit::UIEVENT_TIMER)
+      timerIds.push_back(static_cast<UINT>(event.wParam));
+    else
+      kit::CControlUI::DoEvent(event);
   }
   void SetAttribute(LPCTSTR name, LPCTSTR value) override {
     attributes.push_back(std::wstring(name) + L"=" + value);
@@ -32,7 +34,7 @@ public:
 };
 
 class CallbackWindow : public SkinWindow {
-public:
+ public:
   using SkinWindow::SkinWindow;
   kit::CControlUI* CreateControl(LPCTSTR pstrClass) override {
     asked.push_back(pstrClass);
@@ -44,7 +46,7 @@ public:
 
 // Keeps Enter and Escape, as the library's windows do.
 class KeyKeepingWindow : public SkinWindow {
-public:
+ public:
   using SkinWindow::SkinWindow;
   LRESULT ResponseDefaultKeyEvent(WPARAM wParam) override {
     keys.push_back(wParam);
@@ -80,7 +82,8 @@ TEST(Window, ASkinThatCannotBeBuiltFailsTheCreation) {
 }
 
 TEST(Window, UnknownTagsGoToTheCallbackAndItsControlsAreLaidOutBeforeDoInit) {
-  CallbackWindow w(LR"(<Window><VerticalLayout>
+  CallbackWindow w(
+      LR"(<Window><VerticalLayout>
       <Control height="30" />
       <Probe name="probe" height="40" first="1" second="2" />
       <Skipped><Probe name="inside" /></Skipped>

@@ -33,13 +33,15 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 3000) {
 
 // The client's own control type, answered to the builder's callback.
 class TestWebControl : public CControlUI {
-public:
+ public:
   LPVOID GetInterface(LPCTSTR name) override {
     return _tcscmp(name, _T("WebControl")) == 0 ? this : CControlUI::GetInterface(name);
   }
   void SetAttribute(LPCTSTR name, LPCTSTR value) override {
-    if (_tcscmp(name, _T("homepage")) == 0) homePage = value;
-    else if (_tcscmp(name, _T("initimage")) != 0) CControlUI::SetAttribute(name, value);
+    if (_tcscmp(name, _T("homepage")) == 0)
+      homePage = value;
+    else if (_tcscmp(name, _T("initimage")) != 0)
+      CControlUI::SetAttribute(name, value);
   }
   void DoInit() override { posAtInit = GetPos(); }
   void SetPos(RECT rc, bool invalidate) override {
@@ -47,8 +49,10 @@ public:
     ++setPosCount;
   }
   void DoEvent(TEventUI& event) override {
-    if (event.Type == UIEVENT_TIMER) timerTicks.push_back(static_cast<UINT>(event.wParam));
-    else CControlUI::DoEvent(event);
+    if (event.Type == UIEVENT_TIMER)
+      timerTicks.push_back(static_cast<UINT>(event.wParam));
+    else
+      CControlUI::DoEvent(event);
   }
   void SetFocus() override {}
 
@@ -61,7 +65,7 @@ public:
 // Creation as the client's main window does it: its own OnCreate loads ZIPRES 109 into a buffer it keeps and
 // registers it process-wide under "RESID:109".
 class MainWindow : public IWindowBase {
-public:
+ public:
   MainWindow() : IWindowBase(nullptr) {}
   LPCTSTR GetWindowClassName() const override { return _T("QvUiLibTestMainWnd"); }
   CDuiString GetSkinFolder() override { return CPaintManagerUI::GetInstancePath() + _T("Skins\\"); }
@@ -80,7 +84,8 @@ public:
     if (CPaintManagerUI::GetResourceZip() != name.GetData()) {
       HRSRC res = ::FindResourceW(CPaintManagerUI::GetResourceDll(), GetResourceID(), L"ZIPRES");
       if (!res) return 0;
-      const BYTE* data = static_cast<const BYTE*>(::LockResource(::LoadResource(CPaintManagerUI::GetResourceDll(), res)));
+      const BYTE* data =
+          static_cast<const BYTE*>(::LockResource(::LoadResource(CPaintManagerUI::GetResourceDll(), res)));
       SkinBuffer().assign(data, data + ::SizeofResource(CPaintManagerUI::GetResourceDll(), res));
       CPaintManagerUI::SetResourceZip(name, SkinBuffer().data(), static_cast<unsigned>(SkinBuffer().size()));
     }
@@ -101,7 +106,8 @@ public:
   void Init() override { ++initCount; }
   void Notify(TNotifyUI& msg) override {
     notifications.push_back(msg.sType.GetData());
-    if (msg.sType == DUI_MSGTYPE_WINDOWINIT) web = static_cast<TestWebControl*>(m_PaintManager.FindControl(_T("MainBrowser")));
+    if (msg.sType == DUI_MSGTYPE_WINDOWINIT)
+      web = static_cast<TestWebControl*>(m_PaintManager.FindControl(_T("MainBrowser")));
     if (msg.sType == DUI_MSGTYPE_MENUCLOSE && msg.wParam) menuChoice = reinterpret_cast<LPCTSTR>(msg.wParam);
     IWindowBase::Notify(msg);
   }
@@ -122,7 +128,7 @@ public:
 // The caption strip: default creation from the process-wide archive, click delegates bound at "windowinit",
 // deleted by its own final message.
 class CaptionStrip : public IWindowBase {
-public:
+ public:
   explicit CaptionStrip(bool* deleted) : IWindowBase(nullptr), m_deleted(deleted) {}
   ~CaptionStrip() override { *m_deleted = true; }
   LPCTSTR GetWindowClassName() const override { return _T("QvUiLibTestCaption"); }
@@ -154,7 +160,7 @@ public:
   bool missing = false;
   std::vector<std::wstring> windowClicks;
 
-private:
+ private:
   bool* m_deleted;
 };
 
@@ -165,7 +171,7 @@ void Click(HWND hWnd, POINT pt) {
 }
 
 class ClientUse : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     CPaintManagerUI::SetInstance(::GetModuleHandleW(nullptr));
     main = std::make_unique<MainWindow>();
@@ -223,8 +229,8 @@ TEST_F(ClientUse, ControlTimersOfTheClientsControlArriveAsType26) {
 TEST_F(ClientUse, CaptionStripReadsTheSharedArchiveAndItsButtonReachesTheDelegate) {
   bool deleted = false;
   auto* strip = new CaptionStrip(&deleted);
-  HWND hWnd = strip->Create(*main, _T("CAPTION"), 0xC6880000, 0x08000080, CW_USEDEFAULT, CW_USEDEFAULT,
-                            CW_USEDEFAULT, CW_USEDEFAULT);
+  HWND hWnd = strip->Create(*main, _T("CAPTION"), 0xC6880000, 0x08000080, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT);
   ASSERT_NE(hWnd, nullptr);
   EXPECT_TRUE(strip->Manager().IsBackgroundTransparent());
   ::SetWindowPos(hWnd, nullptr, 100, 100, 400, 29, SWP_NOACTIVATE | SWP_NOZORDER);
@@ -237,8 +243,7 @@ TEST_F(ClientUse, CaptionStripReadsTheSharedArchiveAndItsButtonReachesTheDelegat
   EXPECT_LT(client.bottom, 29);
   POINT origin{0, 0};
   ::ClientToScreen(hWnd, &origin);
-  EXPECT_EQ(::SendMessageW(hWnd, WM_NCHITTEST, 0, MAKELPARAM(origin.x + 100, origin.y + client.bottom - 1)),
-            HTCAPTION);
+  EXPECT_EQ(::SendMessageW(hWnd, WM_NCHITTEST, 0, MAKELPARAM(origin.x + 100, origin.y + client.bottom - 1)), HTCAPTION);
   CControlUI* min = strip->Manager().FindControl(_T("BtnMin"));
   ASSERT_NE(min, nullptr);
   RECT pos = min->GetPos();
@@ -262,9 +267,10 @@ TEST_F(ClientUse, TrayMenuReportsTheChosenPositionToTheMainWindow) {
   menu->SetNotifier(main.get());
   HWND hWnd = menu->Init(nullptr, _T("Client\\TrayMenu.xml"), nullptr, POINT{400, 300});
   ASSERT_NE(hWnd, nullptr);
-  CControlUI* third = menu->GetPaintManager().GetRoot()->GetInterface(DUI_CTR_MENU)
-                          ? static_cast<CContainerUI*>(menu->GetPaintManager().GetRoot()->GetInterface(DUI_CTR_CONTAINER))->GetItemAt(2)
-                          : nullptr;
+  CControlUI* third =
+      menu->GetPaintManager().GetRoot()->GetInterface(DUI_CTR_MENU)
+          ? static_cast<CContainerUI*>(menu->GetPaintManager().GetRoot()->GetInterface(DUI_CTR_CONTAINER))->GetItemAt(2)
+          : nullptr;
   ASSERT_NE(third, nullptr);
   RECT pos = third->GetPos();
   Click(hWnd, POINT{(pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2});

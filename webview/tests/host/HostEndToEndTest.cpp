@@ -91,7 +91,8 @@ TEST(HostLibrary, ScriptCallsTravelBetweenThePageAndTheHost) {
 
 // Start addresses stay UTF-8 between the window classes, the client handler and CEF.
 TEST(HostLibrary, NonAsciiAddressesLoadAsGiven) {
-  std::wstring url = WritePage("\xE9\xA1\xB5\xE9\x9D\xA2.html", "<body>page<script>report('here', 'yes');</script></body>");
+  std::wstring url =
+      WritePage("\xE9\xA1\xB5\xE9\x9D\xA2.html", "<body>page<script>report('here', 'yes');</script></body>");
   size_t mark = Host().Mark();
   HostedPage page;
   ASSERT_TRUE(page.Open(url));

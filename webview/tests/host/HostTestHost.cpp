@@ -7,12 +7,11 @@ namespace {
 
 const wchar_t kHostWindowClass[] = L"qvcef_host_test_window";
 
-
 }  // namespace
 
 TestScriptHost& Host() {
-  static TestScriptHost host(ScriptHostExports{Library().registerJsnativeFunc, Library().registerAsyncJsnativeFunc,
-                                               Library().appendCmdline});
+  static TestScriptHost host(
+      ScriptHostExports{Library().registerJsnativeFunc, Library().registerAsyncJsnativeFunc, Library().appendCmdline});
   return host;
 }
 

@@ -19,7 +19,7 @@ int RunHostScenario(const std::string& name);
 
 // A top-level host window with one child web window made by create_child_web; owned by one test.
 class HostedPage {
-public:
+ public:
   HostedPage();
   ~HostedPage();
   // create_child_web, then waits for OnBroserCreated.

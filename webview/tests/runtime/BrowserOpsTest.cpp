@@ -27,7 +27,7 @@ const char kCallablePage[] =
 
 // A loaded page whose global JsHandleCallback reports its arguments as JSON.
 class BrowserOps : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(browser.Open(WritePage("callable.html", kCallablePage)));
     ASSERT_TRUE(browser.WaitForLoads(1));
@@ -55,8 +55,9 @@ uint64_t PropertyValue(HWND hwnd, const wchar_t* name) { return reinterpret_cast
 }  // namespace
 
 TEST_F(BrowserOps, PageCallCarriesEachValueType) {
-  std::vector<VARIANT> args = {MakeI4(5), MakeBstr(L"text"), MakeUint(0xFFFFFFFFu), MakeBool(VARIANT_TRUE),
-                               MakeR8(2.5), MakeInt(-3), MakeUi4(9)};
+  std::vector<VARIANT> args = {
+      MakeI4(5),   MakeBstr(L"text"), MakeUint(0xFFFFFFFFu), MakeBool(VARIANT_TRUE), MakeR8(2.5),
+      MakeInt(-3), MakeUi4(9)};
   JsCallArgs call{L"JsHandleCallback", args.data(), static_cast<int32_t>(args.size())};
   EXPECT_EQ("[5,\"text\",-1,true,2.5,-3]", CallPage(&call, false));
   ClearVariants(args);

@@ -146,7 +146,8 @@ TEST(ClientHandler, RenderProcessCrashWithTheFlagClearedLeavesTheBrowser) {
 TEST(ClientHandler, PopupThatTheDelegateHandlesMakesNoBrowser) {
   TestBrowser browser;
   browser.delegate().popupHandled = true;
-  ASSERT_TRUE(browser.Open(WritePage("opener.html", "<body>opener<script>window.open('about:blank');</script></body>")));
+  ASSERT_TRUE(
+      browser.Open(WritePage("opener.html", "<body>opener<script>window.open('about:blank');</script></body>")));
   ASSERT_TRUE(browser.delegate().WaitFor("beforepopup", 1, 10000));
   PumpFor(500);
   EXPECT_EQ(1u, browser_mgr::instance().snapshot().size());

@@ -78,14 +78,14 @@ namespace {
 
 // A kit window object whose destruction the test can see.
 class DeletionProbe : public DuiLib::WindowImplBase {
-public:
+ public:
   explicit DeletionProbe(bool* deleted) : m_deleted(deleted) {}
   ~DeletionProbe() override { *m_deleted = true; }
   LPCTSTR GetWindowClassName() const override { return L"qvcef_test_probe"; }
   DuiLib::CDuiString GetSkinFolder() override { return L""; }
   DuiLib::CDuiString GetSkinFile() override { return L""; }
 
-private:
+ private:
   bool* m_deleted;
 };
 

@@ -12,8 +12,7 @@
 
 TestScriptHost& Host() {
   static TestScriptHost host(ScriptHostExports{&QvCefSdk::register_jsnative_func,
-                                               &QvCefSdk::register_async_jsnative_func,
-                                               &QvCefSdk::append_cmdline});
+                                               &QvCefSdk::register_async_jsnative_func, &QvCefSdk::append_cmdline});
   return host;
 }
 

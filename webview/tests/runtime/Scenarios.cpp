@@ -204,14 +204,10 @@ int ChromeRuntime() {
 
 const std::map<std::string, std::function<int()>>& Scenarios() {
   static const std::map<std::string, std::function<int()>> scenarios = {
-      {"pending-before-pump", PendingBeforePump},
-      {"pump-thread", PumpThread},
-      {"version-mismatch", VersionMismatch},
-      {"exports-before-init", ExportsBeforeInit},
-      {"watchdog-fires", WatchdogFires},
-      {"watchdog-cancelled", WatchdogCancelled},
-      {"subframe-abort", SubFrameAbort},
-      {"ncnet", Ncnet},
+      {"pending-before-pump", PendingBeforePump}, {"pump-thread", PumpThread},
+      {"version-mismatch", VersionMismatch},      {"exports-before-init", ExportsBeforeInit},
+      {"watchdog-fires", WatchdogFires},          {"watchdog-cancelled", WatchdogCancelled},
+      {"subframe-abort", SubFrameAbort},          {"ncnet", Ncnet},
       {"chrome-runtime", ChromeRuntime},
   };
   return scenarios;

@@ -12,7 +12,7 @@ namespace {
 
 // Opens a page with the given script and keeps the browser until the test ends.
 class ScriptBridge : public testing::Test {
-protected:
+ protected:
   void Load(const std::string& name, const std::string& script) {
     mark = Host().Mark();
     ASSERT_TRUE(browser.Open(WritePage(name, "<body>" + name + "<script>\n" + script + "\n</script></body>")));

@@ -52,11 +52,20 @@ TEST(ScriptValues, VariantsIntoListEntries) {
     EXPECT_EQ(c.type, list->GetType(1)) << VariantText(c.value);
     std::string text;
     switch (list->GetType(1)) {
-      case VTYPE_INT: text = std::to_string(list->GetInt(1)); break;
-      case VTYPE_DOUBLE: text = std::to_string(list->GetDouble(1)).substr(0, 4); break;
-      case VTYPE_STRING: text = list->GetString(1).ToString(); break;
-      case VTYPE_BOOL: text = list->GetBool(1) ? "true" : "false"; break;
-      default: break;
+      case VTYPE_INT:
+        text = std::to_string(list->GetInt(1));
+        break;
+      case VTYPE_DOUBLE:
+        text = std::to_string(list->GetDouble(1)).substr(0, 4);
+        break;
+      case VTYPE_STRING:
+        text = list->GetString(1).ToString();
+        break;
+      case VTYPE_BOOL:
+        text = list->GetBool(1) ? "true" : "false";
+        break;
+      default:
+        break;
     }
     EXPECT_EQ(c.text, text) << VariantText(c.value);
     VariantClear(&c.value);

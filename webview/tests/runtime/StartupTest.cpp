@@ -9,9 +9,7 @@
 
 using namespace QvCefSdk;
 
-TEST(Startup, BrowserProcessIsUpAndItsContextInitialised) {
-  EXPECT_TRUE(Host().contextInitialized());
-}
+TEST(Startup, BrowserProcessIsUpAndItsContextInitialised) { EXPECT_TRUE(Host().contextInitialized()); }
 
 // The host's switches follow the three fixed ones in key order; for a key given twice the last value holds.
 TEST(Startup, SwitchesReachTheCommandLineInOrder) {

@@ -74,9 +74,7 @@ void RecordingDelegate::OnTitleChange(CefRefPtr<CefBrowser> browser, const CefSt
   Record("title", Utf8(title));
 }
 
-void RecordingDelegate::OnLoadingProgressChange(CefRefPtr<CefBrowser> browser, double progress) {
-  Record("progress");
-}
+void RecordingDelegate::OnLoadingProgressChange(CefRefPtr<CefBrowser> browser, double progress) { Record("progress"); }
 
 void RecordingDelegate::OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool isLoading, bool canGoBack,
                                              bool canGoForward) {

@@ -22,7 +22,7 @@ struct DelegateEvent {
 
 // Called on the library's main thread and CEF's UI and IO threads; owned by its TestBrowser.
 class RecordingDelegate : public IBrowserEvent, public EventLog<DelegateEvent> {
-public:
+ public:
   explicit RecordingDelegate(QvCefSdk::IQvBrowserEvent* sink) : IBrowserEvent(sink) {}
 
   void OnAfterCreated(CefRefPtr<CefBrowser> browser, HWND hostWnd) override;
@@ -37,8 +37,7 @@ public:
   void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& url) override;
   void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) override;
   void OnLoadingProgressChange(CefRefPtr<CefBrowser> browser, double progress) override;
-  void OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool isLoading, bool canGoBack,
-                            bool canGoForward) override;
+  void OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool isLoading, bool canGoBack, bool canGoForward) override;
   void OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                    CefLoadHandler::TransitionType transitionType) override;
   void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) override;
@@ -60,7 +59,7 @@ public:
   std::atomic<bool> consumeKeys{false};
   std::atomic<bool> keepReload{true};
 
-private:
+ private:
   void Record(const std::string& name, const std::string& detail = std::string());
 
   std::mutex m_lock;
@@ -70,7 +69,7 @@ private:
 
 // Owned by one test, on the library's main thread (the test thread).
 class TestBrowser {
-public:
+ public:
   explicit TestBrowser(QvCefSdk::IQvBrowserEvent* sink = nullptr);
   ~TestBrowser();
 
@@ -88,7 +87,7 @@ public:
   // The render widget: the first child of the browser window's first child.
   HWND RenderWidget();
 
-private:
+ private:
   HWND m_window = nullptr;
   RecordingDelegate m_delegate;
   CefRefPtr<client::ClientHandler> m_handler;

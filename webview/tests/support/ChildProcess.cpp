@@ -42,8 +42,8 @@ std::wstring MakeScratchFolder(const std::wstring& stem) {
   static int serial = 0;
   wchar_t base[MAX_PATH];
   GetTempPathW(MAX_PATH, base);
-  std::wstring folder = std::wstring(base) + stem + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                        std::to_wstring(++serial);
+  std::wstring folder =
+      std::wstring(base) + stem + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++serial);
   CreateDirectoryW(folder.c_str(), nullptr);
   return folder;
 }
@@ -76,8 +76,10 @@ int RunScenarioChild(const std::string& name, const std::wstring& folder, const 
     return -1;
   }
   DWORD code = static_cast<DWORD>(-2);
-  if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
-  else TerminateProcess(process.hProcess, 99);
+  if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+    GetExitCodeProcess(process.hProcess, &code);
+  else
+    TerminateProcess(process.hProcess, 99);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return static_cast<int>(code);

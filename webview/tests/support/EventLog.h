@@ -10,7 +10,7 @@
 
 template <typename Event>
 class EventLog {
-public:
+ public:
   void Record(Event event) {
     std::lock_guard<std::mutex> hold(m_lock);
     m_events.push_back(std::move(event));
@@ -38,7 +38,7 @@ public:
     return false;
   }
 
-private:
+ private:
   std::mutex m_lock;
   std::vector<Event> m_events;
 };

@@ -8,8 +8,7 @@ void RecordingSink::OnBroserCreated(HWND hwnd, int browserId) { Record("created"
 void RecordingSink::OnBrowserClosing(HWND hwnd, int browserId) { Record("closing", hwnd, browserId, ""); }
 void RecordingSink::OnBrowserClosed(HWND hwnd, int browserId) { Record("closed", hwnd, browserId, ""); }
 
-void RecordingSink::OnLoadingStateChange(HWND hwnd, int browserId, bool isLoading, bool canGoBack,
-                                         bool canGoForward) {
+void RecordingSink::OnLoadingStateChange(HWND hwnd, int browserId, bool isLoading, bool canGoBack, bool canGoForward) {
   Record("loading", hwnd, browserId,
          std::to_string(isLoading) + std::to_string(canGoBack) + std::to_string(canGoForward));
 }

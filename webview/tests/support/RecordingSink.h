@@ -21,7 +21,7 @@ struct SinkEvent {
 
 // Called on the library's main thread, CEF's UI and IO threads; owned by the test.
 class RecordingSink : public QvCefSdk::IQvBrowserEvent, public EventLog<SinkEvent> {
-public:
+ public:
   void OnBroserCreated(HWND hwnd, int browserId) override;
   void OnBrowserClosing(HWND hwnd, int browserId) override;
   void OnBrowserClosed(HWND hwnd, int browserId) override;
@@ -49,6 +49,6 @@ public:
   std::function<bool(const std::string&)> handlePopup;
   std::function<bool(const std::string&)> cancelResource;
 
-private:
+ private:
   void Record(const char* name, HWND hwnd, int browserId, const std::string& detail);
 };

@@ -13,7 +13,7 @@ std::wstring WritePage(const std::string& name, const std::string& body);
 // The lines that the logger of `module` writes into today's day file ("log" beside the module): from now on, or
 // all of today's lines with fromStart.
 class LogTail {
-public:
+ public:
   explicit LogTail(HMODULE module, bool fromStart = false);
   // The logger of the module named `stem` in `folder`, which need not be loaded yet.
   LogTail(const std::wstring& folder, const std::wstring& stem);
@@ -21,7 +21,7 @@ public:
   // The lines that contain `text` (and `also`, when given).
   int Count(const std::string& text, const std::string& also = std::string()) const;
 
-private:
+ private:
   void Open(const std::wstring& folder, const std::wstring& stem, bool fromStart);
 
   std::string m_path;

@@ -66,11 +66,16 @@ bool TestScriptHost::DoJsSend(int browserId, const char* functionName, const VAR
                               VARIANT* result) {
   std::string request = (argCount > 0 && args[0].vt == VT_BSTR) ? VariantText(args[0]).substr(8) : std::string();
   if (std::string(functionName) == "SendCPPTask") {
-    if (request == "uint") *result = MakeUint(0xFFFFFFFFu);
-    else if (request == "ui4") *result = MakeUi4(5);
-    else if (request == "bool") *result = MakeBool(static_cast<VARIANT_BOOL>(0xFFFF));
-    else if (request == "int") *result = MakeInt(-7);
-    else if (request == "none") return true;
+    if (request == "uint")
+      *result = MakeUint(0xFFFFFFFFu);
+    else if (request == "ui4")
+      *result = MakeUi4(5);
+    else if (request == "bool")
+      *result = MakeBool(static_cast<VARIANT_BOOL>(0xFFFF));
+    else if (request == "int")
+      *result = MakeInt(-7);
+    else if (request == "none")
+      return true;
     else if (request == "after") {
       std::lock_guard<std::mutex> hold(m_lock);
       *result = MakeBstr(WideOfUtf8(m_lastAfter).c_str());

@@ -25,7 +25,7 @@ struct ScriptHostExports {
 struct PostRecord {
   int browserId = 0;
   std::string name;
-  std::string args;          // VariantsText of all arguments, the callback id first
+  std::string args;                // VariantsText of all arguments, the callback id first
   std::vector<std::string> texts;  // each argument's VariantText
   DWORD threadId = 0;
 };
@@ -37,7 +37,7 @@ struct PostRecord {
 // - before-callback of a page function named "withExtras": appends VT_I4 42, VT_BSTR "extra", VT_UI4 1.
 // - after-callback: keeps "<message>|<function>|<VariantText of the result>" for "after".
 class TestScriptHost : public QvCefSdk::IQvBrowserAppEvent, public QvCefSdk::IJSCallbackHandler {
-public:
+ public:
   explicit TestScriptHost(const ScriptHostExports& exports) : m_exports(exports) {}
 
   // IQvBrowserAppEvent
@@ -47,12 +47,10 @@ public:
   QvCefSdk::IQvBrowserEvent* GetPopupEventSink() override { return m_popupSink; }
 
   // IJSCallbackHandler
-  bool DoJsSend(int browserId, const char* functionName, const VARIANT* args, int argCount,
-                VARIANT* result) override;
+  bool DoJsSend(int browserId, const char* functionName, const VARIANT* args, int argCount, VARIANT* result) override;
   bool OnBeforeJsCallback(int browserId, const char* messageName, const char* functionName, VARIANT*& extraArgs,
                           int& extraCount) override;
-  void OnAfterJsCallback(int browserId, const char* messageName, const char* functionName,
-                         VARIANT* result) override;
+  void OnAfterJsCallback(int browserId, const char* messageName, const char* functionName, VARIANT* result) override;
   bool DoJsPost(int browserId, const char* messageName, const VARIANT* args, int argCount) override;
 
   // Browser process.
@@ -69,7 +67,7 @@ public:
   bool WaitForReport(const std::string& tag, DWORD timeoutMs, std::string* text, size_t from = 0);
   bool contextInitialized() const { return m_contextInitialized; }
 
-private:
+ private:
   ScriptHostExports m_exports;
   QvCefSdk::IQvBrowserEvent* m_popupSink = nullptr;
   bool m_contextInitialized = false;

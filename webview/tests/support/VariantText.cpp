@@ -57,13 +57,27 @@ std::string VariantsText(const VARIANT* values, int count) {
   return text;
 }
 
-VARIANT MakeI4(int value) { return Made(VT_I4, [&](VARIANT& v) { v.lVal = value; }); }
-VARIANT MakeBstr(const wchar_t* text) { return Made(VT_BSTR, [&](VARIANT& v) { v.bstrVal = SysAllocString(text); }); }
-VARIANT MakeBool(VARIANT_BOOL value) { return Made(VT_BOOL, [&](VARIANT& v) { v.boolVal = value; }); }
-VARIANT MakeR8(double value) { return Made(VT_R8, [&](VARIANT& v) { v.dblVal = value; }); }
-VARIANT MakeUint(unsigned value) { return Made(VT_UINT, [&](VARIANT& v) { v.uintVal = value; }); }
-VARIANT MakeInt(int value) { return Made(VT_INT, [&](VARIANT& v) { v.intVal = value; }); }
-VARIANT MakeUi4(unsigned long value) { return Made(VT_UI4, [&](VARIANT& v) { v.ulVal = value; }); }
+VARIANT MakeI4(int value) {
+  return Made(VT_I4, [&](VARIANT& v) { v.lVal = value; });
+}
+VARIANT MakeBstr(const wchar_t* text) {
+  return Made(VT_BSTR, [&](VARIANT& v) { v.bstrVal = SysAllocString(text); });
+}
+VARIANT MakeBool(VARIANT_BOOL value) {
+  return Made(VT_BOOL, [&](VARIANT& v) { v.boolVal = value; });
+}
+VARIANT MakeR8(double value) {
+  return Made(VT_R8, [&](VARIANT& v) { v.dblVal = value; });
+}
+VARIANT MakeUint(unsigned value) {
+  return Made(VT_UINT, [&](VARIANT& v) { v.uintVal = value; });
+}
+VARIANT MakeInt(int value) {
+  return Made(VT_INT, [&](VARIANT& v) { v.intVal = value; });
+}
+VARIANT MakeUi4(unsigned long value) {
+  return Made(VT_UI4, [&](VARIANT& v) { v.ulVal = value; });
+}
 
 void ClearVariants(std::vector<VARIANT>& values) {
   for (VARIANT& value : values) VariantClear(&value);

@@ -24,31 +24,28 @@ HWND CreateLayeredWindow() {
   wcex.hInstance = GetModuleHandleW(nullptr);
   wcex.lpszClassName = L"osr_paint_bench";
   RegisterClassExW(&wcex);
-  return CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, wcex.lpszClassName, nullptr, WS_POPUP | WS_VISIBLE, 0,
-                         0, kWidth, kHeight, nullptr, nullptr, wcex.hInstance, nullptr);
+  return CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, wcex.lpszClassName, nullptr, WS_POPUP | WS_VISIBLE, 0, 0,
+                         kWidth, kHeight, nullptr, nullptr, wcex.hInstance, nullptr);
 }
 
 // A premultiplied BGRA picture that changes from frame to frame.
 void FillFrame(std::vector<uint8_t>& frame, int serial) {
   auto* pixels = reinterpret_cast<uint32_t*>(frame.data());
   const uint32_t shade = 0xFF000000u | static_cast<uint32_t>((serial * 37) & 0xFF) << 8;
-  for (int i = 0; i < kWidth * kHeight; ++i)
-    pixels[i] = shade | static_cast<uint32_t>(i & 0xFF);
+  for (int i = 0; i < kWidth * kHeight; ++i) pixels[i] = shade | static_cast<uint32_t>(i & 0xFF);
 }
 
 double FramesPerSecond(int frames, const std::function<void(int)>& draw) {
   draw(0);  // warm-up
   auto start = std::chrono::steady_clock::now();
-  for (int i = 1; i <= frames; ++i)
-    draw(i);
+  for (int i = 1; i <= frames; ++i) draw(i);
   std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
   return frames / seconds.count();
 }
 
 void PumpPending() {
   MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-    DispatchMessageW(&msg);
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
 }
 
 }  // namespace
@@ -61,8 +58,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<std::vector<uint8_t>> pictures(4, std::vector<uint8_t>(size_t(kWidth) * kHeight * 4));
-  for (size_t i = 0; i < pictures.size(); ++i)
-    FillFrame(pictures[i], static_cast<int>(i));
+  for (size_t i = 0; i < pictures.size(); ++i) FillFrame(pictures[i], static_cast<int>(i));
 
   client::OsrRenderHandlerWinGL painter(OsrRenderSettings(), hwnd);
   const CefRenderHandler::RectList full = {CefRect(0, 0, kWidth, kHeight)};

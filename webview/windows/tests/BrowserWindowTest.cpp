@@ -11,7 +11,7 @@ namespace {
 
 // The smallest concrete browser window: no window of its own.
 class BareBrowserWindow : public client::BrowserWindow {
-public:
+ public:
   explicit BareBrowserWindow(IBrowserEvent* delegate) : BrowserWindow(delegate, nullptr) {}
   void CreateBrowser(HWND, const CefRect&, const CefBrowserSettings&, CefRefPtr<CefDictionaryValue>,
                      CefRefPtr<CefRequestContext>) override {}
@@ -26,7 +26,7 @@ public:
 
 // A delegate that says yes to everything and clears the reload flag.
 class YesDelegate : public IBrowserEvent {
-public:
+ public:
   YesDelegate() : IBrowserEvent(nullptr) {}
   bool OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString&, const CefString&,
                      CefLifeSpanHandler::WindowOpenDisposition, bool, const CefPopupFeatures&, CefWindowInfo&,
@@ -57,8 +57,8 @@ Decisions Ask(client::BrowserWindow& window) {
   CefBrowserSettings settings;
   CefRefPtr<CefDictionaryValue> extra;
   Decisions answers;
-  answers.popup = window.OnBeforePopup(nullptr, nullptr, "http://x/", "", WOD_NEW_POPUP, true, CefPopupFeatures(),
-                                       info, client, settings, extra, nullptr);
+  answers.popup = window.OnBeforePopup(nullptr, nullptr, "http://x/", "", WOD_NEW_POPUP, true, CefPopupFeatures(), info,
+                                       client, settings, extra, nullptr);
   answers.browse = window.OnBeforeBrowse(nullptr, nullptr, nullptr, true, false);
   answers.reload = true;
   window.OnRenderProcessTerminated(nullptr, TS_PROCESS_CRASHED, &answers.reload);

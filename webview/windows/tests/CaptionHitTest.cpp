@@ -18,7 +18,7 @@ LPARAM PointParam(int x, int y) {
 
 // A host window 400 x 300 with a child 300 x 200 at (20, 30) whose presses are tested.
 class CaptionHit : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     host_ = CreateTestWindow(L"caption_hit_test", 0, WS_POPUP | WS_VISIBLE, nullptr, RECT{100, 100, 500, 400});
     clicked_ = CreateTestWindow(L"caption_hit_test", 0, WS_CHILD | WS_VISIBLE, host_, RECT{20, 30, 320, 230});
@@ -74,8 +74,7 @@ TEST_F(CaptionHit, FullWidthBandOfEighteenRows) {
     int x, y;
     bool drag;
   } cases[] = {{0, 0, true}, {150, 0, true}, {299, 17, true}, {150, 18, false}, {-3, 5, false}};
-  for (const Case& c : cases)
-    EXPECT_EQ(Press(c.x, c.y), c.drag) << c.x << "," << c.y;
+  for (const Case& c : cases) EXPECT_EQ(Press(c.x, c.y), c.drag) << c.x << "," << c.y;
   DropDragMessages();
   Press(150, 5, true);
   EXPECT_TRUE(asked_.empty()) << "a press inside the rectangle asks no one";
@@ -98,10 +97,9 @@ TEST_F(CaptionHit, PaddingShrinksTheRectangle) {
   struct Case {
     int x, y;
     bool drag;
-  } cases[] = {{1, 10, false}, {2, 10, true},  {297, 10, true}, {298, 10, false},
+  } cases[] = {{1, 10, false}, {2, 10, true}, {297, 10, true}, {298, 10, false},
                {50, 1, false}, {50, 2, true}, {50, 17, true},  {50, 18, false}};
-  for (const Case& c : cases)
-    EXPECT_EQ(Press(c.x, c.y), c.drag) << c.x << "," << c.y;
+  for (const Case& c : cases) EXPECT_EQ(Press(c.x, c.y), c.drag) << c.x << "," << c.y;
 }
 
 TEST_F(CaptionHit, PropertiesAreReadAtEveryPress) {
@@ -117,14 +115,13 @@ namespace {
 // The procedure a subclass sits in front of: counts what reaches it.
 int g_reachedPrevious = 0;
 LRESULT CALLBACK CountingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_LBUTTONDOWN)
-    ++g_reachedPrevious;
+  if (message == WM_LBUTTONDOWN) ++g_reachedPrevious;
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 // An event object that claims every point as caption.
 class ClaimsEveryPoint : public IBrowserEvent {
-public:
+ public:
   ClaimsEveryPoint() : IBrowserEvent(nullptr) {}
   bool IsCaptionPoint(POINT) override { return true; }
 };
@@ -133,8 +130,8 @@ public:
 
 // A window under the child web window's caption subclass, installed as SubclassChildRenderWidget leaves it.
 TEST_F(CaptionHit, ChildSubclassWithoutItsObjectOrPreviousProcedureStepsAside) {
-  HWND widget = CreateTestWindow(L"caption_subclassed", 0, WS_CHILD | WS_VISIBLE, clicked_, RECT{0, 0, 100, 50},
-                                 CountingProc);
+  HWND widget =
+      CreateTestWindow(L"caption_subclassed", 0, WS_CHILD | WS_VISIBLE, clicked_, RECT{0, 0, 100, 50}, CountingProc);
   ClaimsEveryPoint object;
   SetWindowLongPtrW(widget, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ChildCaptionWndProc));
   SetPropW(widget, L"CHILDWBE_OLD_PROC", reinterpret_cast<HANDLE>(CountingProc));

@@ -22,7 +22,7 @@ namespace {
 const char kPlainPage[] = "<html><head><title>child page</title></head><body>child page</body></html>";
 
 class ChildWeb : public testing::Test {
-protected:
+ protected:
   void TearDown() override {
     App().popupSink = nullptr;
     if (IsWindow(host_.hwnd()) && sink_.Count("OnBroserCreated") > sink_.Count("OnBrowserClosed")) {
@@ -49,9 +49,7 @@ protected:
   HostEventRecorder sink_;
 };
 
-LPARAM PointParam(int x, int y) {
-  return (static_cast<LPARAM>(y) << 16) | static_cast<LPARAM>(x);
-}
+LPARAM PointParam(int x, int y) { return (static_cast<LPARAM>(y) << 16) | static_cast<LPARAM>(x); }
 
 }  // namespace
 
@@ -72,8 +70,7 @@ TEST_F(ChildWeb, EveryEventNamesTheChildWindowAndTheBrowserOnItsThread) {
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.front().name, "OnAfterCreated");
   for (const HostEvent& event : events) {
-    if (event.name == "OnBeforeResourceLoad" || event.name == "OnResourceLoadComplete")
-      continue;
+    if (event.name == "OnBeforeResourceLoad" || event.name == "OnResourceLoadComplete") continue;
     EXPECT_EQ(event.hwnd, child) << event.name;
     EXPECT_EQ(event.browserId, id) << event.name;
     const bool onUi = event.name == "OnAfterCreated" || event.name == "OnBeforeBrowse" ||
@@ -183,10 +180,10 @@ TEST_F(ChildWeb, DisplayChangesKeepTheBrowserWorking) {
 
 TEST_F(ChildWeb, PopupTheHostDeclinesIsOpenedByTheLibrary) {
   WritePage(L"child_popup_target.html", "<html><head><title>the popup</title></head><body>popup</body></html>");
-  const std::wstring opener = WritePage(
-      L"child_popup.html",
-      "<html><head><title>opener</title></head><body><script>window.open('child_popup_target.html');</script>"
-      "</body></html>");
+  const std::wstring opener =
+      WritePage(L"child_popup.html",
+                "<html><head><title>opener</title></head><body><script>window.open('child_popup_target.html');</script>"
+                "</body></html>");
   HostEventRecorder popupSink;
   App().popupSink = &popupSink;
   HWND child = Open(opener);
@@ -238,8 +235,7 @@ TEST_F(ChildWeb, PopupWithoutPopupSinkStillShowsItsTitleAndCloses) {
 TEST_F(ChildWeb, PopupTheHostHandlesOpensNothingAndLeavesNothingBehind) {
   WritePage(L"child_handled_target.html", "<html><head><title>never</title></head><body></body></html>");
   const std::wstring opener = WritePage(
-      L"child_handled.html",
-      "<html><body><script>window.open('child_handled_target.html');</script></body></html>");
+      L"child_handled.html", "<html><body><script>window.open('child_handled_target.html');</script></body></html>");
   HostEventRecorder popupSink;
   App().popupSink = &popupSink;
   sink_.handlePopup = [](const HostEvent&) { return true; };

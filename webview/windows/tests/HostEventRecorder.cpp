@@ -3,12 +3,10 @@
 #include "ScreenCapture.h"
 
 std::string Utf8(const wchar_t* text) {
-  if (!text)
-    return "(null)";
+  if (!text) return "(null)";
   const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
   std::string utf8(size > 0 ? size - 1 : 0, '\0');
-  if (size > 1)
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, &utf8[0], size, nullptr, nullptr);
+  if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, &utf8[0], size, nullptr, nullptr);
   return utf8;
 }
 
@@ -17,16 +15,13 @@ namespace {
 std::string Join(std::initializer_list<std::string> parts) {
   std::string joined;
   for (const std::string& part : parts) {
-    if (!joined.empty())
-      joined += '|';
+    if (!joined.empty()) joined += '|';
     joined += part;
   }
   return joined;
 }
 
-std::string Flag(bool value) {
-  return value ? "1" : "0";
-}
+std::string Flag(bool value) { return value ? "1" : "0"; }
 
 }  // namespace
 
@@ -36,8 +31,7 @@ HostEvent HostEventRecorder::Record(const char* name, HWND hwnd, int browserId, 
     std::lock_guard<std::mutex> hold(m_lock);
     m_events.push_back(event);
   }
-  if (onRecord)
-    onRecord(event);
+  if (onRecord) onRecord(event);
   return event;
 }
 
@@ -45,21 +39,13 @@ bool HostEventRecorder::Answer(const std::function<bool(const HostEvent&)>& answ
   return answer ? answer(event) : false;
 }
 
-void HostEventRecorder::OnReserved() {
-  Record("OnReserved", nullptr, 0, "");
-}
+void HostEventRecorder::OnReserved() { Record("OnReserved", nullptr, 0, ""); }
 
-void HostEventRecorder::OnBroserCreated(HWND hwnd, int browserId) {
-  Record("OnBroserCreated", hwnd, browserId, "");
-}
+void HostEventRecorder::OnBroserCreated(HWND hwnd, int browserId) { Record("OnBroserCreated", hwnd, browserId, ""); }
 
-void HostEventRecorder::OnBrowserClosing(HWND hwnd, int browserId) {
-  Record("OnBrowserClosing", hwnd, browserId, "");
-}
+void HostEventRecorder::OnBrowserClosing(HWND hwnd, int browserId) { Record("OnBrowserClosing", hwnd, browserId, ""); }
 
-void HostEventRecorder::OnBrowserClosed(HWND hwnd, int browserId) {
-  Record("OnBrowserClosed", hwnd, browserId, "");
-}
+void HostEventRecorder::OnBrowserClosed(HWND hwnd, int browserId) { Record("OnBrowserClosed", hwnd, browserId, ""); }
 
 void HostEventRecorder::OnLoadingStateChange(HWND hwnd, int browserId, bool isLoading, bool canGoBack,
                                              bool canGoForward) {
@@ -92,31 +78,27 @@ void HostEventRecorder::OnLoadingProgressChange(HWND hwnd, int browserId, double
   Record("OnLoadingProgressChange", hwnd, browserId, std::to_string(progress));
 }
 
-bool HostEventRecorder::OnPreKeyEvent(HWND hwnd, int browserId, HWND msgWnd, UINT message, WPARAM wParam,
-                                      LPARAM lParam, DWORD time, POINT pt) {
+bool HostEventRecorder::OnPreKeyEvent(HWND hwnd, int browserId, HWND msgWnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                      DWORD time, POINT pt) {
   HostEvent event = Record("OnPreKeyEvent", hwnd, browserId,
                            Join({std::to_string(message), std::to_string(static_cast<unsigned>(wParam))}));
   return Answer(consumeKey, event);
 }
 
-void HostEventRecorder::OnOsrWindowCreated(HWND hostWnd) {
-  Record("OnOsrWindowCreated", hostWnd, 0, "");
-}
+void HostEventRecorder::OnOsrWindowCreated(HWND hostWnd) { Record("OnOsrWindowCreated", hostWnd, 0, ""); }
 
-void HostEventRecorder::OnAfterCreated(HWND hwnd, int browserId) {
-  Record("OnAfterCreated", hwnd, browserId, "");
-}
+void HostEventRecorder::OnAfterCreated(HWND hwnd, int browserId) { Record("OnAfterCreated", hwnd, browserId, ""); }
 
-bool HostEventRecorder::OnBeforePopup(HWND hwnd, int browserId, const wchar_t* mainFrameUrl,
-                                      const wchar_t* targetUrl, const wchar_t* frameUrl, const wchar_t* frameName) {
+bool HostEventRecorder::OnBeforePopup(HWND hwnd, int browserId, const wchar_t* mainFrameUrl, const wchar_t* targetUrl,
+                                      const wchar_t* frameUrl, const wchar_t* frameName) {
   HostEvent event = Record("OnBeforePopup", hwnd, browserId,
                            Join({Utf8(mainFrameUrl), Utf8(targetUrl), Utf8(frameUrl), Utf8(frameName)}));
   return Answer(handlePopup, event);
 }
 
-bool HostEventRecorder::OnBeforeBrowse(HWND hwnd, int browserId, const wchar_t* mainFrameUrl,
-                                       const wchar_t* requestUrl, const wchar_t* referrerUrl,
-                                       const wchar_t* frameUrl, const wchar_t* frameName, bool isRedirect) {
+bool HostEventRecorder::OnBeforeBrowse(HWND hwnd, int browserId, const wchar_t* mainFrameUrl, const wchar_t* requestUrl,
+                                       const wchar_t* referrerUrl, const wchar_t* frameUrl, const wchar_t* frameName,
+                                       bool isRedirect) {
   HostEvent event = Record("OnBeforeBrowse", hwnd, browserId,
                            Join({Utf8(mainFrameUrl), Utf8(requestUrl), Utf8(referrerUrl), Utf8(frameUrl),
                                  Utf8(frameName), Flag(isRedirect)}));
@@ -137,8 +119,8 @@ bool HostEventRecorder::OnBeforeResourceLoad(int browserId, bool isMainFrame, co
 }
 
 void HostEventRecorder::OnResourceLoadComplete(int browserId, bool isMainFrame, const wchar_t* frameName,
-                                               const wchar_t* frameUrl, const wchar_t* requestUrl,
-                                               int requestStatus, int httpStatusCode) {
+                                               const wchar_t* frameUrl, const wchar_t* requestUrl, int requestStatus,
+                                               int httpStatusCode) {
   Record("OnResourceLoadComplete", nullptr, browserId, Utf8(requestUrl));
 }
 
@@ -150,14 +132,11 @@ std::vector<HostEvent> HostEventRecorder::Events() {
 std::vector<HostEvent> HostEventRecorder::EventsNamed(const std::string& name) {
   std::vector<HostEvent> named;
   for (const HostEvent& event : Events())
-    if (event.name == name)
-      named.push_back(event);
+    if (event.name == name) named.push_back(event);
   return named;
 }
 
-int HostEventRecorder::Count(const std::string& name) {
-  return static_cast<int>(EventsNamed(name).size());
-}
+int HostEventRecorder::Count(const std::string& name) { return static_cast<int>(EventsNamed(name).size()); }
 
 bool HostEventRecorder::WaitFor(const std::string& name, int count, DWORD timeoutMs) {
   return PumpUntil([&] { return Count(name) >= count; }, timeoutMs);

@@ -21,7 +21,7 @@ struct HostEvent {
 
 // Called on the library's main thread and CEF's UI and IO threads; owned by the test.
 class HostEventRecorder : public QvCefSdk::IQvBrowserEvent {
-public:
+ public:
   void OnReserved() override;
   void OnBroserCreated(HWND hwnd, int browserId) override;
   void OnBrowserClosing(HWND hwnd, int browserId) override;
@@ -65,7 +65,7 @@ public:
   // The last event of that name; an empty event when none came.
   HostEvent Last(const std::string& name);
 
-private:
+ private:
   HostEvent Record(const char* name, HWND hwnd, int browserId, const std::string& detail);
   static bool Answer(const std::function<bool(const HostEvent&)>& answer, const HostEvent& event);
 

@@ -22,7 +22,8 @@ namespace {
 const char kInputPage[] =
     "<html><head><title>osr page</title></head><body style=\"background-color:#00c000\">osr"
     "<script>"
-    "document.onmousedown = function (e) { document.title = 'down ' + e.detail + ' at ' + e.clientX + ',' + e.clientY; };"
+    "document.onmousedown = function (e) { document.title = 'down ' + e.detail + ' at ' + e.clientX + ',' + e.clientY; "
+    "};"
     "document.onkeydown = function (e) { document.title = 'key ' + e.keyCode; };"
     "</script></body></html>";
 
@@ -31,7 +32,7 @@ LPARAM PointParam(int x, int y) {
 }
 
 class OsrWeb : public testing::Test {
-protected:
+ protected:
   void TearDown() override {
     if (IsWindow(host_) && sink_.Count("OnBroserCreated") > sink_.Count("OnBrowserClosed")) {
       PostMessageW(host_, WM_CLOSE, 0, 0);
@@ -95,8 +96,7 @@ TEST_F(OsrWeb, EveryEventNamesTheLayeredHostWindowOnItsThread) {
   const int id = BrowserId();
   bool created = false;
   for (const HostEvent& event : events) {
-    if (event.name == "OnBeforeResourceLoad" || event.name == "OnResourceLoadComplete")
-      continue;
+    if (event.name == "OnBeforeResourceLoad" || event.name == "OnResourceLoadComplete") continue;
     created = created || event.name == "OnBroserCreated";
     // A decision asked on CEF's UI thread before the main thread has heard of the browser may name no window yet.
     const bool mayNameNone = event.name == "OnBeforeBrowse" && !created;
@@ -126,8 +126,7 @@ TEST_F(OsrWeb, ThePageIsPaintedIntoTheLayeredWindowAtItsPlace) {
 TEST_F(OsrWeb, TheWindowClassTakesTheTransparentColourGivenFirst) {
   Open(WritePage(L"osr_colour.html", kInputPage));
   LOGBRUSH brush = {};
-  ASSERT_TRUE(GetObjectW(reinterpret_cast<HBRUSH>(GetClassLongPtrW(host_, GCLP_HBRBACKGROUND)), sizeof(brush),
-                         &brush));
+  ASSERT_TRUE(GetObjectW(reinterpret_cast<HBRUSH>(GetClassLongPtrW(host_, GCLP_HBRBACKGROUND)), sizeof(brush), &brush));
   EXPECT_EQ(brush.lbColor, RGB(0x12, 0x34, 0x56));
   EXPECT_EQ(QvCefSdk::set_osr_transparent_color(0xABCDEF), 0xABCDEF);
   GetObjectW(reinterpret_cast<HBRUSH>(GetClassLongPtrW(host_, GCLP_HBRBACKGROUND)), sizeof(brush), &brush);
@@ -147,8 +146,7 @@ TEST_F(OsrWeb, QuickClicksAtOnePlaceCountUpToThree) {
                  "<html><body><script>var counts = [];"
                  "document.onmousedown = function (e) { counts.push(e.detail); document.title = counts.join(','); };"
                  "</script></body></html>"));
-  for (int i = 0; i < 5; ++i)
-    Click(60, 60);
+  for (int i = 0; i < 5; ++i) Click(60, 60);
   EXPECT_TRUE(WaitForTitle("1,2,3,3,3"));
   // Another button starts a new series, and so does a press farther away than half the double-click size.
   PostMessageW(host_, WM_RBUTTONDOWN, MK_RBUTTON, PointParam(60, 60));
@@ -174,8 +172,7 @@ TEST_F(OsrWeb, WheelOverTheWindowScrollsThePageAndShiftMakesItHorizontal) {
   wheel(300, 250);
   EXPECT_TRUE(WaitForTitle("wheel 0 -120"));
   int wheels = 0;
-  for (const HostEvent& event : sink_.EventsNamed("OnTitleChange"))
-    wheels += event.detail.rfind("wheel", 0) == 0;
+  for (const HostEvent& event : sink_.EventsNamed("OnTitleChange")) wheels += event.detail.rfind("wheel", 0) == 0;
   EXPECT_EQ(wheels, 1);
 
   auto setShift = [](bool down) {
@@ -235,12 +232,11 @@ TEST_F(OsrWeb, BrowserOperationsThroughTheHostWindowAnswerZeroOrOne) {
   const int id = BrowserId();
   EXPECT_EQ(QvCefSdk::sync_op_browser(host_, id, QvCefSdk::eBrowserOp_can_go_back, 0), 0);
   EXPECT_EQ(QvCefSdk::sync_op_browser(host_, id, QvCefSdk::eBrowserOp_get_host_hwnd, 0), 1);
-  EXPECT_EQ(QvCefSdk::sync_op_browser(host_, id, QvCefSdk::eBrowserOp_navigate,
-                                      reinterpret_cast<LPARAM>(second.c_str())),
-            1);
+  EXPECT_EQ(
+      QvCefSdk::sync_op_browser(host_, id, QvCefSdk::eBrowserOp_navigate, reinterpret_cast<LPARAM>(second.c_str())), 1);
   ASSERT_TRUE(WaitForTitle("second"));
-  EXPECT_TRUE(PumpUntil(
-      [&] { return QvCefSdk::sync_op_browser(host_, id, QvCefSdk::eBrowserOp_can_go_back, 0) == 1; }, 5000));
+  EXPECT_TRUE(
+      PumpUntil([&] { return QvCefSdk::sync_op_browser(host_, id, QvCefSdk::eBrowserOp_can_go_back, 0) == 1; }, 5000));
 }
 
 TEST_F(OsrWeb, ViewOfNoWidthIsOneUnitWide) {
@@ -281,8 +277,7 @@ TEST_F(OsrWeb, PopupWidgetIsDrawnOverTheViewWithoutResizingTheWindow) {
     ScreenCapture capture(below);
     for (int y = below.top; y < below.bottom; ++y)
       for (int x = below.left; x < below.right; ++x)
-        if (capture.At(x, y) != 0xFFFFFF)
-          return true;
+        if (capture.At(x, y) != 0xFFFFFF) return true;
     return false;
   };
   ASSERT_TRUE(PumpUntil([&] { return !drawnBelow(); }, 3000));

@@ -22,13 +22,11 @@ const uint32_t kGreen = 0x00FF00;
 // Premultiplied BGRA, rows top to bottom, as CEF paints: one colour, or fully transparent.
 struct Frame {
   Frame(int w, int h, uint32_t rgb, uint8_t alpha = 255) : width(w), height(h), pixels(size_t(w) * h) {
-    for (uint32_t& pixel : pixels)
-      pixel = alpha ? (0xFF000000u | rgb) : 0;
+    for (uint32_t& pixel : pixels) pixel = alpha ? (0xFF000000u | rgb) : 0;
   }
   void FillColumns(int from, int to, uint32_t argb) {
     for (int y = 0; y < height; ++y)
-      for (int x = from; x < to; ++x)
-        pixels[size_t(y) * width + x] = argb;
+      for (int x = from; x < to; ++x) pixels[size_t(y) * width + x] = argb;
   }
   int width;
   int height;
@@ -48,11 +46,12 @@ LRESULT CALLBACK GreenProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 class Painter : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
-    backdrop_ = CreateTestWindow(L"painter_backdrop", WS_EX_TOOLWINDOW, WS_POPUP | WS_VISIBLE, nullptr, RECT{80, 80, 1000, 800}, GreenProc);
+    backdrop_ = CreateTestWindow(L"painter_backdrop", WS_EX_TOOLWINDOW, WS_POPUP | WS_VISIBLE, nullptr,
+                                 RECT{80, 80, 1000, 800}, GreenProc);
     layered_ = CreateTestWindow(L"painter_layered", WS_EX_LAYERED | WS_EX_TOOLWINDOW, WS_POPUP | WS_VISIBLE, nullptr,
-                                 RECT{100, 100, 300, 250});
+                                RECT{100, 100, 300, 250});
     ASSERT_TRUE(backdrop_ && layered_);
     SetWindowPos(layered_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     painter_.reset(new OsrRenderHandlerWinGL(OsrRenderSettings(), layered_));

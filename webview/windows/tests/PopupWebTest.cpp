@@ -19,9 +19,7 @@ namespace {
 
 const char kTitledPage[] = "<html><head><title>popup page</title></head><body>popup page</body></html>";
 
-LPARAM PointParam(int x, int y) {
-  return (static_cast<LPARAM>(y) << 16) | static_cast<LPARAM>(x);
-}
+LPARAM PointParam(int x, int y) { return (static_cast<LPARAM>(y) << 16) | static_cast<LPARAM>(x); }
 
 // Every task posted to CEF's UI thread before this call has run when it returns.
 void FlushUiThread() {
@@ -29,7 +27,7 @@ void FlushUiThread() {
 }
 
 class PopupWeb : public testing::Test {
-protected:
+ protected:
   void TearDown() override {
     App().popupSink = nullptr;
     if (IsWindow(top_) && sink_.Count("OnBroserCreated") > sink_.Count("OnBrowserClosed")) {
@@ -41,8 +39,7 @@ protected:
   void Open(const std::wstring& url, bool visible = true, const wchar_t* title = L"asked title") {
     // The window text before the page can have changed it.
     sink_.onRecord = [this](const HostEvent& event) {
-      if (event.name != "OnAfterCreated")
-        return;
+      if (event.name != "OnAfterCreated") return;
       wchar_t text[128] = {};
       GetWindowTextW(event.hwnd, text, 128);
       initialText_ = text;
@@ -153,7 +150,8 @@ TEST_F(PopupWeb, PopupOfItsPageIsOpenedByTheLibraryWhenTheHostDeclines) {
   WritePage(L"pop_nested_target.html", "<html><head><title>nested</title></head></html>");
   HostEventRecorder nestedSink;
   App().popupSink = &nestedSink;
-  Open(WritePage(L"pop_nested.html", "<html><body><script>window.open('pop_nested_target.html');</script></body></html>"));
+  Open(WritePage(L"pop_nested.html",
+                 "<html><body><script>window.open('pop_nested_target.html');</script></body></html>"));
   ASSERT_TRUE(sink_.WaitFor("OnBeforePopup"));
   EXPECT_EQ(sink_.Last("OnBeforePopup").hwnd, top_);
   ASSERT_TRUE(nestedSink.WaitFor("OnTitleChange"));

@@ -17,10 +17,8 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
-    if (done())
-      return true;
-    if (GetTickCount() - start >= timeoutMs)
-      return done();
+    if (done()) return true;
+    if (GetTickCount() - start >= timeoutMs) return done();
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }
 }
@@ -31,7 +29,7 @@ inline void PumpFor(DWORD ms) {
 
 // The screen's pixels in `rect` as 0x00RRGGBB, rows top to bottom.
 class ScreenCapture {
-public:
+ public:
   explicit ScreenCapture(const RECT& rect) : left_(rect.left), top_(rect.top), width_(rect.right - rect.left) {
     const int height = rect.bottom - rect.top;
     pixels_.resize(static_cast<size_t>(width_) * height);
@@ -45,8 +43,7 @@ public:
     BitBlt(memory, 0, 0, width_, height, screen, rect.left, rect.top, SRCCOPY);
     GdiFlush();
     const auto* source = static_cast<const uint32_t*>(bits);
-    for (size_t i = 0; i < pixels_.size(); ++i)
-      pixels_[i] = source[i] & 0xFFFFFF;
+    for (size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = source[i] & 0xFFFFFF;
     SelectObject(memory, old);
     DeleteObject(dib);
     DeleteDC(memory);
@@ -56,7 +53,7 @@ public:
   // The pixel at screen position (x, y).
   uint32_t At(int x, int y) const { return pixels_[static_cast<size_t>(y - top_) * width_ + (x - left_)]; }
 
-private:
+ private:
   int left_;
   int top_;
   int width_;

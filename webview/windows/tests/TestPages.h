@@ -24,14 +24,13 @@ inline std::wstring WritePage(const std::wstring& name, const std::string& html)
   std::ofstream(path.c_str(), std::ios::binary) << html;
   std::wstring url = L"file:///" + path;
   for (wchar_t& c : url)
-    if (c == L'\\')
-      c = L'/';
+    if (c == L'\\') c = L'/';
   return url;
 }
 
 inline std::string Utf8Of(const std::wstring& text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                       nullptr, nullptr);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string utf8(size, '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &utf8[0], size, nullptr, nullptr);
   return utf8;

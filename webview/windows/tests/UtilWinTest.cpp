@@ -37,20 +37,18 @@ TEST(Clock, CountsMicrosecondsForward) {
 
 // The calling thread's key states for one test: keys held and keys toggled on.
 class KeyState : public testing::Test {
-protected:
+ protected:
   void SetUp() override { GetKeyboardState(saved_); }
   void TearDown() override { SetKeyboardState(saved_); }
 
   void Set(std::vector<int> held, std::vector<int> toggled = {}) {
     BYTE keys[256] = {};
-    for (int key : held)
-      keys[key] = 0x80;
-    for (int key : toggled)
-      keys[key] |= 0x01;
+    for (int key : held) keys[key] = 0x80;
+    for (int key : toggled) keys[key] |= 0x01;
     ASSERT_TRUE(SetKeyboardState(keys));
   }
 
-private:
+ private:
   BYTE saved_[256] = {};
 };
 
@@ -110,8 +108,7 @@ HWND CreateTopWindow() {
 
 bool CandidateArea(HWND hwnd, RECT* area) {
   HIMC context = ImmGetContext(hwnd);
-  if (!context)
-    return false;
+  if (!context) return false;
   CANDIDATEFORM form = {};
   const bool read = ImmGetCandidateWindow(context, 0, &form) && form.dwStyle == CFS_EXCLUDE;
   *area = form.rcArea;
@@ -126,8 +123,7 @@ TEST(OsrImeHandler, PlacesCandidateWindowAtFirstComposedCharacterOnlyWithFocus) 
   HWND other = CreateTopWindow();
   ASSERT_TRUE(ime_window && other);
   OsrImeHandlerWin ime(ime_window);
-  if (!ImmGetContext(ime_window))
-    GTEST_SKIP() << "no input context for a window here";
+  if (!ImmGetContext(ime_window)) GTEST_SKIP() << "no input context for a window here";
 
   SetForegroundWindow(other);
   SetFocus(other);

@@ -77,8 +77,7 @@ namespace {
 
 BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM param) {
   auto* search = reinterpret_cast<std::pair<const std::function<bool(HWND)>*, HWND>*>(param);
-  if (!(*search->first)(hwnd))
-    return TRUE;
+  if (!(*search->first)(hwnd)) return TRUE;
   search->second = hwnd;
   return FALSE;
 }
@@ -100,16 +99,14 @@ DragTap::DragTap(HWND hwnd) : m_hwnd(hwnd) {
 }
 
 DragTap::~DragTap() {
-  if (!IsWindow(m_hwnd))
-    return;
+  if (!IsWindow(m_hwnd)) return;
   SetWindowLongPtrW(m_hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previous));
   RemovePropW(m_hwnd, L"test_drag_tap");
 }
 
 LRESULT CALLBACK DragTap::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* tap = static_cast<DragTap*>(GetPropW(hwnd, L"test_drag_tap"));
-  if (!tap)
-    return DefWindowProcW(hwnd, message, wParam, lParam);
+  if (!tap) return DefWindowProcW(hwnd, message, wParam, lParam);
   if (message == WM_NCLBUTTONDOWN && wParam == HTCAPTION) {
     ++tap->m_drags;
     return 0;

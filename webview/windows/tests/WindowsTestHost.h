@@ -12,7 +12,7 @@
 
 // The host application object given to __init_ex; its popup sink is the test's to set.
 class TestApp : public QvCefSdk::IQvBrowserAppEvent {
-public:
+ public:
   QvCefSdk::IQvBrowserEvent* GetPopupEventSink() override { return popupSink.load(); }
   std::atomic<QvCefSdk::IQvBrowserEvent*> popupSink{nullptr};
 };
@@ -31,26 +31,26 @@ CefRefPtr<CefBrowser> BrowserOf(int browserId);
 // A visible top-level window of the test thread that records the drag messages it receives (WM_NCLBUTTONDOWN
 // with HTCAPTION, not passed on, so no move loop starts in a test).
 class HostWindow {
-public:
+ public:
   HostWindow(int x, int y, int width, int height);
   ~HostWindow();
   HWND hwnd() const { return m_hwnd; }
   int DragCount() const;
   POINT LastDragPoint() const;
 
-private:
+ private:
   HWND m_hwnd;
 };
 
 // Drag messages that reach a library window (WM_NCLBUTTONDOWN with HTCAPTION), counted by a subclass that the
 // test puts in front of the library's, as a host may; they are not passed on, so no move loop starts.
 class DragTap {
-public:
+ public:
   explicit DragTap(HWND hwnd);
   ~DragTap();
   int Drags() const { return m_drags; }
 
-private:
+ private:
   static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   HWND m_hwnd;
   WNDPROC m_previous = nullptr;

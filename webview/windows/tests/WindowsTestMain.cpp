@@ -26,10 +26,9 @@ void ShutDownLibrary() {
   wcex.hInstance = GetModuleHandleW(nullptr);
   wcex.lpszClassName = L"windows_test_close_notice";
   RegisterClassExW(&wcex);
-  HWND notice = CreateWindowExW(0, wcex.lpszClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                wcex.hInstance, nullptr);
-  if (!QvCefSdk::close_all(notice))
-    PumpUntil([&] { return GetWindowLongPtrW(notice, GWLP_USERDATA) == 1; }, 10000);
+  HWND notice =
+      CreateWindowExW(0, wcex.lpszClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wcex.hInstance, nullptr);
+  if (!QvCefSdk::close_all(notice)) PumpUntil([&] { return GetWindowLongPtrW(notice, GWLP_USERDATA) == 1; }, 10000);
   DestroyWindow(notice);
   QvCefSdk::un_initialize();
 }
@@ -38,8 +37,7 @@ void ShutDownLibrary() {
 
 int main(int argc, char** argv) {
   int result = QvCefSdk::__init_ex(&App(), nullptr, true, QvCefSdk::SDK_VERSION);
-  if (result >= 0)
-    return result;
+  if (result >= 0) return result;
   MainThreadId();
   // Read once, when the first windowless window of the process registers its class.
   QvCefSdk::set_osr_transparent_color(kOsrTransparentColor);

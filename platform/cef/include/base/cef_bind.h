@@ -189,8 +189,7 @@ class BindState<kOnce, Functor, BoundTuple, R, TypeList<Unbound...>> : public Ca
   BindState(Functor f, BoundTuple bound) : functor_(std::move(f)), bound_(std::move(bound)) {}
 
   R Run(Unbound&&... unbound) override {
-    return Invoke(std::make_index_sequence<std::tuple_size<BoundTuple>::value>(),
-                  std::forward<Unbound>(unbound)...);
+    return Invoke(std::make_index_sequence<std::tuple_size<BoundTuple>::value>(), std::forward<Unbound>(unbound)...);
   }
   bool IsCancelled() const override {
     if constexpr (FunctorTraits<Functor>::kIsMethod) {

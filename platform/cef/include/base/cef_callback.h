@@ -90,8 +90,7 @@ class RepeatingAsOnce : public CallableBase<R, Args...> {
 
 template <typename R, typename... Args>
 OnceCallback<R(Args...)>::OnceCallback(RepeatingCallback<R(Args...)> repeating) {
-  if (repeating)
-    callable_ = std::make_unique<internal::RepeatingAsOnce<R, Args...>>(std::move(repeating));
+  if (repeating) callable_ = std::make_unique<internal::RepeatingAsOnce<R, Args...>>(std::move(repeating));
 }
 
 }  // namespace base

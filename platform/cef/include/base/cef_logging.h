@@ -61,12 +61,15 @@ inline bool LogIsOn(LogSeverity severity) { return severity >= cef_get_min_log_l
 #define CEF_LOG_SEVERITY_0 CEF_LOG_SEVERITY_ERROR
 
 #define LOG_IS_ON(severity) ::cef::logging::LogIsOn(CEF_LOG_SEVERITY_##severity)
-#define LOG(severity)                                                                          \
+#define LOG(severity)                                                                                   \
   CEF_LAZY_STREAM(::cef::logging::LogMessage(__FILE__, __LINE__, CEF_LOG_SEVERITY_##severity).stream(), \
                   LOG_IS_ON(severity))
-#define LOG_IF(severity, condition) CEF_LAZY_STREAM(::cef::logging::LogMessage(__FILE__, __LINE__, CEF_LOG_SEVERITY_##severity).stream(), LOG_IS_ON(severity) && (condition))
-#define VLOG(level) \
-  CEF_LAZY_STREAM(::cef::logging::LogMessage(__FILE__, __LINE__, -(level)).stream(), -(level) >= cef_get_min_log_level())
+#define LOG_IF(severity, condition)                                                                     \
+  CEF_LAZY_STREAM(::cef::logging::LogMessage(__FILE__, __LINE__, CEF_LOG_SEVERITY_##severity).stream(), \
+                  LOG_IS_ON(severity) && (condition))
+#define VLOG(level)                                                                  \
+  CEF_LAZY_STREAM(::cef::logging::LogMessage(__FILE__, __LINE__, -(level)).stream(), \
+                  -(level) >= cef_get_min_log_level())
 #define CHECK(condition) \
   CEF_LAZY_STREAM(::cef::logging::LogMessage(__FILE__, __LINE__, #condition).stream(), !(condition))
 #define CHECK_EQ(a, b) CHECK((a) == (b))
@@ -78,8 +81,10 @@ inline bool LogIsOn(LogSeverity severity) { return severity >= cef_get_min_log_l
 
 #ifdef NDEBUG
 #define DCHECK_IS_ON() 0
-#define DLOG(severity) CEF_LAZY_STREAM(::cef::logging::LogMessage(__FILE__, __LINE__, CEF_LOG_SEVERITY_##severity).stream(), false)
-#define DCHECK(condition) CEF_LAZY_STREAM(::cef::logging::LogMessage(__FILE__, __LINE__, #condition).stream(), false && !(condition))
+#define DLOG(severity) \
+  CEF_LAZY_STREAM(::cef::logging::LogMessage(__FILE__, __LINE__, CEF_LOG_SEVERITY_##severity).stream(), false)
+#define DCHECK(condition) \
+  CEF_LAZY_STREAM(::cef::logging::LogMessage(__FILE__, __LINE__, #condition).stream(), false && !(condition))
 #else
 #define DCHECK_IS_ON() 1
 #define DLOG(severity) LOG(severity)

@@ -37,11 +37,26 @@ class CefString {
 
   CefString& operator=(const CefString& other);
   CefString& operator=(CefString&& other) noexcept;
-  CefString& operator=(const std::string& utf8) { FromString(utf8); return *this; }
-  CefString& operator=(const char* utf8) { FromString(utf8 ? std::string(utf8) : std::string()); return *this; }
-  CefString& operator=(const std::wstring& text) { FromWString(text); return *this; }
-  CefString& operator=(const wchar_t* text) { FromWString(text ? std::wstring(text) : std::wstring()); return *this; }
-  CefString& operator=(const std::u16string& text) { FromString16(text); return *this; }
+  CefString& operator=(const std::string& utf8) {
+    FromString(utf8);
+    return *this;
+  }
+  CefString& operator=(const char* utf8) {
+    FromString(utf8 ? std::string(utf8) : std::string());
+    return *this;
+  }
+  CefString& operator=(const std::wstring& text) {
+    FromWString(text);
+    return *this;
+  }
+  CefString& operator=(const wchar_t* text) {
+    FromWString(text ? std::wstring(text) : std::wstring());
+    return *this;
+  }
+  CefString& operator=(const std::u16string& text) {
+    FromString16(text);
+    return *this;
+  }
 
   const char16* c_str() const;
   size_t length() const;
@@ -50,7 +65,7 @@ class CefString {
   void clear();
   int compare(const CefString& other) const;
 
-  std::string ToString() const;      // UTF-8
+  std::string ToString() const;  // UTF-8
   std::wstring ToWString() const;
   std::u16string ToString16() const;
   bool FromString(const std::string& utf8);

@@ -17,7 +17,7 @@ typedef uint32_t cef_color_t;
 #define CefColorGetR(color) (((color) >> 16) & 0xFF)
 #define CefColorGetG(color) (((color) >> 8) & 0xFF)
 #define CefColorGetB(color) (((color) >> 0) & 0xFF)
-#define CefColorSetARGB(a, r, g, b)                                                      \
+#define CefColorSetARGB(a, r, g, b)                                                              \
   static_cast<cef_color_t>((static_cast<unsigned>(a) << 24) | (static_cast<unsigned>(r) << 16) | \
                            (static_cast<unsigned>(g) << 8) | (static_cast<unsigned>(b) << 0))
 

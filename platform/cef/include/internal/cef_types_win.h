@@ -12,4 +12,3 @@ typedef MSG* cef_event_handle_t;
 #define kNullWindowHandle nullptr
 #define kNullCursorHandle nullptr
 #define kNullEventHandle nullptr
-

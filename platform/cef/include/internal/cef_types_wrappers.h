@@ -102,27 +102,27 @@ void ClearStrings(Struct& s, Members... members) {
 }
 }  // namespace cef_internal
 
-#define CEF_STRUCT_WRAPPER(Name, Base, ...)                                          \
-  class Name : public Base {                                                         \
-   public:                                                                           \
-    Name() : Base{} { this->size = sizeof(Base); }                                   \
-    Name(const Base& r) : Base{} { *this = r; }                                      \
-    Name(const Name& r) : Name(static_cast<const Base&>(r)) {}                       \
-    ~Name() { cef_internal::ClearStrings<Base>(*this, __VA_ARGS__); }                \
-    Name& operator=(const Base& r) {                                                 \
-      if (&r != this) cef_internal::CopyStruct<Base>(r, *this, __VA_ARGS__);         \
-      return *this;                                                                  \
-    }                                                                                \
-    Name& operator=(const Name& r) { return *this = static_cast<const Base&>(r); }   \
+#define CEF_STRUCT_WRAPPER(Name, Base, ...)                                        \
+  class Name : public Base {                                                       \
+   public:                                                                         \
+    Name() : Base{} { this->size = sizeof(Base); }                                 \
+    Name(const Base& r) : Base{} { *this = r; }                                    \
+    Name(const Name& r) : Name(static_cast<const Base&>(r)) {}                     \
+    ~Name() { cef_internal::ClearStrings<Base>(*this, __VA_ARGS__); }              \
+    Name& operator=(const Base& r) {                                               \
+      if (&r != this) cef_internal::CopyStruct<Base>(r, *this, __VA_ARGS__);       \
+      return *this;                                                                \
+    }                                                                              \
+    Name& operator=(const Name& r) { return *this = static_cast<const Base&>(r); } \
   }
 
 CEF_STRUCT_WRAPPER(CefSettings, cef_settings_t, &cef_settings_t::browser_subprocess_path,
-                   &cef_settings_t::framework_dir_path, &cef_settings_t::main_bundle_path,
-                   &cef_settings_t::cache_path, &cef_settings_t::root_cache_path, &cef_settings_t::user_data_path,
-                   &cef_settings_t::user_agent, &cef_settings_t::user_agent_product, &cef_settings_t::locale,
-                   &cef_settings_t::log_file, &cef_settings_t::javascript_flags,
-                   &cef_settings_t::resources_dir_path, &cef_settings_t::locales_dir_path,
-                   &cef_settings_t::accept_language_list, &cef_settings_t::cookieable_schemes_list);
+                   &cef_settings_t::framework_dir_path, &cef_settings_t::main_bundle_path, &cef_settings_t::cache_path,
+                   &cef_settings_t::root_cache_path, &cef_settings_t::user_data_path, &cef_settings_t::user_agent,
+                   &cef_settings_t::user_agent_product, &cef_settings_t::locale, &cef_settings_t::log_file,
+                   &cef_settings_t::javascript_flags, &cef_settings_t::resources_dir_path,
+                   &cef_settings_t::locales_dir_path, &cef_settings_t::accept_language_list,
+                   &cef_settings_t::cookieable_schemes_list);
 
 CEF_STRUCT_WRAPPER(CefBrowserSettings, cef_browser_settings_t, &cef_browser_settings_t::standard_font_family,
                    &cef_browser_settings_t::fixed_font_family, &cef_browser_settings_t::serif_font_family,
@@ -133,13 +133,13 @@ class CefCookie : public cef_cookie_t {
   CefCookie() : cef_cookie_t{} {}
   CefCookie(const CefCookie& r) : cef_cookie_t{} { *this = r; }
   ~CefCookie() {
-    cef_internal::ClearStrings<cef_cookie_t>(*this, &cef_cookie_t::name, &cef_cookie_t::value,
-                                             &cef_cookie_t::domain, &cef_cookie_t::path);
+    cef_internal::ClearStrings<cef_cookie_t>(*this, &cef_cookie_t::name, &cef_cookie_t::value, &cef_cookie_t::domain,
+                                             &cef_cookie_t::path);
   }
   CefCookie& operator=(const CefCookie& r) {
     if (&r != this)
-      cef_internal::CopyStruct<cef_cookie_t>(r, *this, &cef_cookie_t::name, &cef_cookie_t::value,
-                                             &cef_cookie_t::domain, &cef_cookie_t::path);
+      cef_internal::CopyStruct<cef_cookie_t>(r, *this, &cef_cookie_t::name, &cef_cookie_t::value, &cef_cookie_t::domain,
+                                             &cef_cookie_t::path);
     return *this;
   }
 };

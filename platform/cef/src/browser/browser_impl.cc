@@ -225,8 +225,10 @@ void BrowserImpl::CloseBrowser(bool force_close) {
       // Only a close that the client took over (DoClose answered true) can be asked for again.
       if (!close_handled_by_client_) return;
       close_handled_by_client_ = false;
-      if (windowless_) DestroyBrowser();
-      else PostMessageW(GetAncestor(view_->window_handle(), GA_ROOT), WM_CLOSE, 0, 0);
+      if (windowless_)
+        DestroyBrowser();
+      else
+        PostMessageW(GetAncestor(view_->window_handle(), GA_ROOT), WM_CLOSE, 0, 0);
       return;
     }
     close_state_ = CloseState::kClosing;
@@ -236,8 +238,10 @@ void BrowserImpl::CloseBrowser(bool force_close) {
       close_handled_by_client_ = true;
       return;
     }
-    if (windowless_) DestroyBrowser();
-    else PostMessageW(GetAncestor(view_->window_handle(), GA_ROOT), WM_CLOSE, 0, 0);
+    if (windowless_)
+      DestroyBrowser();
+    else
+      PostMessageW(GetAncestor(view_->window_handle(), GA_ROOT), WM_CLOSE, 0, 0);
   });
   (void)force_close;  // no beforeunload handlers run here, so forced and normal closes are alike
 }
@@ -407,12 +411,10 @@ void BrowserImpl::NotifyMoveOrResizeStarted() {
   });
 }
 
-CefRefPtr<CefRenderHandler> BrowserImpl::render_handler() {
-  return client_ ? client_->GetRenderHandler() : nullptr;
-}
+CefRefPtr<CefRenderHandler> BrowserImpl::render_handler() { return client_ ? client_->GetRenderHandler() : nullptr; }
 
-void BrowserImpl::ImeSetComposition(const CefString& text, const std::vector<CefCompositionUnderline>&,
-                                    const CefRange&, const CefRange& selection_range) {
+void BrowserImpl::ImeSetComposition(const CefString& text, const std::vector<CefCompositionUnderline>&, const CefRange&,
+                                    const CefRange& selection_range) {
   size_t length = text.length();
   OnUI(this, [this, length, selection_range] {
     CefRefPtr<CefRenderHandler> handler = render_handler();
@@ -471,19 +473,18 @@ CefRefPtr<FrameImpl> BrowserImpl::FindFrameOnUI(int64 id) {
 
 }  // namespace cefimpl
 
-bool CefBrowserHost::CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
-                                   const CefString& url, const CefBrowserSettings& settings,
-                                   CefRefPtr<CefDictionaryValue> extra_info, CefRefPtr<CefRequestContext>) {
+bool CefBrowserHost::CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client, const CefString& url,
+                                   const CefBrowserSettings& settings, CefRefPtr<CefDictionaryValue> extra_info,
+                                   CefRefPtr<CefRequestContext>) {
   if (!cefimpl::BrowserImpl::CanCreate(windowInfo, client)) return false;
   CefWindowInfo info = windowInfo;
   CefBrowserSettings browser_settings = settings;
   CefString start = url;
-  return CefPostTask(TID_UI, base::BindOnce(
-                                 [](CefWindowInfo i, CefRefPtr<CefClient> c, CefString u, CefBrowserSettings s,
-                                    CefRefPtr<CefDictionaryValue> e) {
-                                   cefimpl::BrowserImpl::Create(i, c, u, s, e, nullptr);
-                                 },
-                                 info, client, start, browser_settings, extra_info));
+  return CefPostTask(
+      TID_UI,
+      base::BindOnce([](CefWindowInfo i, CefRefPtr<CefClient> c, CefString u, CefBrowserSettings s,
+                        CefRefPtr<CefDictionaryValue> e) { cefimpl::BrowserImpl::Create(i, c, u, s, e, nullptr); },
+                     info, client, start, browser_settings, extra_info));
 }
 
 CefRefPtr<CefBrowser> CefBrowserHost::CreateBrowserSync(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,

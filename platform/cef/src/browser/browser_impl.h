@@ -125,8 +125,8 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   enum MouseKind { kMouseDown = 0, kMouseUp = 1, kMouseMove = 2, kMouseWheel = 3, kMouseLeave = 4 };
 
  private:
-  BrowserImpl(int id, const CefWindowInfo& window_info, CefRefPtr<CefClient> client,
-              const CefBrowserSettings& settings, CefRefPtr<CefDictionaryValue> extra_info, BrowserImpl* opener);
+  BrowserImpl(int id, const CefWindowInfo& window_info, CefRefPtr<CefClient> client, const CefBrowserSettings& settings,
+              CefRefPtr<CefDictionaryValue> extra_info, BrowserImpl* opener);
   ~BrowserImpl() override;
 
   enum class CloseState { kOpen, kClosing, kDestroyed };

@@ -13,15 +13,20 @@ constexpr int kDragThresholdPx = 5;
 
 template <typename F>
 void RunOnUI(CefRefPtr<BrowserImpl> browser, F f) {
-  if (CefCurrentlyOn(TID_UI)) f();
-  else CefPostTask(TID_UI, base::BindOnce([](CefRefPtr<BrowserImpl>, F g) { g(); }, browser, std::move(f)));
+  if (CefCurrentlyOn(TID_UI))
+    f();
+  else
+    CefPostTask(TID_UI, base::BindOnce([](CefRefPtr<BrowserImpl>, F g) { g(); }, browser, std::move(f)));
 }
 
 UINT MessageOf(const CefKeyEvent& event) {
   switch (event.type) {
-    case KEYEVENT_KEYUP: return event.is_system_key ? WM_SYSKEYUP : WM_KEYUP;
-    case KEYEVENT_CHAR: return event.is_system_key ? WM_SYSCHAR : WM_CHAR;
-    default: return event.is_system_key ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    case KEYEVENT_KEYUP:
+      return event.is_system_key ? WM_SYSKEYUP : WM_KEYUP;
+    case KEYEVENT_CHAR:
+      return event.is_system_key ? WM_SYSCHAR : WM_CHAR;
+    default:
+      return event.is_system_key ? WM_SYSKEYDOWN : WM_KEYDOWN;
   }
 }
 
@@ -31,8 +36,7 @@ void BrowserImpl::SendKeyEvent(const CefKeyEvent& event) {
   RunOnUI(this, [this, event] { HandleKey(event, nullptr); });
 }
 
-void BrowserImpl::SendMouseClickEvent(const CefMouseEvent& event, MouseButtonType type, bool mouseUp,
-                                      int clickCount) {
+void BrowserImpl::SendMouseClickEvent(const CefMouseEvent& event, MouseButtonType type, bool mouseUp, int clickCount) {
   RunOnUI(this, [this, event, type, mouseUp, clickCount] {
     if (close_state_ != CloseState::kOpen) return;
     float s = view_->scale();
@@ -54,8 +58,8 @@ void BrowserImpl::SendMouseWheelEvent(const CefMouseEvent& event, int deltaX, in
   RunOnUI(this, [this, event, deltaX, deltaY] {
     if (close_state_ != CloseState::kOpen) return;
     float s = view_->scale();
-    HandleMouse(kMouseWheel, static_cast<int>(event.x * s), static_cast<int>(event.y * s), MBT_LEFT, event.modifiers,
-                0, deltaX, deltaY);
+    HandleMouse(kMouseWheel, static_cast<int>(event.x * s), static_cast<int>(event.y * s), MBT_LEFT, event.modifiers, 0,
+                deltaX, deltaY);
   });
 }
 
@@ -90,14 +94,16 @@ void BrowserImpl::HandleMouse(int kind, int x, int y, cef_mouse_button_type_t bu
   if (kind == kMouseDown) {
     ++page_mouse_downs_;
     dragging_ = false, drag_cancelled_ = false;
-    if (button == MBT_LEFT && !href.empty()) pressed_link_ = href, press_point_ = POINT{x, y};
-    else pressed_link_.clear();
+    if (button == MBT_LEFT && !href.empty())
+      pressed_link_ = href, press_point_ = POINT{x, y};
+    else
+      pressed_link_.clear();
   }
   // Whether a release completes a click is decided now: the answers come later, after further input.
   bool completes_click = kind == kMouseUp && button == MBT_LEFT && !href.empty() && href == pressed_link_ &&
                          !dragging_ && !drag_cancelled_;
   if (kind == kMouseUp) pressed_link_.clear(), dragging_ = false;
-  PendingMouse pending{kind,       button, hit.frame_id, hit, hit.box ? *hit.box : LayoutBox(), hit.box != nullptr,
+  PendingMouse pending{kind,           button, hit.frame_id, hit, hit.box ? *hit.box : LayoutBox(), hit.box != nullptr,
                        completes_click};
   pending.hit.box = nullptr;  // the layout may change before the answer comes
   int sequence = ++input_sequence_;
@@ -136,8 +142,10 @@ void BrowserImpl::OnMouseEventAck(int sequence, bool prevented) {
     return;
   }
   CefRefPtr<FrameImpl> target = frame;
-  if (box.target == L"_top") target = main_frame_;
-  else if (box.target == L"_parent" && frame->parent()) target = frame->parent();
+  if (box.target == L"_top")
+    target = main_frame_;
+  else if (box.target == L"_parent" && frame->parent())
+    target = frame->parent();
   Navigate(target, box.href, NavigationKind::kNew, -1, TT_LINK, true, referrer);
 }
 
@@ -204,7 +212,8 @@ void BrowserImpl::OnKeyEventAck(int sequence, bool handled) {
   PendingKey pending = it->second;
   pending_keys_.erase(it);
   CefRefPtr<CefKeyboardHandler> keyboard = client_ ? client_->GetKeyboardHandler() : nullptr;
-  if (!handled && keyboard && close_state_ == CloseState::kOpen) keyboard->OnKeyEvent(this, pending.event, &pending.msg);
+  if (!handled && keyboard && close_state_ == CloseState::kOpen)
+    keyboard->OnKeyEvent(this, pending.event, &pending.msg);
 }
 
 }  // namespace cefimpl

@@ -16,20 +16,34 @@ namespace {
 
 const wchar_t* ErrorName(int error) {
   switch (error) {
-    case ERR_FAILED: return L"ERR_FAILED";
-    case ERR_ABORTED: return L"ERR_ABORTED";
-    case ERR_FILE_NOT_FOUND: return L"ERR_FILE_NOT_FOUND";
-    case ERR_TIMED_OUT: return L"ERR_TIMED_OUT";
-    case ERR_ACCESS_DENIED: return L"ERR_ACCESS_DENIED";
-    case ERR_CONNECTION_RESET: return L"ERR_CONNECTION_RESET";
-    case ERR_CONNECTION_REFUSED: return L"ERR_CONNECTION_REFUSED";
-    case ERR_NAME_NOT_RESOLVED: return L"ERR_NAME_NOT_RESOLVED";
-    case ERR_CONNECTION_TIMED_OUT: return L"ERR_CONNECTION_TIMED_OUT";
-    case ERR_INVALID_URL: return L"ERR_INVALID_URL";
-    case ERR_UNKNOWN_URL_SCHEME: return L"ERR_UNKNOWN_URL_SCHEME";
-    case ERR_TOO_MANY_REDIRECTS: return L"ERR_TOO_MANY_REDIRECTS";
-    case ERR_EMPTY_RESPONSE: return L"ERR_EMPTY_RESPONSE";
-    default: return L"ERR_FAILED";
+    case ERR_FAILED:
+      return L"ERR_FAILED";
+    case ERR_ABORTED:
+      return L"ERR_ABORTED";
+    case ERR_FILE_NOT_FOUND:
+      return L"ERR_FILE_NOT_FOUND";
+    case ERR_TIMED_OUT:
+      return L"ERR_TIMED_OUT";
+    case ERR_ACCESS_DENIED:
+      return L"ERR_ACCESS_DENIED";
+    case ERR_CONNECTION_RESET:
+      return L"ERR_CONNECTION_RESET";
+    case ERR_CONNECTION_REFUSED:
+      return L"ERR_CONNECTION_REFUSED";
+    case ERR_NAME_NOT_RESOLVED:
+      return L"ERR_NAME_NOT_RESOLVED";
+    case ERR_CONNECTION_TIMED_OUT:
+      return L"ERR_CONNECTION_TIMED_OUT";
+    case ERR_INVALID_URL:
+      return L"ERR_INVALID_URL";
+    case ERR_UNKNOWN_URL_SCHEME:
+      return L"ERR_UNKNOWN_URL_SCHEME";
+    case ERR_TOO_MANY_REDIRECTS:
+      return L"ERR_TOO_MANY_REDIRECTS";
+    case ERR_EMPTY_RESPONSE:
+      return L"ERR_EMPTY_RESPONSE";
+    default:
+      return L"ERR_FAILED";
   }
 }
 
@@ -96,8 +110,10 @@ void BrowserImpl::LoadUrlInFrame(CefRefPtr<FrameImpl> frame, const CefString& ur
     std::wstring resolved = base.empty() ? CanonicalUrl(target) : ResolveUrl(base, target);
     Navigate(frame, resolved.empty() ? target : resolved, NavigationKind::kNew, -1, TT_EXPLICIT, user_gesture, L"");
   };
-  if (CefCurrentlyOn(TID_UI)) run();
-  else CefPostTask(TID_UI, base::BindOnce([](CefRefPtr<BrowserImpl>, decltype(run) r) { r(); }, keep, run));
+  if (CefCurrentlyOn(TID_UI))
+    run();
+  else
+    CefPostTask(TID_UI, base::BindOnce([](CefRefPtr<BrowserImpl>, decltype(run) r) { r(); }, keep, run));
 }
 
 void BrowserImpl::SendToRenderer(CefRefPtr<FrameImpl> frame, CefRefPtr<CefProcessMessage> message) {
@@ -109,8 +125,10 @@ void BrowserImpl::SendToRenderer(CefRefPtr<FrameImpl> frame, CefRefPtr<CefProces
     if (renderer_alive_ && frame->IsValid())
       renderer_->Send(ipc::EncodeProcessMessage(m, ipc::MessageType::kProcessMessageToRenderer));
   };
-  if (CefCurrentlyOn(TID_UI)) run();
-  else CefPostTask(TID_UI, base::BindOnce([](CefRefPtr<BrowserImpl>, decltype(run) r) { r(); }, keep, run));
+  if (CefCurrentlyOn(TID_UI))
+    run();
+  else
+    CefPostTask(TID_UI, base::BindOnce([](CefRefPtr<BrowserImpl>, decltype(run) r) { r(); }, keep, run));
 }
 
 void BrowserImpl::ExecuteJavaScriptInFrame(CefRefPtr<FrameImpl> frame, const CefString& code, const CefString& url,
@@ -121,12 +139,14 @@ void BrowserImpl::ExecuteJavaScriptInFrame(CefRefPtr<FrameImpl> frame, const Cef
   auto run = [this, frame, m] {
     if (renderer_alive_ && frame->IsValid()) renderer_->Send(ipc::Encode(m));
   };
-  if (CefCurrentlyOn(TID_UI)) run();
-  else CefPostTask(TID_UI, base::BindOnce([](CefRefPtr<BrowserImpl>, decltype(run) r) { r(); }, keep, run));
+  if (CefCurrentlyOn(TID_UI))
+    run();
+  else
+    CefPostTask(TID_UI, base::BindOnce([](CefRefPtr<BrowserImpl>, decltype(run) r) { r(); }, keep, run));
 }
 
-void BrowserImpl::Navigate(CefRefPtr<FrameImpl> frame, const std::wstring& url, NavigationKind kind,
-                           int history_index, uint32 transition, bool user_gesture, const std::wstring& referrer) {
+void BrowserImpl::Navigate(CefRefPtr<FrameImpl> frame, const std::wstring& url, NavigationKind kind, int history_index,
+                           uint32 transition, bool user_gesture, const std::wstring& referrer) {
   if (close_state_ != CloseState::kOpen || !frame || !frame->IsValid()) return;
   Url parsed;
   if (!ParseUrl(url, &parsed)) {
@@ -256,7 +276,8 @@ void BrowserImpl::CommitDocument(CefRefPtr<FrameImpl> frame, const std::wstring&
       std::lock_guard<std::mutex> lock(lock_);
       main_frame_available_ = true;
     }
-    if (CefRefPtr<CefDisplayHandler> display = DisplayHandlerOf(client_)) display->OnAddressChange(this, frame.get(), url);
+    if (CefRefPtr<CefDisplayHandler> display = DisplayHandlerOf(client_))
+      display->OnAddressChange(this, frame.get(), url);
   }
   if (CefRefPtr<CefLoadHandler> load = LoadHandlerOf(client_))
     load->OnLoadStart(this, frame.get(), static_cast<cef_transition_type_t>(transition));
@@ -322,8 +343,10 @@ void BrowserImpl::OnScriptFetched(CefRefPtr<FrameImpl> frame, int64 navigation, 
   if (frame->load.navigation != navigation || index >= frame->load.scripts.size()) return;
   bool ok = result.error == 0 && result.status < 400;
   frame->load.script_ok[index] = ok;
-  if (ok) frame->load.scripts[index].code = DecodeText(result.body, result.charset);
-  else LOG(WARNING) << "script " << CefString(frame->load.scripts[index].src).ToString() << " not loaded";
+  if (ok)
+    frame->load.scripts[index].code = DecodeText(result.body, result.charset);
+  else
+    LOG(WARNING) << "script " << CefString(frame->load.scripts[index].src).ToString() << " not loaded";
   if (--frame->load.scripts_pending == 0) SendContextCreate(frame);
 }
 
@@ -353,14 +376,14 @@ void BrowserImpl::OnContextReady(int64 frame_id) {
 }
 
 void BrowserImpl::TryFinishLoad(CefRefPtr<FrameImpl> frame) {
-  if (close_state_ != CloseState::kOpen || !frame->load.loading || !frame->load.committed ||
-      !frame->load.context_ready)
+  if (close_state_ != CloseState::kOpen || !frame->load.loading || !frame->load.committed || !frame->load.context_ready)
     return;
   for (auto& child : frame->children)
     if (child->load.loading) return;
   frame->load.loading = false;
   frame->load.navigation = 0;
-  if (CefRefPtr<CefLoadHandler> load = LoadHandlerOf(client_)) load->OnLoadEnd(this, frame.get(), frame->load.http_status);
+  if (CefRefPtr<CefLoadHandler> load = LoadHandlerOf(client_))
+    load->OnLoadEnd(this, frame.get(), frame->load.http_status);
   if (frame->IsMain() && accessibility_ == STATE_ENABLED) {
     CefRefPtr<CefRenderHandler> render = render_handler();
     CefRefPtr<CefAccessibilityHandler> accessibility = render ? render->GetAccessibilityHandler() : nullptr;
@@ -430,8 +453,8 @@ void BrowserImpl::RequestPopup(CefRefPtr<FrameImpl> frame, const std::wstring& u
     return;
   CefRefPtr<BrowserImpl> keep(this);
   CefPostTask(TID_UI, base::BindOnce(
-                          [](CefRefPtr<BrowserImpl> opener, CefWindowInfo info, CefRefPtr<CefClient> c,
-                             std::wstring u, CefBrowserSettings s, CefRefPtr<CefDictionaryValue> extra) {
+                          [](CefRefPtr<BrowserImpl> opener, CefWindowInfo info, CefRefPtr<CefClient> c, std::wstring u,
+                             CefBrowserSettings s, CefRefPtr<CefDictionaryValue> extra) {
                             BrowserImpl::Create(info, c, u, s, extra, opener.get());
                           },
                           keep, window_info, client, url, settings, extra_info));

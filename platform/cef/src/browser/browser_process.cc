@@ -31,12 +31,18 @@ std::wstring DirectoryOf(const std::wstring& path) {
 
 int MinLogLevel(cef_log_severity_t severity) {
   switch (severity) {
-    case LOGSEVERITY_VERBOSE: return cef::logging::LOG_VERBOSE;
-    case LOGSEVERITY_WARNING: return cef::logging::LOG_WARNING;
-    case LOGSEVERITY_ERROR: return cef::logging::LOG_ERROR;
-    case LOGSEVERITY_FATAL: return cef::logging::LOG_FATAL;
-    case LOGSEVERITY_DISABLE: return cef::logging::LOG_FATAL;  // fatal entries still end the process
-    default: return cef::logging::LOG_INFO;
+    case LOGSEVERITY_VERBOSE:
+      return cef::logging::LOG_VERBOSE;
+    case LOGSEVERITY_WARNING:
+      return cef::logging::LOG_WARNING;
+    case LOGSEVERITY_ERROR:
+      return cef::logging::LOG_ERROR;
+    case LOGSEVERITY_FATAL:
+      return cef::logging::LOG_FATAL;
+    case LOGSEVERITY_DISABLE:
+      return cef::logging::LOG_FATAL;  // fatal entries still end the process
+    default:
+      return cef::logging::LOG_INFO;
   }
 }
 
@@ -133,8 +139,8 @@ bool StartBrowserProcess(const CefMainArgs& args, const CefSettings& settings, C
   g_process = p;
   if (p->handler) {
     CefRefPtr<CefBrowserProcessHandler> handler = p->handler;
-    CefPostTask(TID_UI, base::BindOnce([](CefRefPtr<CefBrowserProcessHandler> h) { h->OnContextInitialized(); },
-                                       handler));
+    CefPostTask(TID_UI,
+                base::BindOnce([](CefRefPtr<CefBrowserProcessHandler> h) { h->OnContextInitialized(); }, handler));
   }
   return true;
 }
@@ -185,8 +191,7 @@ void CefRunMessageLoop() {
 
 void CefDoMessageLoopWork() {
   cefimpl::BrowserProcess* p = cefimpl::BrowserProcess::Get();
-  if (p && !p->multi_threaded_message_loop && p->ui_loop->thread_id() == GetCurrentThreadId())
-    p->ui_loop->RunPending();
+  if (p && !p->multi_threaded_message_loop && p->ui_loop->thread_id() == GetCurrentThreadId()) p->ui_loop->RunPending();
 }
 
 void CefQuitMessageLoop() {

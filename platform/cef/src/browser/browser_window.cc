@@ -193,8 +193,8 @@ class WindowedView : public BrowserView {
         POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
         ScreenToClient(hwnd, &p);
         if (browser)
-          browser->OnWidgetMouse(BrowserImpl::kMouseWheel, p.x, p.y, MBT_LEFT, MouseModifiers(GET_KEYSTATE_WPARAM(wparam)),
-                                 0, 0, GET_WHEEL_DELTA_WPARAM(wparam));
+          browser->OnWidgetMouse(BrowserImpl::kMouseWheel, p.x, p.y, MBT_LEFT,
+                                 MouseModifiers(GET_KEYSTATE_WPARAM(wparam)), 0, 0, GET_WHEEL_DELTA_WPARAM(wparam));
         return 0;
       }
       case WM_KEYDOWN:
@@ -209,8 +209,8 @@ class WindowedView : public BrowserView {
           event.native_key_code = static_cast<int>(lparam);
           event.is_system_key = message == WM_SYSKEYDOWN || message == WM_SYSKEYUP || message == WM_SYSCHAR;
           event.type = (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) ? KEYEVENT_RAWKEYDOWN
-                       : (message == WM_KEYUP || message == WM_SYSKEYUP) ? KEYEVENT_KEYUP
-                                                                         : KEYEVENT_CHAR;
+                       : (message == WM_KEYUP || message == WM_SYSKEYUP)   ? KEYEVENT_KEYUP
+                                                                           : KEYEVENT_CHAR;
           if (event.type == KEYEVENT_CHAR) event.character = event.unmodified_character = static_cast<char16>(wparam);
           event.modifiers = KeyModifiers();
           MSG msg{hwnd, message, wparam, lparam, static_cast<DWORD>(GetMessageTime()), {}};
@@ -235,11 +235,14 @@ class WindowedView : public BrowserView {
     switch (message) {
       case WM_RBUTTONDOWN:
       case WM_RBUTTONUP:
-      case WM_RBUTTONDBLCLK: return MBT_RIGHT;
+      case WM_RBUTTONDBLCLK:
+        return MBT_RIGHT;
       case WM_MBUTTONDOWN:
       case WM_MBUTTONUP:
-      case WM_MBUTTONDBLCLK: return MBT_MIDDLE;
-      default: return MBT_LEFT;
+      case WM_MBUTTONDBLCLK:
+        return MBT_MIDDLE;
+      default:
+        return MBT_LEFT;
     }
   }
 
@@ -269,8 +272,8 @@ class WindowedView : public BrowserView {
     if (!widget_ || render_widget_) return;
     RECT r;
     GetClientRect(widget_, &r);
-    render_widget_ = CreateWindowExW(0, kRenderWidgetClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, r.right, r.bottom, widget_,
-                                     nullptr, GetModuleHandleW(nullptr), nullptr);
+    render_widget_ = CreateWindowExW(0, kRenderWidgetClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, r.right, r.bottom,
+                                     widget_, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (render_widget_) SetPropW(render_widget_, kViewProperty, this);
   }
 

@@ -44,9 +44,9 @@ std::unique_ptr<DevToolsWindow> DevToolsWindow::Create(BrowserImpl* browser, con
   std::unique_ptr<DevToolsWindow> window(new DevToolsWindow(browser, url));
   std::wstring title = CefString(&info.window_name).ToWString();
   DWORD style = info.style ? info.style : (WS_OVERLAPPEDWINDOW | WS_VISIBLE);
-  window->hwnd_ = CreateWindowExW(info.ex_style, kClass, title.c_str(), style, info.bounds.x, info.bounds.y,
-                                  info.bounds.width, info.bounds.height, info.parent_window, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
+  window->hwnd_ =
+      CreateWindowExW(info.ex_style, kClass, title.c_str(), style, info.bounds.x, info.bounds.y, info.bounds.width,
+                      info.bounds.height, info.parent_window, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!window->hwnd_) return nullptr;
   SetPropW(window->hwnd_, kSelf, window.get());
   std::lock_guard<std::mutex> lock(Windows().lock);

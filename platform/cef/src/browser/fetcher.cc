@@ -40,17 +40,27 @@ std::wstring Lower(std::wstring s) {
 
 int NetErrorFromCurl(CURLcode code) {
   switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST: return ERR_NAME_NOT_RESOLVED;
-    case CURLE_COULDNT_RESOLVE_PROXY: return ERR_NAME_NOT_RESOLVED;
-    case CURLE_COULDNT_CONNECT: return ERR_CONNECTION_REFUSED;
-    case CURLE_OPERATION_TIMEDOUT: return ERR_CONNECTION_TIMED_OUT;
-    case CURLE_GOT_NOTHING: return ERR_EMPTY_RESPONSE;
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return ERR_NAME_NOT_RESOLVED;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return ERR_NAME_NOT_RESOLVED;
+    case CURLE_COULDNT_CONNECT:
+      return ERR_CONNECTION_REFUSED;
+    case CURLE_OPERATION_TIMEDOUT:
+      return ERR_CONNECTION_TIMED_OUT;
+    case CURLE_GOT_NOTHING:
+      return ERR_EMPTY_RESPONSE;
     case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR: return ERR_CONNECTION_RESET;
-    case CURLE_ABORTED_BY_CALLBACK: return ERR_ABORTED;
-    case CURLE_UNSUPPORTED_PROTOCOL: return ERR_UNKNOWN_URL_SCHEME;
-    case CURLE_URL_MALFORMAT: return ERR_INVALID_URL;
-    default: return ERR_FAILED;
+    case CURLE_SEND_ERROR:
+      return ERR_CONNECTION_RESET;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return ERR_ABORTED;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return ERR_UNKNOWN_URL_SCHEME;
+    case CURLE_URL_MALFORMAT:
+      return ERR_INVALID_URL;
+    default:
+      return ERR_FAILED;
   }
 }
 
@@ -148,41 +158,45 @@ FetchResult FetchJob::FetchHttp() {
   }
   curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");  // the cookie engine, on the shared store
   curl_slist* headers = nullptr;
-  for (const auto& h : request_.headers) headers = curl_slist_append(headers, Narrow(h.first + L": " + h.second).c_str());
+  for (const auto& h : request_.headers)
+    headers = curl_slist_append(headers, Narrow(h.first + L": " + h.second).c_str());
   if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
-    auto* s = static_cast<Sink*>(user);
-    if (s->job->cancelled()) return 0;
-    s->result->body.append(data, size * count);
-    return size * count;
-  });
+  curl_easy_setopt(
+      curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
+        auto* s = static_cast<Sink*>(user);
+        if (s->job->cancelled()) return 0;
+        s->result->body.append(data, size * count);
+        return size * count;
+      });
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &sink);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
-    auto* s = static_cast<Sink*>(user);
-    std::string line(data, size * count);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    if (line.compare(0, 5, "HTTP/") == 0) {
-      s->result->headers.clear();
-      size_t sp = line.find(' ');
-      size_t sp2 = sp == std::string::npos ? std::string::npos : line.find(' ', sp + 1);
-      if (sp2 != std::string::npos) s->result->status_text = Wide(line.substr(sp2 + 1));
-    } else {
-      size_t colon = line.find(':');
-      if (colon != std::string::npos) {
-        std::string value = line.substr(colon + 1);
-        while (!value.empty() && value.front() == ' ') value.erase(value.begin());
-        s->result->headers.emplace(Wide(line.substr(0, colon)), Wide(value));
-      }
-    }
-    return size * count;
-  });
+  curl_easy_setopt(
+      curl, CURLOPT_HEADERFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
+        auto* s = static_cast<Sink*>(user);
+        std::string line(data, size * count);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+        if (line.compare(0, 5, "HTTP/") == 0) {
+          s->result->headers.clear();
+          size_t sp = line.find(' ');
+          size_t sp2 = sp == std::string::npos ? std::string::npos : line.find(' ', sp + 1);
+          if (sp2 != std::string::npos) s->result->status_text = Wide(line.substr(sp2 + 1));
+        } else {
+          size_t colon = line.find(':');
+          if (colon != std::string::npos) {
+            std::string value = line.substr(colon + 1);
+            while (!value.empty() && value.front() == ' ') value.erase(value.begin());
+            s->result->headers.emplace(Wide(line.substr(0, colon)), Wide(value));
+          }
+        }
+        return size * count;
+      });
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, +[](void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
-    auto* job = static_cast<FetchJob*>(user);
-    return job->cancelled() || Network().service_down ? 1 : 0;
-  });
+  curl_easy_setopt(
+      curl, CURLOPT_XFERINFOFUNCTION, +[](void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+        auto* job = static_cast<FetchJob*>(user);
+        return job->cancelled() || Network().service_down ? 1 : 0;
+      });
   CURLcode code = curl_easy_perform(curl);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -211,8 +225,8 @@ FetchResult FetchJob::FetchFile() {
     result.error = ERR_FILE_NOT_FOUND;
     return result;
   }
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     result.error = GetLastError() == ERROR_ACCESS_DENIED ? ERR_ACCESS_DENIED : ERR_FILE_NOT_FOUND;
     return result;
@@ -318,13 +332,13 @@ void InitCookieStore(const std::wstring& cookie_file) {
     store.share = curl_share_init();
     curl_share_setopt(store.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     curl_share_setopt(store.share, CURLSHOPT_USERDATA, &store);
-    curl_share_setopt(store.share, CURLSHOPT_LOCKFUNC,
-                      +[](CURL*, curl_lock_data data, curl_lock_access, void* user) {
-                        static_cast<CookieStore*>(user)->share_locks[data].lock();
-                      });
-    curl_share_setopt(store.share, CURLSHOPT_UNLOCKFUNC, +[](CURL*, curl_lock_data data, void* user) {
-      static_cast<CookieStore*>(user)->share_locks[data].unlock();
-    });
+    curl_share_setopt(
+        store.share, CURLSHOPT_LOCKFUNC, +[](CURL*, curl_lock_data data, curl_lock_access, void* user) {
+          static_cast<CookieStore*>(user)->share_locks[data].lock();
+        });
+    curl_share_setopt(
+        store.share, CURLSHOPT_UNLOCKFUNC,
+        +[](CURL*, curl_lock_data data, void* user) { static_cast<CookieStore*>(user)->share_locks[data].unlock(); });
   }
   store.file = cookie_file;
   std::string lines;

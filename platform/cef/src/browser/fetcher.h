@@ -20,8 +20,8 @@ struct FetchRequest {
 };
 
 struct FetchResult {
-  int error = 0;         // a net error code (cef_errorcode_t); 0 when an answer came
-  int status = 0;        // HTTP status; 200 for file: and data:, 0 for about:
+  int error = 0;   // a net error code (cef_errorcode_t); 0 when an answer came
+  int status = 0;  // HTTP status; 200 for file: and data:, 0 for about:
   std::wstring status_text;
   std::wstring mime_type;  // without parameters
   std::wstring charset;

@@ -45,20 +45,20 @@ class FrameImpl : public CefFrame {
   struct Load {
     int64 navigation = 0;  // id of the navigation in progress, 0 when none
     std::shared_ptr<ResourceLoader> loader;
-    std::wstring url;      // the URL being loaded
+    std::wstring url;  // the URL being loaded
     uint32 transition = 0;
-    bool committed = false;       // the document of `navigation` is in
-    bool context_ready = false;   // the renderer has run its scripts
-    bool loading = false;         // from the start to OnLoadEnd
+    bool committed = false;      // the document of `navigation` is in
+    bool context_ready = false;  // the renderer has run its scripts
+    bool loading = false;        // from the start to OnLoadEnd
     int http_status = 0;
     int scripts_pending = 0;
-    int kind = 0;                 // BrowserImpl::NavigationKind
+    int kind = 0;  // BrowserImpl::NavigationKind
     int history_index = -1;
     std::vector<ScriptElement> scripts;  // with the code of fetched external scripts
     std::vector<bool> script_ok;
     std::vector<std::shared_ptr<ResourceLoader>> script_loaders;
   } load;
-  std::shared_ptr<HtmlDocument> document;  // null until the first commit
+  std::shared_ptr<HtmlDocument> document;      // null until the first commit
   std::vector<CefRefPtr<FrameImpl>> children;  // by iframe index of `document`
 
  private:

@@ -27,7 +27,7 @@ std::wstring DecodeEntities(const std::wstring& text) {
   static const struct {
     const wchar_t* name;
     wchar_t value;
-  } kNamed[] = {{L"amp", L'&'},  {L"lt", L'<'},    {L"gt", L'>'},   {L"quot", L'"'},   {L"apos", L'\''},
+  } kNamed[] = {{L"amp", L'&'},  {L"lt", L'<'},   {L"gt", L'>'},  {L"quot", L'"'},  {L"apos", L'\''},
                 {L"nbsp", 0xA0}, {L"copy", 0xA9}, {L"reg", 0xAE}, {L"middot", 0xB7}};
   std::wstring out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -40,7 +40,7 @@ std::wstring DecodeEntities(const std::wstring& text) {
     unsigned long code = 0;
     if (!name.empty() && name[0] == L'#') {
       code = (name.size() > 1 && (name[1] == L'x' || name[1] == L'X')) ? wcstoul(name.c_str() + 2, nullptr, 16)
-                                                                        : wcstoul(name.c_str() + 1, nullptr, 10);
+                                                                       : wcstoul(name.c_str() + 1, nullptr, 10);
     } else {
       for (const auto& entity : kNamed)
         if (name == entity.name) code = entity.value;
@@ -129,9 +129,10 @@ std::wstring StyleValue(const std::wstring& style, const std::wstring& property)
 }
 
 bool IsBlockTag(const std::wstring& n) {
-  static const wchar_t* kBlocks[] = {L"p",  L"div", L"br", L"h1", L"h2", L"h3", L"h4", L"h5", L"h6",
-                                     L"li", L"ul",  L"ol", L"tr", L"table", L"hr", L"form", L"section",
-                                     L"header", L"footer", L"article", L"nav", L"center", L"pre", L"body", L"dt", L"dd"};
+  static const wchar_t* kBlocks[] = {L"p",      L"div",  L"br",      L"h1",     L"h2",     L"h3",      L"h4",
+                                     L"h5",     L"h6",   L"li",      L"ul",     L"ol",     L"tr",      L"table",
+                                     L"hr",     L"form", L"section", L"header", L"footer", L"article", L"nav",
+                                     L"center", L"pre",  L"body",    L"dt",     L"dd"};
   return std::any_of(std::begin(kBlocks), std::end(kBlocks), [&](const wchar_t* b) { return n == b; });
 }
 
@@ -175,8 +176,10 @@ class Builder {
       ApplyBodyColors(tag);
     }
     if (IsBlockTag(n)) Break();
-    if (hidden_depth_ > 0 && !tag.self_closing && !IsVoid(n)) ++hidden_depth_;
-    else if (IsHidden(tag) && !tag.self_closing && !IsVoid(n)) hidden_depth_ = 1;
+    if (hidden_depth_ > 0 && !tag.self_closing && !IsVoid(n))
+      ++hidden_depth_;
+    else if (IsHidden(tag) && !tag.self_closing && !IsVoid(n))
+      hidden_depth_ = 1;
     if (n == L"title") {
       size_t end = FindClose(text, pos, L"title");
       doc_->title = Trim(CollapseSpaces(DecodeEntities(text.substr(pos, end - pos))));
@@ -188,8 +191,10 @@ class Builder {
       if (type.empty() || type.find(L"javascript") != std::wstring::npos || type == L"module") {
         ScriptElement script;
         script.line = LineOf(text, pos);
-        if (tag.HasAttr(L"src")) script.src = ResolveUrl(base_, tag.Attr(L"src"));
-        else script.code = text.substr(pos, end - pos);
+        if (tag.HasAttr(L"src"))
+          script.src = ResolveUrl(base_, tag.Attr(L"src"));
+        else
+          script.code = text.substr(pos, end - pos);
         if (!tag.HasAttr(L"src") || !script.src.empty()) doc_->scripts.push_back(script);
       }
       pos = SkipClose(text, end);
@@ -335,13 +340,12 @@ bool ParseColor(const std::wstring& input, COLORREF* color) {
   static const struct {
     const wchar_t* name;
     COLORREF value;
-  } kNames[] = {
-      {L"white", RGB(255, 255, 255)}, {L"black", RGB(0, 0, 0)},     {L"red", RGB(255, 0, 0)},
-      {L"green", RGB(0, 128, 0)},     {L"blue", RGB(0, 0, 255)},    {L"yellow", RGB(255, 255, 0)},
-      {L"gray", RGB(128, 128, 128)},  {L"grey", RGB(128, 128, 128)}, {L"silver", RGB(192, 192, 192)},
-      {L"navy", RGB(0, 0, 128)},      {L"orange", RGB(255, 165, 0)}, {L"purple", RGB(128, 0, 128)},
-      {L"lime", RGB(0, 255, 0)},      {L"aqua", RGB(0, 255, 255)},  {L"fuchsia", RGB(255, 0, 255)},
-      {L"maroon", RGB(128, 0, 0)},    {L"olive", RGB(128, 128, 0)}, {L"teal", RGB(0, 128, 128)}};
+  } kNames[] = {{L"white", RGB(255, 255, 255)}, {L"black", RGB(0, 0, 0)},      {L"red", RGB(255, 0, 0)},
+                {L"green", RGB(0, 128, 0)},     {L"blue", RGB(0, 0, 255)},     {L"yellow", RGB(255, 255, 0)},
+                {L"gray", RGB(128, 128, 128)},  {L"grey", RGB(128, 128, 128)}, {L"silver", RGB(192, 192, 192)},
+                {L"navy", RGB(0, 0, 128)},      {L"orange", RGB(255, 165, 0)}, {L"purple", RGB(128, 0, 128)},
+                {L"lime", RGB(0, 255, 0)},      {L"aqua", RGB(0, 255, 255)},   {L"fuchsia", RGB(255, 0, 255)},
+                {L"maroon", RGB(128, 0, 0)},    {L"olive", RGB(128, 128, 0)},  {L"teal", RGB(0, 128, 128)}};
   for (const auto& named : kNames) {
     if (t == named.name) {
       *color = named.value;
@@ -426,8 +430,10 @@ HtmlDocument ParseHtml(const std::string& bytes, const std::wstring& base_url, c
     }
     Tag tag;
     pos = ReadTag(text, lt, &tag);
-    if (tag.closing) builder.Close(tag);
-    else builder.Open(tag, text, pos);
+    if (tag.closing)
+      builder.Close(tag);
+    else
+      builder.Open(tag, text, pos);
   }
   return doc;
 }

@@ -16,7 +16,7 @@ struct ScriptElement {
 };
 
 struct IframeElement {
-  std::wstring src;   // resolved URL; empty gives an empty frame
+  std::wstring src;  // resolved URL; empty gives an empty frame
   std::wstring name;
   int width = 300;
   int height = 150;
@@ -32,9 +32,9 @@ struct ContentRun {
   enum Kind { kText, kBreak, kSelect, kIframe };
   Kind kind = kText;
   std::wstring text;
-  std::wstring href;  // resolved link target for text inside <a href>
+  std::wstring href;    // resolved link target for text inside <a href>
   std::wstring target;  // the link's target attribute
-  int index = -1;     // into selects or iframes
+  int index = -1;       // into selects or iframes
 };
 
 struct HtmlDocument {

@@ -81,10 +81,10 @@ class OsrView : public BrowserView {
     handler->GetScreenPoint(browser_, static_cast<int>(popup_rect_.left / scale_),
                             static_cast<int>(popup_rect_.top / scale_), screen_x, screen_y);
     handler->OnPopupShow(browser_, true);
-    handler->OnPopupSize(browser_, CefRect(static_cast<int>(popup_rect_.left / scale_),
-                                           static_cast<int>(popup_rect_.top / scale_),
-                                           static_cast<int>((popup_rect_.right - popup_rect_.left) / scale_),
-                                           static_cast<int>((popup_rect_.bottom - popup_rect_.top) / scale_)));
+    handler->OnPopupSize(
+        browser_, CefRect(static_cast<int>(popup_rect_.left / scale_), static_cast<int>(popup_rect_.top / scale_),
+                          static_cast<int>((popup_rect_.right - popup_rect_.left) / scale_),
+                          static_cast<int>((popup_rect_.bottom - popup_rect_.top) / scale_)));
     EnsureTicking();
   }
 
@@ -110,11 +110,20 @@ class OsrView : public BrowserView {
     const SelectElement* select = FindSelect(popup_frame_, popup_select_);
     int count = select ? static_cast<int>(select->options.size()) : 0;
     switch (event.windows_key_code) {
-      case VK_ESCAPE: ClosePopup(); return true;
-      case VK_RETURN: Choose(hovered_); return true;
-      case VK_UP: hovered_ = std::max(0, hovered_ - 1), popup_dirty_ = true; return true;
-      case VK_DOWN: hovered_ = std::min(count - 1, hovered_ + 1), popup_dirty_ = true; return true;
-      default: return false;
+      case VK_ESCAPE:
+        ClosePopup();
+        return true;
+      case VK_RETURN:
+        Choose(hovered_);
+        return true;
+      case VK_UP:
+        hovered_ = std::max(0, hovered_ - 1), popup_dirty_ = true;
+        return true;
+      case VK_DOWN:
+        hovered_ = std::min(count - 1, hovered_ + 1), popup_dirty_ = true;
+        return true;
+      default:
+        return false;
     }
   }
 
@@ -184,8 +193,8 @@ class OsrView : public BrowserView {
     if (GetMonitorInfoW(monitor, &mi)) {
       info.rect = CefRect(mi.rcMonitor.left, mi.rcMonitor.top, mi.rcMonitor.right - mi.rcMonitor.left,
                           mi.rcMonitor.bottom - mi.rcMonitor.top);
-      info.available_rect = CefRect(mi.rcWork.left, mi.rcWork.top, mi.rcWork.right - mi.rcWork.left,
-                                    mi.rcWork.bottom - mi.rcWork.top);
+      info.available_rect =
+          CefRect(mi.rcWork.left, mi.rcWork.top, mi.rcWork.right - mi.rcWork.left, mi.rcWork.bottom - mi.rcWork.top);
     }
     float scale = 1.0f;
     if (handler->GetScreenInfo(browser_, info) && info.device_scale_factor > 0) scale = info.device_scale_factor;
@@ -214,8 +223,8 @@ class OsrView : public BrowserView {
     int width = ToDevice(std::max(1, view_.width), scale_), height = ToDevice(std::max(1, view_.height), scale_);
     std::vector<uint8_t> buffer = picture_.Render(width, height);
     view_dirty_ = false;
-    handler->OnPaint(browser_, PET_VIEW, CefRenderHandler::RectList{CefRect(0, 0, width, height)}, buffer.data(),
-                     width, height);
+    handler->OnPaint(browser_, PET_VIEW, CefRenderHandler::RectList{CefRect(0, 0, width, height)}, buffer.data(), width,
+                     height);
   }
 
   void PaintPopup() {

@@ -26,7 +26,8 @@ class FrameLayouter {
  public:
   FrameLayouter(HDC dc, float scale, double zoom) : dc_(dc), scale_(scale), zoom_(zoom) {}
 
-  std::unique_ptr<FrameLayout> Lay(const FrameSnapshot& frame, int width, std::vector<std::shared_ptr<const HtmlDocument>>* keep) {
+  std::unique_ptr<FrameLayout> Lay(const FrameSnapshot& frame, int width,
+                                   std::vector<std::shared_ptr<const HtmlDocument>>* keep) {
     auto out = std::make_unique<FrameLayout>();
     out->frame_id = frame.frame_id;
     out->document = frame.document.get();
@@ -72,7 +73,8 @@ class FrameLayouter {
         }
         case ContentRun::kIframe: {
           const IframeElement& element = doc.iframes[static_cast<size_t>(run.index)];
-          int w = static_cast<int>(element.width * scale_ * zoom_), h = static_cast<int>(element.height * scale_ * zoom_);
+          int w = static_cast<int>(element.width * scale_ * zoom_),
+              h = static_cast<int>(element.height * scale_ * zoom_);
           if (x + w > right && x > margin) new_line();
           LayoutBox box;
           box.kind = LayoutBox::kIframe, box.index = run.index;

@@ -61,8 +61,8 @@ void RendererConnection::Launch() {
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION info{};
-  bool started = server && CreateProcessW(program.c_str(), &text[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                          &startup, &info);
+  bool started =
+      server && CreateProcessW(program.c_str(), &text[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
   if (!started) {
     LOG(ERROR) << "cannot start the renderer process (" << GetLastError() << ")";
     CefPostTask(TID_UI, base::BindOnce(
@@ -89,8 +89,10 @@ void RendererConnection::Launch() {
                             [](std::shared_ptr<Shared> shared, ipc::Channel* c) {
                               std::unique_ptr<ipc::Channel> owned(c);
                               if (!shared->owner) return;
-                              if (owned) shared->owner->OnConnected(std::move(owned));
-                              else shared->owner->OnBroken();
+                              if (owned)
+                                shared->owner->OnConnected(std::move(owned));
+                              else
+                                shared->owner->OnBroken();
                             },
                             shared, result));
   }).detach();
@@ -138,8 +140,10 @@ void RendererConnection::OnBroken() {
 
 void RendererConnection::Send(ipc::Message message) {
   if (ended_) return;
-  if (ready_) channel_->Send(message);
-  else queue_.push_back(std::move(message));
+  if (ready_)
+    channel_->Send(message);
+  else
+    queue_.push_back(std::move(message));
 }
 
 void RendererConnection::End() {
@@ -152,8 +156,10 @@ void RendererConnection::End() {
 }
 
 void RendererConnection::Kill(bool crash) {
-  if (crash && ready_) channel_->Send(ipc::Encode(ipc::CrashForTesting{}));
-  else if (process_) TerminateProcess(process_, kKilledExitCode);
+  if (crash && ready_)
+    channel_->Send(ipc::Encode(ipc::CrashForTesting{}));
+  else if (process_)
+    TerminateProcess(process_, kKilledExitCode);
 }
 
 }  // namespace cefimpl

@@ -63,8 +63,8 @@ void ResourceLoader::BeforeLoad() {
   CefRefPtr<CefRequestHandler> request_handler = client ? client->GetRequestHandler() : nullptr;
   if (!handler_ && request_handler) {
     bool disable_default_handling = false;
-    handler_ = request_handler->GetResourceRequestHandler(browser, frame, request_.get(), params_.is_navigation,
-                                                          false, params_.referrer, disable_default_handling);
+    handler_ = request_handler->GetResourceRequestHandler(browser, frame, request_.get(), params_.is_navigation, false,
+                                                          params_.referrer, disable_default_handling);
   }
   cef_return_value_t answer = RV_CONTINUE;
   if (handler_) {
@@ -153,8 +153,8 @@ void ResourceLoader::OnFetched(FetchResult result) {
 void ResourceLoader::Redirected(const std::wstring& new_url) {
   if (cancelled_) return;
   CefRefPtr<RequestImpl> next = request_->Clone();
-  next->Init(new_url, params_.type,
-             static_cast<cef_transition_type_t>(params_.transition | TT_SERVER_REDIRECT_FLAG), params_.referrer);
+  next->Init(new_url, params_.type, static_cast<cef_transition_type_t>(params_.transition | TT_SERVER_REDIRECT_FLAG),
+             params_.referrer);
   next->SetReadOnly(true);
   request_ = next;
   BeforeLoad();

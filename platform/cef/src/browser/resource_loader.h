@@ -39,11 +39,11 @@ class ResourceLoader : public std::enable_shared_from_this<ResourceLoader> {
 
  private:
   explicit ResourceLoader(Params params) : params_(std::move(params)) {}
-  void BeforeLoad();   // IO
-  void Fetch();        // IO
-  void OnFetched(FetchResult result);  // IO
+  void BeforeLoad();                             // IO
+  void Fetch();                                  // IO
+  void OnFetched(FetchResult result);            // IO
   void Redirected(const std::wstring& new_url);  // IO
-  void Complete(FetchResult result);   // IO
+  void Complete(FetchResult result);             // IO
   CefRefPtr<ResponseImpl> MakeResponse(const FetchResult& result);
 
   Params params_;

@@ -47,7 +47,8 @@ bool GetInitializeSettings(CefSettings* settings) {
 
 std::vector<DevToolsWindowInfo> GetDevToolsWindows() {
   std::vector<DevToolsWindowInfo> out;
-  for (const auto& w : cefimpl::OpenDevToolsWindows()) out.push_back(DevToolsWindowInfo{w.window, w.title, w.browser_id});
+  for (const auto& w : cefimpl::OpenDevToolsWindows())
+    out.push_back(DevToolsWindowInfo{w.window, w.title, w.browser_id});
   return out;
 }
 
@@ -68,8 +69,9 @@ void SetNetworkTimeout(int milliseconds) { cefimpl::Network().timeout_ms = milli
 DWORD GetRendererProcessId(CefRefPtr<CefBrowser> browser) {
   DWORD pid = 0;
   CefRefPtr<cefimpl::BrowserImpl> impl = Impl(browser);
-  if (impl) RunOnUIAndWait(base::BindOnce([](cefimpl::BrowserImpl* b, DWORD* out) { *out = b->renderer_process_id(); },
-                                          impl.get(), &pid));
+  if (impl)
+    RunOnUIAndWait(
+        base::BindOnce([](cefimpl::BrowserImpl* b, DWORD* out) { *out = b->renderer_process_id(); }, impl.get(), &pid));
   return pid;
 }
 
@@ -90,8 +92,9 @@ bool CrashRenderer(CefRefPtr<CefBrowser> browser) {
 int GetPageMouseDownCount(CefRefPtr<CefBrowser> browser) {
   int count = 0;
   CefRefPtr<cefimpl::BrowserImpl> impl = Impl(browser);
-  if (impl) RunOnUIAndWait(base::BindOnce([](cefimpl::BrowserImpl* b, int* out) { *out = b->page_mouse_downs(); },
-                                          impl.get(), &count));
+  if (impl)
+    RunOnUIAndWait(
+        base::BindOnce([](cefimpl::BrowserImpl* b, int* out) { *out = b->page_mouse_downs(); }, impl.get(), &count));
   return count;
 }
 
@@ -104,7 +107,8 @@ bool CreateBrowserWithDefaultClient(const CefWindowInfo& window_info, const CefS
       [](CefWindowInfo i, CefString u, bool* out) {
         cefimpl::BrowserProcess* p = cefimpl::BrowserProcess::Get();
         CefRefPtr<CefClient> client = p && p->handler ? p->handler->GetDefaultClient() : nullptr;
-        if (client) *out = cefimpl::BrowserImpl::Create(i, client, u, CefBrowserSettings(), nullptr, nullptr) != nullptr;
+        if (client)
+          *out = cefimpl::BrowserImpl::Create(i, client, u, CefBrowserSettings(), nullptr, nullptr) != nullptr;
       },
       info, url, &made));
   return made;

@@ -59,9 +59,13 @@ CefString::CefString(CefString&& other) noexcept {
 CefString::CefString(const std::string& utf8) { FromString(utf8); }
 CefString::CefString(const char* utf8) { FromString(utf8 ? std::string(utf8) : std::string()); }
 CefString::CefString(const std::wstring& text) { FromWString(text); }
-CefString::CefString(const wchar_t* text) { if (text) Assign(text, wcslen(text)); }
+CefString::CefString(const wchar_t* text) {
+  if (text) Assign(text, wcslen(text));
+}
 CefString::CefString(const std::u16string& text) { FromString16(text); }
-CefString::CefString(const char16_t* text) { if (text) FromString16(std::u16string(text)); }
+CefString::CefString(const char16_t* text) {
+  if (text) FromString16(std::u16string(text));
+}
 CefString::CefString(const cef_string_t* src) : string_(const_cast<cef_string_t*>(src)), owner_(false) {}
 
 CefString::~CefString() {
@@ -90,9 +94,7 @@ CefString& CefString::operator=(CefString&& other) noexcept {
   return *this;
 }
 
-const char16* CefString::c_str() const {
-  return string_ && string_->str ? string_->str : L"";
-}
+const char16* CefString::c_str() const { return string_ && string_->str ? string_->str : L""; }
 
 size_t CefString::length() const { return string_ ? string_->length : 0; }
 

@@ -60,8 +60,10 @@ class CommandLineImpl : public CefCommandLine {
     if (read_only_) return;
     Clear();
     for (int i = 0; i < argc; ++i) {
-      if (i == 0) program_ = CefString(argv[0]).ToWString();
-      else ParseArg(CefString(argv[i]).ToWString());
+      if (i == 0)
+        program_ = CefString(argv[0]).ToWString();
+      else
+        ParseArg(CefString(argv[i]).ToWString());
     }
   }
   void InitFromString(const CefString& command_line) override {
@@ -73,8 +75,10 @@ class CommandLineImpl : public CefCommandLine {
     LPWSTR* argv = CommandLineToArgvW(text.c_str(), &argc);
     if (!argv) return;
     for (int i = 0; i < argc; ++i) {
-      if (i == 0) program_ = argv[0];
-      else ParseArg(argv[i]);
+      if (i == 0)
+        program_ = argv[0];
+      else
+        ParseArg(argv[i]);
     }
     LocalFree(argv);
   }
@@ -119,9 +123,7 @@ class CommandLineImpl : public CefCommandLine {
     argv_.push_back(arg);
   }
   bool HasArguments() override { return !arguments_.empty(); }
-  void GetArguments(ArgumentList& arguments) override {
-    arguments.assign(arguments_.begin(), arguments_.end());
-  }
+  void GetArguments(ArgumentList& arguments) override { arguments.assign(arguments_.begin(), arguments_.end()); }
   void AppendArgument(const CefString& argument) override {
     if (!read_only_) arguments_.push_back(argument.ToWString());
   }

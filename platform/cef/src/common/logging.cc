@@ -25,10 +25,14 @@ LogState& State() {
 
 const char* SeverityName(int severity) {
   switch (severity) {
-    case cef::logging::LOG_INFO: return "INFO";
-    case cef::logging::LOG_WARNING: return "WARNING";
-    case cef::logging::LOG_ERROR: return "ERROR";
-    default: return severity >= cef::logging::LOG_FATAL ? "FATAL" : "VERBOSE1";
+    case cef::logging::LOG_INFO:
+      return "INFO";
+    case cef::logging::LOG_WARNING:
+      return "WARNING";
+    case cef::logging::LOG_ERROR:
+      return "ERROR";
+    default:
+      return severity >= cef::logging::LOG_FATAL ? "FATAL" : "VERBOSE1";
   }
 }
 

@@ -26,8 +26,8 @@ MessageLoop::MessageLoop() : thread_id_(GetCurrentThreadId()) {
     return RegisterClassExW(&wc);
   }();
   (void)atom;
-  window_ = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
-                            nullptr);
+  window_ =
+      CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
@@ -37,8 +37,10 @@ bool MessageLoop::PostTask(CefRefPtr<CefTask> task, int64_t delay_ms) {
   if (stopped_) return false;
   if (delay_ms > 0) {
     delayed_.emplace(NowMs() + static_cast<uint64_t>(delay_ms), task);
-    if (GetCurrentThreadId() == thread_id_) ArmTimer();
-    else PostMessageW(window_, kRunTaskMessage, 1, 0);  // wakes the loop to re-arm its timer
+    if (GetCurrentThreadId() == thread_id_)
+      ArmTimer();
+    else
+      PostMessageW(window_, kRunTaskMessage, 1, 0);  // wakes the loop to re-arm its timer
     return true;
   }
   tasks_.push_back(task);
@@ -160,9 +162,7 @@ MessageLoop* StartLoopThread(const char*) {
   return start.loop;
 }
 
-MessageLoop* GetNamedLoop(CefThreadId id) {
-  return id >= 0 && id <= TID_RENDERER ? g_named[id].load() : nullptr;
-}
+MessageLoop* GetNamedLoop(CefThreadId id) { return id >= 0 && id <= TID_RENDERER ? g_named[id].load() : nullptr; }
 
 void SetNamedLoop(CefThreadId id, MessageLoop* loop) {
   if (id >= 0 && id <= TID_RENDERER) g_named[id] = loop;

@@ -7,8 +7,7 @@ namespace {
 // Lives on any thread (not thread-safe); owned by references.
 class ProcessMessageImpl : public CefProcessMessage {
  public:
-  ProcessMessageImpl(const CefString& name, CefRefPtr<CefListValue> arguments)
-      : name_(name), arguments_(arguments) {}
+  ProcessMessageImpl(const CefString& name, CefRefPtr<CefListValue> arguments) : name_(name), arguments_(arguments) {}
 
   bool IsValid() override { return true; }
   bool IsReadOnly() override { return arguments_->IsReadOnly(); }

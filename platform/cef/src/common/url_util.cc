@@ -93,8 +93,8 @@ bool ParseUrl(const std::wstring& input, Url* url) {
     url->fragment = rest.substr(hash + 1), url->has_fragment = true;
     rest.erase(hash);
   }
-  bool special = url->scheme == L"http" || url->scheme == L"https" || url->scheme == L"file" ||
-                 url->scheme == L"ftp" || url->scheme == L"ws" || url->scheme == L"wss";
+  bool special = url->scheme == L"http" || url->scheme == L"https" || url->scheme == L"file" || url->scheme == L"ftp" ||
+                 url->scheme == L"ws" || url->scheme == L"wss";
   if (!special && rest.compare(0, 2, L"//") != 0) {
     url->hierarchical = false;
     url->opaque = rest;
@@ -171,7 +171,8 @@ std::wstring ResolveUrl(const std::wstring& base_text, const std::wstring& refer
   Url parsed;
   size_t colon = ref.find(L':');
   size_t first_delim = ref.find_first_of(L"/?#");
-  if (colon != std::wstring::npos && (first_delim == std::wstring::npos || colon < first_delim) && ParseUrl(ref, &parsed))
+  if (colon != std::wstring::npos && (first_delim == std::wstring::npos || colon < first_delim) &&
+      ParseUrl(ref, &parsed))
     return SerializeUrl(parsed);
   Url base;
   if (!ParseUrl(base_text, &base) || !base.hierarchical) return std::wstring();

@@ -73,14 +73,22 @@ bool DictsEqual(const DictData& a, const DictData& b) {
 bool NodesEqual(const Node& a, const Node& b) {
   if (a.type != b.type) return false;
   switch (a.type) {
-    case VTYPE_BOOL: return a.b == b.b;
-    case VTYPE_INT: return a.i == b.i;
-    case VTYPE_DOUBLE: return a.d == b.d;
-    case VTYPE_STRING: return a.s == b.s;
-    case VTYPE_BINARY: return *a.binary == *b.binary;
-    case VTYPE_LIST: return ListsEqual(*a.list, *b.list);
-    case VTYPE_DICTIONARY: return DictsEqual(*a.dict, *b.dict);
-    default: return true;
+    case VTYPE_BOOL:
+      return a.b == b.b;
+    case VTYPE_INT:
+      return a.i == b.i;
+    case VTYPE_DOUBLE:
+      return a.d == b.d;
+    case VTYPE_STRING:
+      return a.s == b.s;
+    case VTYPE_BINARY:
+      return *a.binary == *b.binary;
+    case VTYPE_LIST:
+      return ListsEqual(*a.list, *b.list);
+    case VTYPE_DICTIONARY:
+      return DictsEqual(*a.dict, *b.dict);
+    default:
+      return true;
   }
 }
 
@@ -278,8 +286,8 @@ class DictionaryValueImpl : public CefDictionaryValue {
     auto copy = CopyDict(*data_);
     if (exclude_empty_children) {
       for (auto it = copy->items.begin(); it != copy->items.end();) {
-        bool empty = (it->second.list && it->second.list->items.empty()) ||
-                     (it->second.dict && it->second.dict->items.empty());
+        bool empty =
+            (it->second.list && it->second.list->items.empty()) || (it->second.dict && it->second.dict->items.empty());
         it = empty ? copy->items.erase(it) : std::next(it);
       }
     }
@@ -436,9 +444,7 @@ class ValueImpl : public CefValue {
   CefValueType GetType() override { return node_.type; }
   bool GetBool() override { return node_.type == VTYPE_BOOL && node_.b; }
   int GetInt() override { return node_.type == VTYPE_INT ? node_.i : 0; }
-  double GetDouble() override {
-    return node_.type == VTYPE_DOUBLE ? node_.d : (node_.type == VTYPE_INT ? node_.i : 0);
-  }
+  double GetDouble() override { return node_.type == VTYPE_DOUBLE ? node_.d : (node_.type == VTYPE_INT ? node_.i : 0); }
   CefString GetString() override { return node_.type == VTYPE_STRING ? node_.s : CefString(); }
   CefRefPtr<CefBinaryValue> GetBinary() override {
     return node_.binary ? new BinaryValueImpl(node_.binary, true) : nullptr;

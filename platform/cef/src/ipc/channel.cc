@@ -50,9 +50,10 @@ std::wstring Channel::UniqueName() {
 
 std::unique_ptr<Channel> Channel::CreateServer(const std::wstring& name) {
   // One instance only, local clients only: nobody can take the name first or reach it from the network.
-  HANDLE pipe = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                 PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
-                                 kPipeBuffer, kPipeBuffer, 0, nullptr);
+  HANDLE pipe =
+      CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, kPipeBuffer,
+                       kPipeBuffer, 0, nullptr);
   if (pipe == INVALID_HANDLE_VALUE) return nullptr;
   return std::unique_ptr<Channel>(new Channel(pipe, true));
 }
@@ -112,14 +113,16 @@ void Channel::Start(MessageCallback on_message, BrokenCallback on_broken) {
 }
 
 bool Channel::ReadExact(void* buffer, DWORD size) {
-  return TransferExact(pipe_, stop_event_, static_cast<uint8_t*>(buffer), size,
-                       [](HANDLE pipe, uint8_t* at, DWORD n, OVERLAPPED* ov) { return ReadFile(pipe, at, n, nullptr, ov); });
+  return TransferExact(
+      pipe_, stop_event_, static_cast<uint8_t*>(buffer), size,
+      [](HANDLE pipe, uint8_t* at, DWORD n, OVERLAPPED* ov) { return ReadFile(pipe, at, n, nullptr, ov); });
 }
 
 bool Channel::WriteExact(const void* buffer, DWORD size) {
   auto* bytes = const_cast<uint8_t*>(static_cast<const uint8_t*>(buffer));
-  return TransferExact(pipe_, stop_event_, bytes, size,
-                       [](HANDLE pipe, uint8_t* at, DWORD n, OVERLAPPED* ov) { return WriteFile(pipe, at, n, nullptr, ov); });
+  return TransferExact(pipe_, stop_event_, bytes, size, [](HANDLE pipe, uint8_t* at, DWORD n, OVERLAPPED* ov) {
+    return WriteFile(pipe, at, n, nullptr, ov);
+  });
 }
 
 void Channel::ReadLoop() {
@@ -139,7 +142,8 @@ bool Channel::Send(const Message& message) {
   uint32_t header[2] = {static_cast<uint32_t>(sizeof(uint32_t) + message.payload.size()),
                         static_cast<uint32_t>(message.type)};
   std::memcpy(frame.data(), header, sizeof header);
-  if (!message.payload.empty()) std::memcpy(frame.data() + sizeof header, message.payload.data(), message.payload.size());
+  if (!message.payload.empty())
+    std::memcpy(frame.data() + sizeof header, message.payload.data(), message.payload.size());
   std::lock_guard<std::mutex> lock(write_lock_);
   if (pipe_ == INVALID_HANDLE_VALUE) return false;
   return WriteExact(frame.data(), static_cast<DWORD>(frame.size()));

@@ -70,48 +70,88 @@ struct FieldReader {
   }
 };
 
-template <typename IO> void Fields(IO& io, BrowserCreated& m) { io(m.browser_id), io(m.is_popup), io(m.is_windowless), io(m.extra_info); }
-template <typename IO> void Fields(IO& io, BrowserDestroyed& m) { io(m.browser_id); }
-template <typename IO> void Fields(IO& io, ContextCreate& m) {
+template <typename IO>
+void Fields(IO& io, BrowserCreated& m) {
+  io(m.browser_id), io(m.is_popup), io(m.is_windowless), io(m.extra_info);
+}
+template <typename IO>
+void Fields(IO& io, BrowserDestroyed& m) {
+  io(m.browser_id);
+}
+template <typename IO>
+void Fields(IO& io, ContextCreate& m) {
   io(m.browser_id), io(m.frame_id), io(m.parent_frame_id), io(m.is_main), io(m.url), io(m.name), io(m.title);
   io(m.scripts);
 }
-template <typename IO> void Fields(IO& io, ContextRelease& m) { io(m.browser_id), io(m.frame_id), io(m.detach); }
-template <typename IO> void Fields(IO& io, ProcessMessage& m) { io(m.browser_id), io(m.frame_id), io(m.name), io(m.arguments); }
-template <typename IO> void Fields(IO& io, ExecuteJavaScript& m) {
+template <typename IO>
+void Fields(IO& io, ContextRelease& m) {
+  io(m.browser_id), io(m.frame_id), io(m.detach);
+}
+template <typename IO>
+void Fields(IO& io, ProcessMessage& m) {
+  io(m.browser_id), io(m.frame_id), io(m.name), io(m.arguments);
+}
+template <typename IO>
+void Fields(IO& io, ExecuteJavaScript& m) {
   io(m.browser_id), io(m.frame_id), io(m.code), io(m.script_url), io(m.start_line);
 }
-template <typename IO> void Fields(IO& io, KeyEvent& m) { io(m.browser_id), io(m.frame_id), io(m.sequence), io(m.event); }
-template <typename IO> void Fields(IO& io, MouseEvent& m) {
+template <typename IO>
+void Fields(IO& io, KeyEvent& m) {
+  io(m.browser_id), io(m.frame_id), io(m.sequence), io(m.event);
+}
+template <typename IO>
+void Fields(IO& io, MouseEvent& m) {
   io(m.browser_id), io(m.frame_id), io(m.sequence), io(m.kind), io(m.x), io(m.y), io(m.button), io(m.modifiers);
   io(m.click_count), io(m.delta_x), io(m.delta_y), io(m.link_url);
 }
-template <typename IO> void Fields(IO&, Goodbye&) {}
-template <typename IO> void Fields(IO&, CrashForTesting&) {}
-template <typename IO> void Fields(IO& io, RendererReady& m) { io(m.process_id); }
-template <typename IO> void Fields(IO& io, TitleChange& m) { io(m.browser_id), io(m.frame_id), io(m.title); }
-template <typename IO> void Fields(IO& io, Navigate& m) { io(m.browser_id), io(m.frame_id), io(m.url), io(m.user_gesture); }
-template <typename IO> void Fields(IO& io, OpenWindow& m) {
+template <typename IO>
+void Fields(IO&, Goodbye&) {}
+template <typename IO>
+void Fields(IO&, CrashForTesting&) {}
+template <typename IO>
+void Fields(IO& io, RendererReady& m) {
+  io(m.process_id);
+}
+template <typename IO>
+void Fields(IO& io, TitleChange& m) {
+  io(m.browser_id), io(m.frame_id), io(m.title);
+}
+template <typename IO>
+void Fields(IO& io, Navigate& m) {
+  io(m.browser_id), io(m.frame_id), io(m.url), io(m.user_gesture);
+}
+template <typename IO>
+void Fields(IO& io, OpenWindow& m) {
   io(m.browser_id), io(m.frame_id), io(m.url), io(m.target_name), io(m.features), io(m.user_gesture);
 }
-template <typename IO> void Fields(IO& io, ConsoleMessage& m) {
+template <typename IO>
+void Fields(IO& io, ConsoleMessage& m) {
   io(m.browser_id), io(m.frame_id), io(m.level), io(m.message), io(m.source), io(m.line);
 }
-template <typename IO> void Fields(IO& io, KeyEventAck& m) { io(m.browser_id), io(m.sequence), io(m.handled); }
-template <typename IO> void Fields(IO& io, MouseEventAck& m) { io(m.browser_id), io(m.sequence), io(m.default_prevented); }
-template <typename IO> void Fields(IO& io, ContextReady& m) { io(m.browser_id), io(m.frame_id); }
+template <typename IO>
+void Fields(IO& io, KeyEventAck& m) {
+  io(m.browser_id), io(m.sequence), io(m.handled);
+}
+template <typename IO>
+void Fields(IO& io, MouseEventAck& m) {
+  io(m.browser_id), io(m.sequence), io(m.default_prevented);
+}
+template <typename IO>
+void Fields(IO& io, ContextReady& m) {
+  io(m.browser_id), io(m.frame_id);
+}
 
 }  // namespace
 
-#define CEFIMPL_IPC_SERIALIZE(Struct)                   \
-  void Write(PickleWriter& w, const Struct& m) {        \
-    FieldWriter io{w};                                  \
-    Fields(io, const_cast<Struct&>(m));                 \
-  }                                                     \
-  bool Read(PickleReader& r, Struct* m) {               \
-    FieldReader io{r};                                  \
-    Fields(io, *m);                                     \
-    return io.ok;                                       \
+#define CEFIMPL_IPC_SERIALIZE(Struct)            \
+  void Write(PickleWriter& w, const Struct& m) { \
+    FieldWriter io{w};                           \
+    Fields(io, const_cast<Struct&>(m));          \
+  }                                              \
+  bool Read(PickleReader& r, Struct* m) {        \
+    FieldReader io{r};                           \
+    Fields(io, *m);                              \
+    return io.ok;                                \
   }
 
 CEFIMPL_IPC_SERIALIZE(BrowserCreated)

@@ -189,9 +189,9 @@ struct Message {
   std::vector<uint8_t> payload;
 };
 
-#define CEFIMPL_IPC_MESSAGE(Struct, Type)                   \
+#define CEFIMPL_IPC_MESSAGE(Struct, Type)                                          \
   constexpr MessageType MessageTypeOf(const Struct*) { return MessageType::Type; } \
-  void Write(PickleWriter& w, const Struct& m);             \
+  void Write(PickleWriter& w, const Struct& m);                                    \
   bool Read(PickleReader& r, Struct* m);
 
 CEFIMPL_IPC_MESSAGE(BrowserCreated, kBrowserCreated)

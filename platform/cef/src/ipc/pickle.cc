@@ -28,10 +28,18 @@ void PickleWriter::WriteValue(CefRefPtr<CefValue> value) {
   CefValueType type = value ? value->GetType() : VTYPE_NULL;
   WriteInt32(type);
   switch (type) {
-    case VTYPE_BOOL: WriteBool(value->GetBool()); break;
-    case VTYPE_INT: WriteInt32(value->GetInt()); break;
-    case VTYPE_DOUBLE: WriteDouble(value->GetDouble()); break;
-    case VTYPE_STRING: WriteString(value->GetString()); break;
+    case VTYPE_BOOL:
+      WriteBool(value->GetBool());
+      break;
+    case VTYPE_INT:
+      WriteInt32(value->GetInt());
+      break;
+    case VTYPE_DOUBLE:
+      WriteDouble(value->GetDouble());
+      break;
+    case VTYPE_STRING:
+      WriteString(value->GetString());
+      break;
     case VTYPE_BINARY: {
       CefRefPtr<CefBinaryValue> binary = value->GetBinary();
       std::vector<uint8_t> bytes(binary->GetSize());
@@ -39,9 +47,14 @@ void PickleWriter::WriteValue(CefRefPtr<CefValue> value) {
       WriteBytes(bytes.data(), bytes.size());
       break;
     }
-    case VTYPE_DICTIONARY: WriteDictionary(value->GetDictionary()); break;
-    case VTYPE_LIST: WriteList(value->GetList()); break;
-    default: break;
+    case VTYPE_DICTIONARY:
+      WriteDictionary(value->GetDictionary());
+      break;
+    case VTYPE_LIST:
+      WriteList(value->GetList());
+      break;
+    default:
+      break;
   }
 }
 
@@ -101,7 +114,9 @@ bool PickleReader::ReadValueOfType(int32_t type, CefRefPtr<CefValue>* value, int
   if (depth > kMaxDepth) return false;
   CefRefPtr<CefValue> v = CefValue::Create();
   switch (type) {
-    case VTYPE_NULL: v->SetNull(); break;
+    case VTYPE_NULL:
+      v->SetNull();
+      break;
     case VTYPE_BOOL: {
       bool b;
       if (!ReadBool(&b)) return false;
@@ -144,7 +159,8 @@ bool PickleReader::ReadValueOfType(int32_t type, CefRefPtr<CefValue>* value, int
       v->SetList(l);
       break;
     }
-    default: return false;
+    default:
+      return false;
   }
   *value = v;
   return true;

@@ -26,8 +26,8 @@ class RendererProcess : public RendererHost {
   // RendererHost
   void SetTitle(CefRefPtr<CefFrame> frame, const CefString& title) override;
   void Navigate(CefRefPtr<CefFrame> frame, const CefString& url) override;
-  void OpenWindow(CefRefPtr<CefFrame> frame, const CefString& url, const CefString& target,
-                  const CefString& features, bool user_gesture) override;
+  void OpenWindow(CefRefPtr<CefFrame> frame, const CefString& url, const CefString& target, const CefString& features,
+                  bool user_gesture) override;
   void ConsoleMessage(CefRefPtr<CefFrame> frame, cef_log_severity_t level, const CefString& message,
                       const CefString& source, int line) override;
 

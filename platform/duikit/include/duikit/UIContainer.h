@@ -9,7 +9,7 @@ namespace DUIKIT_NAMESPACE {
 
 // Owns its children (deleted with it); the base places every child over its inset rectangle.
 class DUIKIT_API CContainerUI : public CControlUI {
-public:
+ public:
   CContainerUI();
   ~CContainerUI() override;
 
@@ -36,7 +36,7 @@ public:
   void DoPaint(HDC hDC, const RECT& rcPaint) override;
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
 
-protected:
+ protected:
   // The rectangle inside the border and inset, where the children go.
   RECT GetClientRect() const;
   // Places a floating child at its offset from this container's corner, with its fixed size.
@@ -51,7 +51,7 @@ protected:
 
 // Stacks its children from top to bottom; children without a fixed height share the rest.
 class DUIKIT_API CVerticalLayoutUI : public CContainerUI {
-public:
+ public:
   LPCTSTR GetClass() const override;
   LPVOID GetInterface(LPCTSTR pstrName) override;
   void SetPos(RECT rc, bool bNeedInvalidate = true) override;
@@ -59,7 +59,7 @@ public:
 
 // Lines its children up from left to right; children without a fixed width share the rest.
 class DUIKIT_API CHorizontalLayoutUI : public CContainerUI {
-public:
+ public:
   LPCTSTR GetClass() const override;
   LPVOID GetInterface(LPCTSTR pstrName) override;
   void SetPos(RECT rc, bool bNeedInvalidate = true) override;
@@ -68,14 +68,14 @@ public:
 // Places each child at its own size, aligned inside the layout by "align" (left, center, right) and
 // "valign" (top, center, bottom); a child without a fixed size fills that direction.
 class DUIKIT_API CAlignLayoutUI : public CContainerUI {
-public:
+ public:
   CAlignLayoutUI();
   LPCTSTR GetClass() const override;
   LPVOID GetInterface(LPCTSTR pstrName) override;
   void SetPos(RECT rc, bool bNeedInvalidate = true) override;
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
 
-private:
+ private:
   UINT m_uAlign;  // DT_LEFT / DT_CENTER / DT_RIGHT | DT_TOP / DT_VCENTER / DT_BOTTOM
 };
 

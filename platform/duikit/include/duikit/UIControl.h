@@ -19,7 +19,7 @@ enum {
 
 // Lives on its window's thread; owned by its parent container, the root by the paint manager.
 class DUIKIT_API CControlUI {
-public:
+ public:
   CControlUI();
   virtual ~CControlUI();
   CControlUI(const CControlUI&) = delete;
@@ -112,7 +112,7 @@ public:
   // Notifications sent by this control reach these delegates before the window's notifiers.
   CEventSource OnNotify;
 
-protected:
+ protected:
   friend class CPaintManagerUI;
   void SetHovered(bool bHovered);
   void SetFocused(bool bFocused);

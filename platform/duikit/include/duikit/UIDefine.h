@@ -70,13 +70,13 @@ struct TNotifyUI {
 };
 
 class INotifyUI {
-public:
+ public:
   virtual void Notify(TNotifyUI& msg) = 0;
 };
 
 // Sees the messages of a paint manager's window before they are dispatched (CPaintManagerUI::MessageLoop).
 class IMessageFilterUI {
-public:
+ public:
   virtual LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) = 0;
 };
 

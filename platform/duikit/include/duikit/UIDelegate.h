@@ -10,7 +10,7 @@ namespace DUIKIT_NAMESPACE {
 
 // A bound call with an optional notification type filter; copied into the event source that keeps it.
 class DUIKIT_API CDelegateBase {
-public:
+ public:
   CDelegateBase(void* pObject, LPCTSTR pstrType, WPARAM wParam, LPARAM lParam);
   virtual ~CDelegateBase();
   virtual CDelegateBase* Copy() const = 0;
@@ -21,10 +21,10 @@ public:
   void* GetTarget() const;
   LPCTSTR GetType() const;
 
-protected:
+ protected:
   virtual bool Invoke(TNotifyUI* pMsg, WPARAM wParam, LPARAM lParam) = 0;
 
-private:
+ private:
   void* m_pObject;
   CDuiString m_sType;
   WPARAM m_wParam;
@@ -33,19 +33,19 @@ private:
 
 template <class O, class T>
 class CDelegate : public CDelegateBase {
-public:
+ public:
   typedef bool (T::*Fn)(TNotifyUI* pMsg, WPARAM wParam, LPARAM lParam);
 
   CDelegate(O* pObject, Fn pFn, LPCTSTR pstrType = _T(""), WPARAM wParam = 0, LPARAM lParam = 0)
       : CDelegateBase(pObject, pstrType, wParam, lParam), m_pFn(pFn) {}
   CDelegateBase* Copy() const override { return new CDelegate(*this); }
 
-protected:
+ protected:
   bool Invoke(TNotifyUI* pMsg, WPARAM wParam, LPARAM lParam) override {
     return (static_cast<O*>(GetTarget())->*m_pFn)(pMsg, wParam, lParam);
   }
 
-private:
+ private:
   Fn m_pFn;
 };
 
@@ -57,7 +57,7 @@ CDelegate<O, T> MakeDelegate(O* pObject, bool (T::*pFn)(TNotifyUI*, WPARAM, LPAR
 
 // The delegates of one control's notifications, in the order they were added; lives in the control.
 class DUIKIT_API CEventSource {
-public:
+ public:
   CEventSource();
   ~CEventSource();
   CEventSource(const CEventSource&) = delete;
@@ -68,7 +68,7 @@ public:
   // Calls every delegate in order; the first that answers false stops the notification (result false).
   bool operator()(TNotifyUI* pMsg);
 
-private:
+ private:
   std::vector<std::unique_ptr<CDelegateBase>> m_delegates;
 };
 

@@ -7,7 +7,7 @@ namespace DUIKIT_NAMESPACE {
 
 // Text in one of the skin's fonts, aligned in the control (one line unless "multiline").
 class DUIKIT_API CLabelUI : public CControlUI {
-public:
+ public:
   CLabelUI();
 
   LPCTSTR GetClass() const override;
@@ -26,7 +26,7 @@ public:
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
   void PaintText(HDC hDC) override;
 
-protected:
+ protected:
   // Draws the text with this colour; the label's own colours pick it by state.
   void PaintTextColored(HDC hDC, DWORD dwColor);
 
@@ -39,7 +39,7 @@ protected:
 
 // Pressed and released over itself it sends "click"; its images and text colour follow its state.
 class DUIKIT_API CButtonUI : public CLabelUI {
-public:
+ public:
   CButtonUI();
 
   LPCTSTR GetClass() const override;
@@ -61,7 +61,7 @@ public:
   void PaintStatusImage(HDC hDC) override;
   void PaintText(HDC hDC) override;
 
-protected:
+ protected:
   UINT m_uButtonState;
   CDuiString m_sNormalImage;
   CDuiString m_sHotImage;

@@ -32,7 +32,7 @@ struct TImageInfo {
 
 // Lives on its window's thread, as a member of the window object that owns it.
 class DUIKIT_API CPaintManagerUI {
-public:
+ public:
   CPaintManagerUI();
   ~CPaintManagerUI();
   CPaintManagerUI(const CPaintManagerUI&) = delete;
@@ -133,7 +133,7 @@ public:
   // The pre-filters of the manager whose window is pMsg's window or its nearest ancestor; true when consumed.
   static bool TranslateMessage(const LPMSG pMsg);
 
-private:
+ private:
   struct TTimerInfo;
   class Painter;
 

@@ -11,7 +11,7 @@ namespace DUIKIT_NAMESPACE {
 
 // The items' list; its width is its fixed width or the widest item's text.
 class DUIKIT_API CMenuUI : public CVerticalLayoutUI {
-public:
+ public:
   CMenuUI();
   LPCTSTR GetClass() const override;
   LPVOID GetInterface(LPCTSTR pstrName) override;
@@ -20,7 +20,7 @@ public:
 
 // One item; its location is its position among the menu's items as text ("0" for the first).
 class DUIKIT_API CMenuElementUI : public CLabelUI {
-public:
+ public:
   CMenuElementUI();
   LPCTSTR GetClass() const override;
   LPVOID GetInterface(LPCTSTR pstrName) override;
@@ -37,7 +37,7 @@ public:
   void PaintBkColor(HDC hDC) override;
   void PaintText(HDC hDC) override;
 
-private:
+ private:
   CDuiString m_sLocation;
   DWORD m_dwHotBkColor;
   DWORD m_dwHotTextColor;
@@ -47,7 +47,7 @@ private:
 // notifier (pSender: the CMenuElementUI, wParam: its location text) and closes; dismissed (a click elsewhere,
 // focus lost, Escape) it closes without a notification.
 class DUIKIT_API CMenuWnd : public CWindowWnd, public INotifyUI {
-public:
+ public:
   // Null when no menu can be made.
   static CMenuWnd* CreateDuiMenu(HWND hParent);
 
@@ -65,7 +65,7 @@ public:
   void OnFinalMessage(HWND hWnd) override;
   void Notify(TNotifyUI& msg) override;
 
-private:
+ private:
   explicit CMenuWnd(HWND hParent);
   ~CMenuWnd() override;
   bool BuildMenu();

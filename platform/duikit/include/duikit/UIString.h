@@ -9,7 +9,7 @@ namespace DUIKIT_NAMESPACE {
 
 // A wide text held by value; any thread, owned by whoever holds it.
 class DUIKIT_API CDuiString {
-public:
+ public:
   CDuiString();
   CDuiString(LPCTSTR text);
   CDuiString(LPCTSTR text, int length);
@@ -48,29 +48,44 @@ public:
 
   int Format(LPCTSTR format, ...);
 
-private:
+ private:
   std::wstring m_text;
 };
 
 // A RECT with the arithmetic the layout needs.
 class CDuiRect : public RECT {
-public:
+ public:
   CDuiRect() { left = top = right = bottom = 0; }
-  CDuiRect(const RECT& rc) { left = rc.left; top = rc.top; right = rc.right; bottom = rc.bottom; }
-  CDuiRect(int l, int t, int r, int b) { left = l; top = t; right = r; bottom = b; }
+  CDuiRect(const RECT& rc) {
+    left = rc.left;
+    top = rc.top;
+    right = rc.right;
+    bottom = rc.bottom;
+  }
+  CDuiRect(int l, int t, int r, int b) {
+    left = l;
+    top = t;
+    right = r;
+    bottom = b;
+  }
 
   int GetWidth() const { return right - left; }
   int GetHeight() const { return bottom - top; }
   bool IsNull() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
   bool IsEmpty() const { return right <= left || bottom <= top; }
   void Offset(int cx, int cy) { ::OffsetRect(this, cx, cy); }
-  void Deflate(const RECT& by) { left += by.left; top += by.top; right -= by.right; bottom -= by.bottom; }
+  void Deflate(const RECT& by) {
+    left += by.left;
+    top += by.top;
+    right -= by.right;
+    bottom -= by.bottom;
+  }
   bool Intersect(const RECT& other) { return ::IntersectRect(this, this, &other) != FALSE; }
 };
 
 // A skin named by file (or by its XML text, when it starts with '<') or by an integer resource id.
 class STRINGorID {
-public:
+ public:
   STRINGorID(LPCTSTR text) : m_lpstr(text) {}
   STRINGorID(UINT id) : m_lpstr(MAKEINTRESOURCE(id)) {}
   bool IsResourceId() const { return IS_INTRESOURCE(m_lpstr); }

@@ -8,7 +8,7 @@ namespace DUIKIT_NAMESPACE {
 // Lives on the thread that created its window. The object outlives its window unless OnFinalMessage deletes
 // it; an object destroyed first detaches itself, and the window then gets default handling only.
 class DUIKIT_API CWindowWnd {
-public:
+ public:
   CWindowWnd();
   virtual ~CWindowWnd();
   CWindowWnd(const CWindowWnd&) = delete;
@@ -41,7 +41,7 @@ public:
   LRESULT SendMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);
   LRESULT PostMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);
 
-protected:
+ protected:
   bool RegisterWindowClass();
   static LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 

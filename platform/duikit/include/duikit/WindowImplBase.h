@@ -16,7 +16,7 @@ class DUIKIT_API WindowImplBase : public CWindowWnd,
                                   public INotifyUI,
                                   public IMessageFilterUI,
                                   public IDialogBuilderCallback {
-public:
+ public:
   WindowImplBase();
   ~WindowImplBase() override;
 
@@ -70,10 +70,10 @@ public:
   void Notify(TNotifyUI& msg) override;
   LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 
-protected:
+ protected:
   CPaintManagerUI m_PaintManager;
 
-private:
+ private:
   bool HasSystemCaption() const;
   bool LoadSkinArchive();
 };
@@ -81,7 +81,7 @@ private:
 // The UI library's window base: WindowImplBase whose init hook is Init and whose name, given at construction,
 // is the window class name unless GetWindowClassName is overridden.
 class DUIKIT_API IWindowBase : public WindowImplBase {
-public:
+ public:
   explicit IWindowBase(LPCTSTR pstrName = NULL);
   ~IWindowBase() override;
 
@@ -94,7 +94,7 @@ public:
   // DWM glass is not drawn by this kit (IsWndGlass is always false): nothing to start.
   void StartGlassEffect();
 
-private:
+ private:
   CDuiString m_sName;
 };
 

@@ -92,7 +92,7 @@ inline void MouseUp() {
 // A window whose skin is the test's (a file of the current archive, or XML text); it records its init hook,
 // its notifications and its final message. Lives on the test's thread; owned by the test.
 class SkinWindow : public kit::WindowImplBase {
-public:
+ public:
   explicit SkinWindow(std::wstring skin, kit::UILIB_RESOURCETYPE type = kit::UILIB_FILE, LPCTSTR resourceId = _T(""))
       : m_skin(std::move(skin)), m_type(type), m_resourceId(resourceId) {}
 
@@ -126,7 +126,7 @@ public:
   bool finalMessage = false;
   std::vector<std::wstring> notifications;
 
-private:
+ private:
   std::wstring m_skin;
   kit::UILIB_RESOURCETYPE m_type;
   LPCTSTR m_resourceId;
