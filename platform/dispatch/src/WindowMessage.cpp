@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "JsonFields.h"
-#include "MainWindowMessages.h"
+#include "QV_DispatchMessages.h"
 
 namespace dispatch {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "LoopbackHttp.h"
-#include "MainWindowMessages.h"
+#include "QV_DispatchMessages.h"
 #include "QV_DispatchModule.h"
 #include "TestMainWindow.h"
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "MainWindowMessages.h"
+#include "QV_DispatchMessages.h"
 
 // A message-only window on a thread of its own. It records every main-window message it gets, with copies
 // of the records, and frees the records the way the main window does. Public operations from any thread.

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "JsonText.h"
-#include "MainWindowMessages.h"
+#include "QV_DispatchMessages.h"
 
 namespace dispatch {
 namespace {

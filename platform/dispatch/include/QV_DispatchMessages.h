@@ -1,5 +1,6 @@
 // The main window's private messages that the dispatch module posts or sends to the SetUIThreadWnd window,
-// and the heap records that travel with them. A posted record belongs to the window once the post succeeded.
+// and the heap records that travel with them; the client includes this header instead of declaring them again.
+// A posted record belongs to the window once the post succeeded; the window frees it with delete.
 #pragma once
 
 #include <windows.h>
