@@ -37,12 +37,16 @@ struct GameEvent {
   std::string task_id;
 };
 
-// Made with new by the module, deleted by the main window.
+// Made with new by the module, deleted by the main window. The COM headers define `interface` as a macro;
+// a reader of the field includes this header last or undefines the macro first.
+#pragma push_macro("interface")
+#undef interface
 struct QueryInterfaceReply {
   int32_t browserId = 0;
   bool isSupport = false;
   std::string task_id;
   std::string interface;
 };
+#pragma pop_macro("interface")
 
 }  // namespace dispatch
