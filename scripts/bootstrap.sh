@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the Wine test harness need; does nothing when all are present.
 set -euo pipefail
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth
-          libz-mingw-w64-dev googletest libstb-dev fonts-wqy-microhei dpkg-dev python3 curl locales imagemagick)
+          libz-mingw-w64-dev googletest libstb-dev fonts-wqy-microhei dpkg-dev python3 curl locales imagemagick
+          clang-format)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

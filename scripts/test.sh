@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# From a fresh Debian machine to every test run under Wine: packages, dependencies, build, CTest.
+# From a fresh Debian machine to every test run under Wine: packages, the formatting check, dependencies, build,
+# CTest.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${VORN_BUILD_DIR:-$here/../build}
 "$here/bootstrap.sh"
+"$here/check-format.sh"
 "$here/configure.sh" "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 cd "$build"
