@@ -85,11 +85,12 @@ TEST_F(PageEnvironmentTest, AScriptErrorIsReportedAndTheNextScriptStillRuns) {
 
 TEST_F(PageEnvironmentTest, TimersRunInDueOrderRepeatAndCanBeCleared) {
   CefRefPtr<CefV8Context> context = NewDocument();
+  // Delays far apart: on a loaded machine the script itself may take tens of milliseconds to run.
   Eval(context,
        L"var log = [];"
-       L"setTimeout(function (a, b) { log.push('late' + a + b); }, 60, 1, 2);"
+       L"setTimeout(function (a, b) { log.push('late' + a + b); }, 600, 1, 2);"
        L"setTimeout(function () { log.push('soon'); }, 10);"
-       L"setTimeout(\"log.push('text')\", 20);"
+       L"setTimeout(\"log.push('text')\", 250);"
        L"var dropped = setTimeout(function () { log.push('dropped'); }, 15);"
        L"clearTimeout(dropped);"
        L"var ticks = 0;"
