@@ -30,7 +30,7 @@ bool ReadWholeFile(const std::wstring& path, std::string& content, bool& missing
 
 void Override(std::vector<ReplyEntry>& replies, const ReplyEntry& entry) {
   for (ReplyEntry& existing : replies) {
-    if (existing.channel == entry.channel && existing.command == entry.command) {
+    if (existing.channel == entry.channel && existing.command == entry.command && existing.data == entry.data) {
       existing.reply = entry.reply;
       return;
     }
@@ -44,6 +44,7 @@ bool ParseReplyEntry(const Json::Value& object, ReplyEntry& entry, std::string& 
   JsonFields fields(object);
   fields.RequiredText("channel", entry.channel);
   fields.RequiredText("command", entry.command);
+  fields.NullableText("data", entry.data);
   const Json::Value* reply = fields.Required("reply");
   if (reply && reply->isString()) {
     fields.RequiredText("reply", entry.reply);

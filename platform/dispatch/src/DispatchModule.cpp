@@ -83,7 +83,7 @@ std::string DispatchModule::SendMsg(const std::string& channel, const std::strin
                                     const std::string& data) {
   // A request that does not verify is journaled and answered with nothing.
   bool verified = Verify(check);
-  std::string reply = verified ? replies_.Find(channel, command) : std::string();
+  std::string reply = verified ? replies_.Find(channel, command, data) : std::string();
   Journal("SendMsg", channel, command, check, verified, data, &reply);
   return reply;
 }

@@ -57,6 +57,18 @@ void JsonFields::OptionalFlag(const char* key, bool& out) {
   }
 }
 
+void JsonFields::OptionalFlagOr32Bits(const char* key, int64_t& out) {
+  const Json::Value* member = Member(key);
+  if (!member) return;
+  if (member->isBool()) {
+    out = member->asBool() ? 1 : 0;
+  } else if (member->isInt() || member->isUInt()) {
+    out = member->isInt() ? member->asInt() : static_cast<int64_t>(member->asUInt());
+  } else {
+    Fault(std::string("\"") + key + "\" must be true, false or an integer from -2147483648 to 4294967295");
+  }
+}
+
 void JsonFields::OptionalInt32(const char* key, int32_t& out) {
   const Json::Value* member = Member(key);
   if (!member) return;

@@ -20,6 +20,7 @@ class JsonFields {
   void OptionalText(const char* key, std::string& out);
   void NullableText(const char* key, std::optional<std::string>& out);  // missing or null: no text
   void OptionalFlag(const char* key, bool& out);                        // true, false, 1 or 0
+  void OptionalFlagOr32Bits(const char* key, int64_t& out);  // true (1), false (0), -2147483648 to 4294967295
   void OptionalInt32(const char* key, int32_t& out);
   void RequiredInt32(const char* key, int32_t& out);
   const Json::Value* Required(const char* key);  // any value but null

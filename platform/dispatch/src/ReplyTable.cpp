@@ -6,24 +6,26 @@ void ReplyTable::Reset(const std::vector<ReplyEntry>& entries, const std::string
   std::lock_guard<std::mutex> lock(mutex_);
   defaultsFault_ = defaultsFault;
   replies_.clear();
-  for (const ReplyEntry& entry : entries) replies_[{entry.channel, entry.command}] = entry.reply;
+  for (const ReplyEntry& entry : entries) replies_[KeyOf(entry)] = entry.reply;
 }
 
 void ReplyTable::Set(const ReplyEntry& entry) {
   std::lock_guard<std::mutex> lock(mutex_);
-  replies_[{entry.channel, entry.command}] = entry.reply;
+  replies_[KeyOf(entry)] = entry.reply;
 }
 
-std::string ReplyTable::Find(const std::string& channel, const std::string& command) const {
+std::string ReplyTable::Find(const std::string& channel, const std::string& command, const std::string& data) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto found = replies_.find({channel, command});
+  auto found = replies_.find({channel, command, data});
+  if (found == replies_.end()) found = replies_.find({channel, command, std::nullopt});
   return found == replies_.end() ? std::string() : found->second;
 }
 
 std::vector<ReplyEntry> ReplyTable::All() const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<ReplyEntry> entries;
-  for (const auto& [key, reply] : replies_) entries.push_back({key.first, key.second, reply});
+  for (const auto& [key, reply] : replies_)
+    entries.push_back({std::get<0>(key), std::get<1>(key), reply, std::get<2>(key)});
   return entries;
 }
 

@@ -1,10 +1,11 @@
-// The texts that SendMsg answers, per channel and command.
+// The texts that SendMsg answers, per channel and command, and optionally per request data.
 #pragma once
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <utility>
+#include <tuple>
 #include <vector>
 
 namespace dispatch {
@@ -13,6 +14,9 @@ struct ReplyEntry {  // texts in the ANSI code page
   std::string channel;
   std::string command;
   std::string reply;
+  // Set: answers only requests with exactly this data (for "CheckLogInfoList" the popup address), ahead of
+  // the entry without data.
+  std::optional<std::string> data;
 };
 
 // Any thread reads and writes under one lock; owned by the module state.
@@ -21,13 +25,17 @@ class ReplyTable {
   // `defaultsFault`: why the reply file could not be used, empty when it could (or when there is none).
   void Reset(const std::vector<ReplyEntry>& entries, const std::string& defaultsFault);
   void Set(const ReplyEntry& entry);
-  std::string Find(const std::string& channel, const std::string& command) const;  // empty when none is set
+  // The entry for the data, else the one without data; empty when neither is set.
+  std::string Find(const std::string& channel, const std::string& command, const std::string& data) const;
   std::vector<ReplyEntry> All() const;
   std::string DefaultsFault() const;
 
  private:
+  using Key = std::tuple<std::string, std::string, std::optional<std::string>>;  // channel, command, data
+  static Key KeyOf(const ReplyEntry& entry) { return {entry.channel, entry.command, entry.data}; }
+
   mutable std::mutex mutex_;
-  std::map<std::pair<std::string, std::string>, std::string> replies_;
+  std::map<Key, std::string> replies_;
   std::string defaultsFault_;
 };
 

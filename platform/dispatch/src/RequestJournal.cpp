@@ -14,11 +14,11 @@ uint64_t RequestJournal::Append(JournalEntry entry) {
   return lastSeq_;
 }
 
-std::vector<JournalEntry> RequestJournal::After(uint64_t seq) const {
+JournalPage RequestJournal::After(uint64_t seq) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto first = std::upper_bound(entries_.begin(), entries_.end(), seq,
                                 [](uint64_t s, const JournalEntry& e) { return s < e.seq; });
-  return std::vector<JournalEntry>(first, entries_.end());
+  return {std::vector<JournalEntry>(first, entries_.end()), lastSeq_};
 }
 
 size_t RequestJournal::Clear() {
@@ -26,11 +26,6 @@ size_t RequestJournal::Clear() {
   size_t count = entries_.size();
   entries_.clear();
   return count;
-}
-
-uint64_t RequestJournal::LastSeq() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return lastSeq_;
 }
 
 }  // namespace dispatch

@@ -25,6 +25,12 @@ struct JournalEntry {
   DWORD threadId = 0;  // the caller's thread
 };
 
+// Entries and the newest sequence number, read together.
+struct JournalPage {
+  std::vector<JournalEntry> entries;
+  uint64_t lastSeq = 0;
+};
+
 // Any thread appends and reads under one lock; owned by the module state. Keeps the newest `capacity`
 // entries so that a long run cannot grow it without end; sequence numbers keep counting.
 class RequestJournal {
@@ -32,9 +38,8 @@ class RequestJournal {
   explicit RequestJournal(size_t capacity);
 
   uint64_t Append(JournalEntry entry);
-  std::vector<JournalEntry> After(uint64_t seq) const;  // entries with a larger sequence number
+  JournalPage After(uint64_t seq) const;  // entries with a larger sequence number
   size_t Clear();
-  uint64_t LastSeq() const;
 
  private:
   const size_t capacity_;

@@ -77,14 +77,15 @@ void QueryInterface(JsonFields& fields, WindowMessage& message, std::string&) {
   message.Set(reinterpret_cast<WPARAM>(reply), 0);
 }
 
+// The main window keeps the low 32 bits of lParam as they are, so any 32-bit value may be asked for.
 void CheckBrowserReady(JsonFields& fields, WindowMessage& message, std::string&) {
   std::optional<std::string> game;
-  bool shortcut = false;
+  int64_t shortcut = 0;
   fields.NullableText("game", game);
-  fields.OptionalFlag("shortcut", shortcut);
+  fields.OptionalFlagOr32Bits("shortcut", shortcut);
   char* gameCopy = CopyText(game);
   message.Own([gameCopy] { delete[] gameCopy; });
-  message.Set(reinterpret_cast<WPARAM>(gameCopy), shortcut ? 1 : 0);
+  message.Set(reinterpret_cast<WPARAM>(gameCopy), static_cast<LPARAM>(shortcut));
 }
 
 struct MessageKind {

@@ -25,10 +25,11 @@ class DefaultRepliesTest : public testing::Test {
     file << content;
   }
 
-  std::string ReplyOf(const std::vector<ReplyEntry>& replies, const std::string& channel, const std::string& command) {
+  std::string ReplyOf(const std::vector<ReplyEntry>& replies, const std::string& channel, const std::string& command,
+                      const std::string& data = "") {
     ReplyTable table;
     table.Reset(replies, "");
-    return table.Find(channel, command);
+    return table.Find(channel, command, data);
   }
 
   std::wstring path_;
@@ -50,12 +51,15 @@ TEST_F(DefaultRepliesTest, TheFileOverridesAndAddsReplies) {
   Write(R"({"replies": [
     {"channel": "SysInfo", "command": "opt=getclientversion", "reply": "2.0"},
     {"channel": "SysInfo", "command": "opt=getnetbarinfo", "reply": {"netbar_name": "网吧", "id": 7}},
-    {"channel": "GameInfo", "command": "fafa", "reply": "网吧"}]})");
+    {"channel": "GameInfo", "command": "fafa", "reply": "网吧"},
+    {"channel": "CpmInfo", "command": "CheckLogInfoList", "data": "http://a.example/", "reply": "http://a.example/"}]})");
   std::string error;
   std::vector<ReplyEntry> replies = LoadDefaultReplies(path_, error);
   EXPECT_EQ(error, "");
-  EXPECT_EQ(replies.size(), BuiltInReplies().size() + 1);
+  EXPECT_EQ(replies.size(), BuiltInReplies().size() + 2);
   EXPECT_EQ(ReplyOf(replies, "SysInfo", "opt=getclientversion"), "2.0");
+  EXPECT_EQ(ReplyOf(replies, "CpmInfo", "CheckLogInfoList", "http://a.example/"), "http://a.example/");
+  EXPECT_EQ(ReplyOf(replies, "CpmInfo", "CheckLogInfoList", "http://b.example/"), "");
   EXPECT_EQ(ReplyOf(replies, "SysInfo", "opt=getnetbarinfo"), R"({"id":7,"netbar_name":"\u7f51\u5427"})");
   char ansi[16] = {};
   WideCharToMultiByte(CP_ACP, 0, L"网吧", -1, ansi, sizeof(ansi), nullptr, nullptr);
@@ -88,7 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"channel": 1, "command": "b", "reply": "c"}]})",
                                "reply 1: \"channel\" must be a text"},
                     FaultyFile{R"({"replies": [{"channel": "a", "command": "b", "reply": null}]})",
-                               "\"reply\" is missing"}));
+                               "\"reply\" is missing"},
+                    FaultyFile{R"({"replies": [{"channel": "a", "command": "b", "data": 1, "reply": "c"}]})",
+                               "\"data\" must be a text"}));
 
 TEST(ReplyTableTest, SetReplacesOneReplyAndUnknownRequestsGetNothing) {
   ReplyTable table;
@@ -96,11 +102,36 @@ TEST(ReplyTableTest, SetReplacesOneReplyAndUnknownRequestsGetNothing) {
   EXPECT_EQ(table.DefaultsFault(), "a fault");
   table.Set({"SysInfo", "opt=getclientversion", "3.0"});
   table.Set({"GameInfo", "SetWnd", "ok"});
-  EXPECT_EQ(table.Find("SysInfo", "opt=getclientversion"), "3.0");
-  EXPECT_EQ(table.Find("GameInfo", "SetWnd"), "ok");
-  EXPECT_EQ(table.Find("GameInfo", "setwnd"), "");
-  EXPECT_EQ(table.Find("UserInfo", "SetWnd"), "");
+  EXPECT_EQ(table.Find("SysInfo", "opt=getclientversion", ""), "3.0");
+  EXPECT_EQ(table.Find("GameInfo", "SetWnd", "any data"), "ok");
+  EXPECT_EQ(table.Find("GameInfo", "setwnd", ""), "");
+  EXPECT_EQ(table.Find("UserInfo", "SetWnd", ""), "");
   EXPECT_EQ(table.All().size(), BuiltInReplies().size() + 1);
+}
+
+TEST(ReplyTableTest, AnEntryForTheRequestDataGoesBeforeTheOneWithout) {
+  ReplyTable table;
+  table.Reset(BuiltInReplies(), "");
+  table.Set({"CpmInfo", "CheckLogInfoList", "http://allowed.example/", std::string("http://allowed.example/")});
+  table.Set({"CpmInfo", "CheckLogInfoList", "", std::string("http://refused.example/")});
+  table.Set({"CpmInfo", "CheckLogInfoList", "http://empty.example/", std::string()});  // for requests without data
+  struct Case {
+    const char* data;
+    const char* reply;
+  };
+  const Case cases[] = {
+      {"http://allowed.example/", "http://allowed.example/"},
+      {"http://refused.example/", ""},
+      {"", "http://empty.example/"},
+      {"http://other.example/", ""},  // the entry without data
+      {"http://allowed.example", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(table.Find("CpmInfo", "CheckLogInfoList", c.data), c.reply) << c.data;
+  table.Set({"CpmInfo", "CheckLogInfoList", "http://any.example/"});
+  EXPECT_EQ(table.Find("CpmInfo", "CheckLogInfoList", "http://other.example/"), "http://any.example/");
+  EXPECT_EQ(table.Find("CpmInfo", "CheckLogInfoList", "http://refused.example/"), "");
+  EXPECT_EQ(table.Find("CpmInfo", "CheckLogInfoList", "http://allowed.example/"), "http://allowed.example/");
+  EXPECT_EQ(table.All().size(), BuiltInReplies().size() + 3);
 }
 
 }  // namespace

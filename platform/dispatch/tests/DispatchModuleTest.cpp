@@ -212,6 +212,37 @@ TEST_F(DispatchModuleTest, AnswersFromItsReplyTableOnlyWhenTheCheckVerifies) {
   EXPECT_TRUE(table["reply_file_error"].isNull());
 }
 
+TEST_F(DispatchModuleTest, AnswersCheckLogInfoListByThePopupAddress) {
+  Json::Value allow;
+  allow["channel"] = "CpmInfo";
+  allow["command"] = "CheckLogInfoList";
+  allow["data"] = "http://allowed.example/游戏";
+  allow["reply"] = "http://allowed.example/游戏?checked=1";
+  HttpAnswer set = HttpCall(port_, "PUT", "/replies", JsonBody(allow));
+  ASSERT_EQ(set.status, 200) << set.body;
+  EXPECT_EQ(set.json, allow);
+
+  CheckData check = Signed();
+  EXPECT_EQ(SendMsg("CpmInfo", "CheckLogInfoList", check, Ansi(L"http://allowed.example/游戏")),
+            Ansi(L"http://allowed.example/游戏?checked=1"));
+  EXPECT_EQ(SendMsg("CpmInfo", "CheckLogInfoList", check, "http://refused.example/"), "");
+
+  // the entry without data answers every other address, the one with data still its own
+  Json::Value any = allow;
+  any.removeMember("data");
+  any["reply"] = "http://any.example/";
+  EXPECT_EQ(Post("/replies", any).status, 200);
+  EXPECT_EQ(SendMsg("CpmInfo", "CheckLogInfoList", check, "http://refused.example/"), "http://any.example/");
+  EXPECT_EQ(SendMsg("CpmInfo", "CheckLogInfoList", check, Ansi(L"http://allowed.example/游戏")),
+            Ansi(L"http://allowed.example/游戏?checked=1"));
+
+  Json::Value listed = Call("GET", "/replies").json["replies"];
+  int withData = 0;
+  for (const Json::Value& entry : listed) withData += entry.isMember("data") ? 1 : 0;
+  EXPECT_EQ(listed.size(), 4u);
+  EXPECT_EQ(withData, 1);
+}
+
 TEST_F(DispatchModuleTest, VerifiesWithTheKeyOfTheSetting) {
   const wchar_t key[] = L"AbCdEfGhIj";
   WriteSetting(L"CheckDataKey", REG_SZ, key, sizeof(key));
@@ -380,6 +411,35 @@ TEST_F(DispatchModuleTest, SendsWithALentTextAndTheWindowMayCallBackMeanwhile) {
   Json::Value entries = Journal();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0]["thread"].asUInt(), window_.ThreadId());
+}
+
+TEST_F(DispatchModuleTest, SendsCheckBrowserReadyWithAny32BitShortcut) {
+  struct Case {
+    Json::Value shortcut;
+    LPARAM lParam;
+  };
+  const Case cases[] = {
+      {Json::Value(), 0},
+      {true, 1},
+      {false, 0},
+      {7, 7},
+      {-1, -1},
+      {Json::Int(-2147483647 - 1), -2147483647LL - 1},
+      {Json::UInt(4294967295u), 4294967295LL},
+  };
+  for (const Case& c : cases) {
+    Json::Value ready;
+    ready["message"] = "WM_CHECK_BROWSER_READY";
+    if (!c.shortcut.isNull()) ready["shortcut"] = c.shortcut;
+    HttpAnswer answer = Post("/message", ready);
+    EXPECT_EQ(answer.status, 200) << c.shortcut << ": " << answer.body;
+  }
+  std::vector<TestMainWindow::Received> got = window_.Messages();
+  ASSERT_EQ(got.size(), std::size(cases));
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].lParam, cases[i].lParam) << cases[i].shortcut;
+    EXPECT_EQ(got[i].firstText, std::nullopt);
+  }
 }
 
 TEST_F(DispatchModuleTest, SendMsgAndPostMsgNeverWaitForTheWindow) {

@@ -27,7 +27,7 @@ TEST(RequestJournalTest, TwoThreadsLoseNothingAndGetDistinctOrderedNumbers) {
   first.join();
   second.join();
 
-  std::vector<JournalEntry> entries = journal.After(0);
+  std::vector<JournalEntry> entries = journal.After(0).entries;
   ASSERT_EQ(entries.size(), 2u * kPerThread);
   std::map<std::string, int> nextCommand;
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -42,17 +42,18 @@ TEST(RequestJournalTest, TwoThreadsLoseNothingAndGetDistinctOrderedNumbers) {
 TEST(RequestJournalTest, KeepsTheNewestEntriesAndCountsOnAfterAClear) {
   RequestJournal journal(3);
   for (int i = 1; i <= 5; ++i) journal.Append(Entry("GameInfo", std::to_string(i)));
-  std::vector<JournalEntry> kept = journal.After(0);
+  std::vector<JournalEntry> kept = journal.After(0).entries;
   ASSERT_EQ(kept.size(), 3u);
   EXPECT_EQ(kept.front().seq, 3u);
   EXPECT_EQ(kept.back().command, "5");
-  ASSERT_EQ(journal.After(4).size(), 1u);
-  EXPECT_TRUE(journal.After(5).empty());
+  ASSERT_EQ(journal.After(4).entries.size(), 1u);
+  EXPECT_TRUE(journal.After(5).entries.empty());
+  EXPECT_EQ(journal.After(5).lastSeq, 5u);
 
   EXPECT_EQ(journal.Clear(), 3u);
-  EXPECT_TRUE(journal.After(0).empty());
+  EXPECT_TRUE(journal.After(0).entries.empty());
   EXPECT_EQ(journal.Append(Entry("SysInfo", "x")), 6u);
-  EXPECT_EQ(journal.LastSeq(), 6u);
+  EXPECT_EQ(journal.After(0).lastSeq, 6u);
 }
 
 }  // namespace

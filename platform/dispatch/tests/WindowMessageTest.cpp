@@ -43,7 +43,12 @@ INSTANTIATE_TEST_SUITE_P(
                            "\"browser_id\" must be a 32-bit integer"},
                     Faulty{R"({"message": "WM_SHOWMAINWINDOW", "wparam": 3})", "\"wparam\" must be 0, 1 or 2"},
                     Faulty{R"({"message": "WM_PIPE_READY", "wparam": 1})", "unknown member \"wparam\""},
-                    Faulty{"{\"message\": \"WM_UPDATE_GAME\", \"name\": \"\xc3\x28\"}", "not valid UTF-8"}));
+                    Faulty{"{\"message\": \"WM_UPDATE_GAME\", \"name\": \"\xc3\x28\"}", "not valid UTF-8"},
+                    Faulty{R"({"message": "WM_CHECK_BROWSER_READY", "shortcut": 4294967296})",
+                           "\"shortcut\" must be true, false or an integer from -2147483648 to 4294967295"},
+                    Faulty{R"({"message": "WM_CHECK_BROWSER_READY", "shortcut": -2147483649})", "\"shortcut\" must be"},
+                    Faulty{R"({"message": "WM_CHECK_BROWSER_READY", "shortcut": 1.5})", "\"shortcut\" must be"},
+                    Faulty{R"({"message": "WM_CHECK_BROWSER_READY", "shortcut": "1"})", "\"shortcut\" must be"}));
 
 TEST(WindowMessageTest, TravelsAsTheMainWindowExpects) {
   struct Expected {
