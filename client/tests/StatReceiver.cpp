@@ -1,0 +1,63 @@
+#include "StatReceiver.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::string FolderOfThisProgram() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder(path);
+  return folder.substr(0, folder.find_last_of('\\') + 1);
+}
+
+}  // namespace
+
+StatReceiver::StatReceiver(const StatReceiverOptions& options) : m_windowClass(options.windowClass) {
+  static int serial = 0;
+  char out[MAX_PATH];
+  snprintf(out, sizeof(out), "%sstat_records_%lu_%d.bin", FolderOfThisProgram().c_str(), GetCurrentProcessId(),
+           ++serial);
+  m_outPath = out;
+  DeleteFileA(m_outPath.c_str());
+  char command[2048];
+  snprintf(command, sizeof(command),
+           "\"%svorn_stat_standin.exe\" --block=%s --class=%s --out=\"%s\" --flags=%u --longest=%u --size=%u "
+           "--answer-delay-ms=%u",
+           FolderOfThisProgram().c_str(), options.block.c_str(), options.windowClass.c_str(), m_outPath.c_str(),
+           options.flags, options.longest, options.size, options.answerDelayMs);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &m_process)) return;
+  for (int i = 0; i < 500 && !m_ready; ++i) {
+    m_ready = FindWindowA(m_windowClass.c_str(), nullptr) != nullptr;
+    if (!m_ready) Sleep(20);
+  }
+}
+
+StatReceiver::~StatReceiver() {
+  if (!m_process.hProcess) return;
+  if (HWND window = FindWindowA(m_windowClass.c_str(), nullptr)) PostMessageA(window, WM_CLOSE, 0, 0);
+  if (WaitForSingleObject(m_process.hProcess, 5000) != WAIT_OBJECT_0) TerminateProcess(m_process.hProcess, 1);
+  CloseHandle(m_process.hThread);
+  CloseHandle(m_process.hProcess);
+  DeleteFileA(m_outPath.c_str());
+}
+
+std::vector<std::string> StatReceiver::Records() const {
+  std::ifstream file(m_outPath, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<std::string> records;
+  for (size_t at = 0; at + 4 <= bytes.size();) {
+    uint32_t size = 0;
+    memcpy(&size, bytes.data() + at, 4);
+    if (size < 4 || at + size > bytes.size()) break;
+    records.push_back(bytes.substr(at, size));
+    at += size;
+  }
+  return records;
+}

@@ -1,0 +1,35 @@
+// Runs the stand-in statistics program for one test and reads back the records it received.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+struct StatReceiverOptions {
+  std::string block;
+  std::string windowClass;
+  unsigned flags = 1;
+  unsigned longest = 4096;
+  unsigned size = 276;
+  unsigned answerDelayMs = 0;
+};
+
+// Lives on the test's stack; owns the stand-in's process and ends it on destruction.
+class StatReceiver {
+ public:
+  explicit StatReceiver(const StatReceiverOptions& options);
+  ~StatReceiver();
+  StatReceiver(const StatReceiver&) = delete;
+  StatReceiver& operator=(const StatReceiver&) = delete;
+
+  bool Ready() const { return m_ready; }
+  // Every record received so far, in order.
+  std::vector<std::string> Records() const;
+
+ private:
+  PROCESS_INFORMATION m_process{};
+  std::string m_windowClass;
+  std::string m_outPath;
+  bool m_ready = false;
+};
