@@ -15,7 +15,7 @@ CurlHttpGet::~CurlHttpGet() {
 }
 
 CURLcode CurlHttpGet::Get(const std::string& url, curl_write_callback write, void* writeData, long timeoutSeconds,
-                          int retries) {
+                          int retries, AttemptStart attemptStart) {
   if (!m_handle) m_handle = curl_easy_init();
   if (!m_handle) return CURLE_FAILED_INIT;
 
@@ -39,6 +39,7 @@ CURLcode CurlHttpGet::Get(const std::string& url, curl_write_callback write, voi
   curl_easy_setopt(m_handle, CURLOPT_DNS_CACHE_TIMEOUT, 259200L);
 
   for (int attempt = 0; attempt <= retries; ++attempt) {
+    if (attemptStart) attemptStart(writeData);
     curl_easy_perform(m_handle);  // a failed transfer shows as response code 0
     long status = 0;
     if (curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200) {

@@ -26,9 +26,12 @@ class CurlHttpGet {
   CurlHttpGet& operator=(const CurlHttpGet&) = delete;
 
   // Up to retries + 1 attempts, 50 ms apart, each limited to timeoutSeconds. The write callback receives the
-  // body of every attempt. CURLE_OK on status 200, CURLE_FAILED_INIT without a handle, else
+  // body of every attempt; attemptStart, when given, is called with writeData before each attempt, so a caller
+  // can keep the last attempt's body alone. CURLE_OK on status 200, CURLE_FAILED_INIT without a handle, else
   // CURLE_HTTP_RETURNED_ERROR.
-  CURLcode Get(const std::string& url, curl_write_callback write, void* writeData, long timeoutSeconds, int retries);
+  using AttemptStart = void (*)(void* writeData);
+  CURLcode Get(const std::string& url, curl_write_callback write, void* writeData, long timeoutSeconds, int retries,
+               AttemptStart attemptStart = nullptr);
 
  private:
   static void SaveCookies(CURL* handle);

@@ -48,6 +48,16 @@ TEST_F(CurlHttpGetTest, RetriesUntil200AndKeepsEveryBody) {
   }
 }
 
+TEST_F(CurlHttpGetTest, AttemptStartLetsTheCallerKeepTheLastBody) {
+  LocalHttpServer server({{404, "a"}, {404, "b"}, {200, "ok"}});
+  std::string body;
+  CurlHttpGet get;
+  const auto clear = [](void* sink) { static_cast<std::string*>(sink)->clear(); };
+  EXPECT_EQ(get.Get(server.Url("/"), Collect, &body, 5, 3, clear), CURLE_OK);
+  EXPECT_EQ(body, "ok");
+  EXPECT_EQ(server.Requests().size(), 3u);
+}
+
 TEST_F(CurlHttpGetTest, GivesUpAfterTheRetries) {
   struct Case {
     int retries;
