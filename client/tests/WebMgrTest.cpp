@@ -1,0 +1,152 @@
+// The browser table over the real QvCefSdk.dll (bound, not started): its browser operations reach recorder
+// windows that stand where the library's browser windows stand.
+#include "WebMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "PageCallRecorder.h"
+#include "QvCefSdkBinding.h"
+#include "TestFiles.h"
+#include "VariantText.h"
+
+namespace {
+
+class WebMgrTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_EQ(LoadQvCefSdk(nullptr, nullptr, true, true), 1); }
+  void TearDown() override {
+    for (int id : {1, 2, 3, 7, 8}) table.RemoveBrowser(id);
+  }
+  CWebMgr& table = CWebMgr::Instance();
+};
+
+std::vector<VARIANT> Bstrs(std::initializer_list<const wchar_t*> texts) {
+  std::vector<VARIANT> values;
+  for (const wchar_t* text : texts) values.push_back(MakeBstr(text));
+  return values;
+}
+
+TEST_F(WebMgrTest, OneInstancePerProcessEvenWhenThreadsAskFirstTogether) {
+  CWebMgr* seen[4] = {};
+  std::vector<std::thread> threads;
+  for (auto& slot : seen) threads.emplace_back([&slot] { slot = &CWebMgr::Instance(); });
+  for (auto& thread : threads) thread.join();
+  for (CWebMgr* instance : seen) EXPECT_EQ(instance, &table);
+}
+
+TEST_F(WebMgrTest, TopWindowIsTheFirstAncestorThatIsNoChild) {
+  PageCallRecorder top;
+  PageCallRecorder middle(top.hwnd());
+  PageCallRecorder inner(middle.hwnd());
+  table.AddBrowser(1, inner.hwnd());
+  table.AddBrowser(2, top.hwnd());
+  EXPECT_EQ(table.GetTopWnd(1), top.hwnd()) << "a child web window yields its main window";
+  EXPECT_EQ(table.GetTopWnd(2), top.hwnd()) << "a windowless host window is its own top-level window";
+  EXPECT_EQ(table.GetTopWnd(3), nullptr);
+  EXPECT_TRUE(table.HasBrowser(1));
+  EXPECT_FALSE(table.HasBrowser(3));
+}
+
+TEST_F(WebMgrTest, RegisteringAnIdAgainKeepsTheSecondPair) {
+  PageCallRecorder first;
+  PageCallRecorder second;
+  table.AddBrowser(7, first.hwnd());
+  table.AddBrowser(7, second.hwnd());
+  EXPECT_EQ(table.GetTopWnd(7), second.hwnd());
+  std::vector<VARIANT> args = Bstrs({L"x"});
+  table.SendJsCommand2(7, "JsHandleCallback", args);
+  ClearVariants(args);
+  EXPECT_TRUE(first.Calls().empty());
+  ASSERT_EQ(second.Calls().size(), 1u);
+  EXPECT_EQ(second.Calls()[0].browserId, 7);
+  EXPECT_EQ(second.Calls()[0].function, "JsHandleCallback");
+  EXPECT_EQ(second.Calls()[0].args, std::vector<std::string>{"VT_BSTR:x"});
+}
+
+TEST_F(WebMgrTest, CallForAnIdThatWasRemovedLogsOneLineAndCallsNothing) {
+  PageCallRecorder page;
+  table.AddBrowser(8, page.hwnd());
+  table.RemoveBrowser(8);
+  table.RemoveBrowser(8);  // absent: nothing
+  LogTail log(nullptr);
+  std::vector<VARIANT> args = Bstrs({L"x"});
+  table.SendJsCommand2(8, "JsHandleCallback", args);
+  ClearVariants(args);
+  EXPECT_TRUE(page.Calls().empty());
+  EXPECT_EQ(log.Count("[WebMgr.cpp:"), 1);
+  EXPECT_EQ(log.Count("CWebMgr::SendJsCommand2] SendJsCommand2 failed,browserid:8 not find"), 1);
+}
+
+TEST_F(WebMgrTest, EmptyArrayReachesTheLibraryAsNullWithCountZero) {
+  PageCallRecorder page;
+  table.AddBrowser(1, page.hwnd());
+  std::vector<VARIANT> none;
+  table.SendJsCommand2(1, "Ping", none);
+  std::vector<VARIANT> two = Bstrs({L"a", L"b"});
+  table.SendJsCommandToWnd(page.hwnd(), 1, "Pong", two);
+  ClearVariants(two);
+  ASSERT_EQ(page.Calls().size(), 2u);
+  EXPECT_TRUE(page.Calls()[0].nullArgs);
+  EXPECT_TRUE(page.Calls()[0].args.empty());
+  EXPECT_FALSE(page.Calls()[1].nullArgs);
+  EXPECT_EQ(page.Calls()[1].args, (std::vector<std::string>{"VT_BSTR:a", "VT_BSTR:b"}));
+}
+
+TEST_F(WebMgrTest, SendJsCommandNeedsNoEntryAndCarriesOneTextOfTheThreadCodePage) {
+  ASSERT_EQ(GetACP(), 936u) << "the test prefix runs in the Chinese code page";
+  PageCallRecorder page;
+  table.SendJsCommand(page.hwnd(), 3, "JsHandleCallback", "{\"a\":\"\xC4\xE3\xBA\xC3\"}");
+  ASSERT_EQ(page.Calls().size(), 1u);
+  EXPECT_EQ(page.Calls()[0].browserId, 3);
+  EXPECT_EQ(page.Calls()[0].args, std::vector<std::string>{"VT_BSTR:{\"a\":\"\xE4\xBD\xA0\xE5\xA5\xBD\"}"});
+}
+
+TEST_F(WebMgrTest, WindowThatIsGoneIsSkippedSilently) {
+  HWND gone = nullptr;
+  {
+    PageCallRecorder page;
+    table.AddBrowser(2, page.hwnd());
+    gone = page.hwnd();
+  }
+  LogTail log(nullptr);
+  std::vector<VARIANT> args = Bstrs({L"x"});
+  table.SendJsCommand2(2, "f", args);
+  table.SendJsCommandToWnd(gone, 2, "f", args);
+  table.SendJsCommand(gone, 2, "f", "x");
+  ClearVariants(args);
+  EXPECT_EQ(table.GetTopWnd(2), gone) << "the table does not watch the windows";
+  EXPECT_EQ(log.Count("[WebMgr.cpp:"), 0);
+}
+
+TEST_F(WebMgrTest, TableIsFreeWhileThePageCallRuns) {
+  PageCallRecorder page;
+  table.AddBrowser(1, page.hwnd());
+  bool lookedUp = false;
+  page.duringCall = [&] {
+    // Another thread takes the table while the caller waits for the operation.
+    std::thread other([&] { lookedUp = CWebMgr::Instance().GetTopWnd(1) == page.hwnd(); });
+    other.join();
+  };
+  std::vector<VARIANT> args = Bstrs({L"x"});
+  table.SendJsCommand2(1, "f", args);
+  ClearVariants(args);
+  EXPECT_TRUE(lookedUp);
+}
+
+TEST_F(WebMgrTest, MainBrowserMarkFollowsItsEntry) {
+  PageCallRecorder page;
+  EXPECT_FALSE(table.IsMainBrowser(1));
+  table.AddBrowser(1, page.hwnd());
+  table.AddBrowser(2, page.hwnd());
+  table.SetMainBrowser(1);
+  EXPECT_TRUE(table.IsMainBrowser(1));
+  EXPECT_FALSE(table.IsMainBrowser(2));
+  table.RemoveBrowser(1);
+  EXPECT_FALSE(table.IsMainBrowser(1));
+  table.AddBrowser(1, page.hwnd());
+  EXPECT_FALSE(table.IsMainBrowser(1)) << "a new browser under the old id is not marked";
+}
+
+}  // namespace
