@@ -13,6 +13,7 @@
 #include "SystemInfo.h"
 #include "TextSplit.h"
 #include "UrlCodec.h"
+#include "UsageReport.h"
 #include "WebMgr.h"
 #include "Windows/MainWndMessages.h"
 
@@ -139,8 +140,16 @@ struct FrameRow {
 };
 
 const FrameRow kFrameRows[] = {
-    {"FC_CLOSE", [](const FrameRequest& r) { Post(r.mainWnd, WM_FC_CLOSE, 0, 0); }},
-    {"FC_MIN_GAME", [](const FrameRequest& r) { Post(r.mainWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0); }},
+    {"FC_CLOSE",
+     [](const FrameRequest& r) {
+       ReportMenuAction(2, 5, L"主选单关闭");
+       Post(r.mainWnd, WM_FC_CLOSE, 0, 0);
+     }},
+    {"FC_MIN_GAME",
+     [](const FrameRequest& r) {
+       ReportMenuAction(2, 8, L"更新位启动");
+       Post(r.mainWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+     }},
     {"FC_MINIWIN_HIDE", [](const FrameRequest& r) { Post(r.mainWnd, WM_MINIWIN_HIDE, 0, 0); }},
     {"FC_XMINIWIN_SHOW", [](const FrameRequest& r) { Post(r.mainWnd, WM_MINIWIN_SHOW, 1, 0); }},
     {"FC_XMINIWIN_CLIENT_REGINS", SendClientRegions},
@@ -148,7 +157,11 @@ const FrameRow kFrameRows[] = {
      [](const FrameRequest& r) {
        if (r.Has("enable")) Post(r.mainWnd, WM_MINIWIN_ENABLE, static_cast<WPARAM>(r.Number("enable")), 0);
      }},
-    {"FC_MIN", [](const FrameRequest& r) { Post(r.mainWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0); }},
+    {"FC_MIN",
+     [](const FrameRequest& r) {
+       ReportMenuAction(2, 6, L"主选单最小化");
+       Post(r.mainWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+     }},
     {"FC_RESTORE",
      [](const FrameRequest& r) { Post(r.mainWnd, WM_SHOWMAINWINDOW, 2, r.Value("type") == "0" ? 2 : -1); }},
     {"FC_DESTORY", [](const FrameRequest& r) { Post(r.mainWnd, WM_SYSCOMMAND, SC_CLOSE, 0); }},

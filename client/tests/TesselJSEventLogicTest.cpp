@@ -12,6 +12,9 @@
 #include "PageText.h"
 #include "PumpWait.h"
 #include "QvCefSdkBinding.h"
+#include "Registry.h"
+#include "ClientRegistryKeys.h"
+#include "StatReceiver.h"
 #include "SystemInfo.h"
 #include "TestText.h"
 #include "TextSplit.h"
@@ -24,6 +27,16 @@ namespace {
 constexpr int kMainPage = 3;
 constexpr int kBarPage = 5;
 constexpr int kStranger = 99;
+
+// The statistics program's block is named before the process's first report reads the name.
+class StatBlockEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(
+        RegWriteString(HKEY_LOCAL_MACHINE, kClientKey, L"StatReportBlockName", L"VornBridgeStatBlock", true, false));
+  }
+};
+auto* const g_statBlock = ::testing::AddGlobalTestEnvironment(new StatBlockEnvironment);
 
 class DispatcherTest : public ::testing::Test {
  protected:
@@ -155,6 +168,29 @@ TEST_F(DispatcherTest, FrameCommandsOfTheMainPage) {
     }
   }
   EXPECT_TRUE(barHost.Messages().empty());
+}
+
+TEST_F(DispatcherTest, WindowCommandsAreReportedToTheStatisticsProgram) {
+  StatReceiverOptions options;
+  options.block = "Global\\VornBridgeStatBlock";
+  options.windowClass = "VornBridgeStatReceiver";
+  StatReceiver receiver(options);
+  ASSERT_TRUE(receiver.Ready());
+  Request(kMainPage, L"FrameCommand", L"opt=FC_CLOSE");
+  Request(kMainPage, L"FrameCommand", L"opt=FC_MIN_GAME");
+  Request(kMainPage, L"FrameCommand", L"opt=FC_MIN");
+  Request(kMainPage, L"FrameCommand", L"opt=FC_DESTORY");
+  std::vector<std::string> records = receiver.Records();
+  ASSERT_EQ(records.size(), 3u);
+  const char* expected[] = {
+      "&action=2&type=5&reason=\xE4\xB8\xBB\xE9\x80\x89\xE5\x8D\x95\xE5\x85\xB3\xE9\x97\xAD&",
+      "&action=2&type=8&reason=\xE6\x9B\xB4\xE6\x96\xB0\xE4\xBD\x8D\xE5\x90\xAF\xE5\x8A\xA8&",
+      "&action=2&type=6&reason=\xE4\xB8\xBB\xE9\x80\x89\xE5\x8D\x95\xE6\x9C\x80\xE5\xB0\x8F\xE5\x8C\x96&"};
+  for (size_t i = 0; i < 3; ++i) {
+    // The record's data text starts at offset 148.
+    EXPECT_STREQ(records[i].c_str() + 20, "tessel_menu_click");
+    EXPECT_NE(std::string(records[i].c_str() + 148).find(expected[i]), std::string::npos) << records[i].c_str() + 148;
+  }
 }
 
 TEST_F(DispatcherTest, AppVersionReplyCarriesTheProgramAndProductVersions) {
