@@ -1,0 +1,142 @@
+#include "NavigationPolicy.h"
+
+#include <shellapi.h>
+
+#include <cwctype>
+
+namespace {
+
+bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
+  size_t length = wcslen(prefix);
+  return text.size() >= length && _wcsnicmp(text.c_str(), prefix, length) == 0;
+}
+
+bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
+  return a.size() == b.size() && _wcsnicmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+bool AllDigits(const std::wstring& text) {
+  if (text.empty()) return false;
+  for (wchar_t c : text) {
+    if (!iswdigit(c)) return false;
+  }
+  return true;
+}
+
+// "user:pass@host:port" -> host, port. A bracketed IPv6 host keeps its brackets.
+void SplitAuthority(std::wstring authority, ParsedUrl& parsed) {
+  size_t at = authority.rfind(L'@');
+  if (at != std::wstring::npos) authority.erase(0, at + 1);
+  size_t colon = authority.rfind(L':');
+  size_t bracket = authority.rfind(L']');
+  if (colon != std::wstring::npos && (bracket == std::wstring::npos || colon > bracket)) {
+    parsed.port = authority.substr(colon + 1);
+    authority.erase(colon);
+  }
+  parsed.host = authority;
+}
+
+// host matches entry exactly or ends in "." + entry.
+bool HostMatches(const std::wstring& host, const std::wstring& entry) {
+  if (entry.empty() || host.size() < entry.size()) return false;
+  if (host.size() == entry.size()) return EqualNoCase(host, entry);
+  size_t start = host.size() - entry.size();
+  return host[start - 1] == L'.' && EqualNoCase(host.substr(start), entry);
+}
+
+bool EntryMatches(const ParsedUrl& url, const std::wstring& entry, const TrustRules& rules) {
+  size_t colon = entry.rfind(L':');
+  if (colon == std::wstring::npos) return HostMatches(url.host, entry);
+  std::wstring port = entry.substr(colon + 1);
+  if (!AllDigits(port) || url.port != port) return false;
+  // ":port" alone stands for the menu server.
+  return colon == 0 ? !rules.menuServer.empty() && EqualNoCase(url.host, rules.menuServer)
+                    : HostMatches(url.host, entry.substr(0, colon));
+}
+
+}  // namespace
+
+ParsedUrl ParseUrl(const std::wstring& url) {
+  ParsedUrl parsed;
+  if (StartsWithNoCase(url, L"file://")) {
+    parsed.kind = kUrlFile;
+    std::wstring path = url.substr(0, url.find(L'?'));
+    size_t slash = path.rfind(L'/');
+    if (slash == std::wstring::npos) slash = path.rfind(L'\\');
+    if (slash != std::wstring::npos && slash + 1 < path.size()) parsed.fileName = path.substr(slash + 1);
+    return parsed;
+  }
+  size_t schemeLength = 0;
+  if (StartsWithNoCase(url, L"http://")) {
+    parsed.kind = kUrlHttp;
+    schemeLength = 7;
+  } else if (StartsWithNoCase(url, L"https://")) {
+    parsed.kind = kUrlHttps;
+    schemeLength = 8;
+  } else {
+    return parsed;
+  }
+  // The authority ends where the browser ends it; an address that never closes it keeps an empty host.
+  size_t end = url.find_first_of(L"/?#\\", schemeLength);
+  if (end != std::wstring::npos) SplitAuthority(url.substr(schemeLength, end - schemeLength), parsed);
+  return parsed;
+}
+
+bool IsTrustedHost(const ParsedUrl& url, const TrustRules& rules) {
+  if ((url.kind != kUrlHttp && url.kind != kUrlHttps) || url.host.empty()) return false;
+  for (const std::wstring& entry : rules.hosts) {
+    if (EntryMatches(url, entry, rules)) return true;
+  }
+  return false;
+}
+
+NavigationVerdict DecideNavigation(const Navigation& navigation, bool childWindowAlive, const TrustRules& rules) {
+  if (!childWindowAlive || !navigation.frameName.empty()) return NavigationVerdict::kAllow;
+  ParsedUrl parsed = ParseUrl(navigation.url);
+  if (parsed.kind == kUrlFile && parsed.fileName.find(L"error.html") != std::wstring::npos)
+    return NavigationVerdict::kAllow;
+  if (IsTrustedHost(parsed, rules)) return NavigationVerdict::kAllow;
+  if (navigation.referrer.empty() || navigation.origin.find(navigation.url) == std::wstring::npos)
+    return NavigationVerdict::kCancelAndLocation;
+  return NavigationVerdict::kCancel;
+}
+
+namespace {
+
+// Opens with the system's handlers for real.
+class RealSystemShell : public ISystemShell {
+ public:
+  INT_PTR Open(const std::wstring& url) override {
+    return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  }
+  void OpenWith(const std::wstring& program, const std::wstring& parameters) override {
+    SHELLEXECUTEINFOW info = {sizeof(info)};
+    info.fMask = SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"Open";
+    info.lpFile = program.c_str();
+    info.lpParameters = parameters.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    ShellExecuteExW(&info);
+  }
+};
+
+// One argument on a command line: in quotes, with any quote inside percent-encoded as in addresses.
+std::wstring QuotedArgument(const std::wstring& url) {
+  std::wstring quoted = L"\"";
+  for (wchar_t c : url) quoted += c == L'"' ? std::wstring(L"%22") : std::wstring(1, c);
+  return quoted + L"\"";
+}
+
+}  // namespace
+
+ISystemShell& SystemShell() {
+  static RealSystemShell shell;
+  return shell;
+}
+
+bool OpenInSystemBrowser(const std::wstring& url, ISystemShell& shell) {
+  int kind = ParseUrl(url).kind;
+  if (kind != kUrlHttp && kind != kUrlHttps) return false;
+  if (static_cast<int32_t>(shell.Open(url)) <= 32) shell.OpenWith(L"iexplore.exe", QuotedArgument(url));
+  return true;
+}

@@ -1,0 +1,155 @@
+// The navigation policy's pure parts as tables: what ParseUrl makes of an address, which main-frame navigations
+// stay, and what becomes of a popup's address (through a shell that starts nothing).
+#include "NavigationPolicy.h"
+
+#include <gtest/gtest.h>
+
+#include "Base64.h"
+#include "Control/WebControl.h"
+#include "PageText.h"
+#include "TestFiles.h"
+#include "TestText.h"
+
+namespace {
+
+TEST(ParseUrl, KindsHostsPortsAndFileNames) {
+  struct Case {
+    const wchar_t* url;
+    int kind;
+    const wchar_t* host;
+    const wchar_t* port;
+    const wchar_t* fileName;
+  };
+  const Case cases[] = {
+      {L"file:///C:/menu/error.html?gid=1&ver=/x", kUrlFile, L"", L"", L"error.html"},
+      // the last '/' wins over any '\\' after it
+      {L"FILE://C:\\menu\\mini_error.html", kUrlFile, L"", L"", L"C:\\menu\\mini_error.html"},
+      {L"file:C:\\menu\\mini_error.html", kUrlOther, L"", L"", L""},
+      {L"file:///C:/menu/", kUrlFile, L"", L"", L""},
+      {L"http://10.0.0.5:8048/tessel_v5/index.html", kUrlHttp, L"10.0.0.5", L"8048", L""},
+      {L"HTTPS://Menu.Example/x", kUrlHttps, L"Menu.Example", L"", L""},
+      {L"http://x:8048@evil.example/", kUrlHttp, L"evil.example", L"", L""},
+      {L"http://evil.example?@menu.example/", kUrlHttp, L"evil.example", L"", L""},
+      {L"http://evil.example\\@menu.example/", kUrlHttp, L"evil.example", L"", L""},
+      {L"http://user@host.example#frag", kUrlHttp, L"host.example", L"", L""},
+      {L"http://[::1]:8048/", kUrlHttp, L"[::1]", L"8048", L""},
+      {L"http://menu.example", kUrlHttp, L"", L"", L""},
+      {L"http://", kUrlHttp, L"", L"", L""},
+      {L"ftp://menu.example/", kUrlOther, L"", L"", L""},
+      {L"about:blank", kUrlOther, L"", L"", L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8Of(c.url));
+    ParsedUrl parsed = ParseUrl(c.url);
+    EXPECT_EQ(parsed.kind, c.kind);
+    EXPECT_EQ(parsed.host, c.host);
+    EXPECT_EQ(parsed.port, c.port);
+    EXPECT_EQ(parsed.fileName, c.fileName);
+  }
+}
+
+TEST(DecideNavigation, MainFrameStaysOnlyOnTrustedHostsAndTheErrorPage) {
+  const TrustRules rules{{L":8048", L"devtools", L"menu.example", L"trusted.host", L"shop.example:8080"}, L"10.0.0.5"};
+  using V = NavigationVerdict;
+  struct Case {
+    Navigation navigation;
+    bool childAlive;
+    V verdict;
+  };
+  const std::wstring menu = L"http://10.0.0.5:8048/tessel_v5/index.html";
+  const Case cases[] = {
+      {{menu, L"http://10.0.0.5:8048/tessel_v5/game.html", L"", L""}, true, V::kAllow},
+      {{menu, L"http://10.0.0.6:8048/", L"", L""}, true, V::kCancelAndLocation},
+      {{menu, L"http://x:8048@evil.example/", L"", L""}, true, V::kCancelAndLocation},
+      {{menu, L"http://trusted.host.evil.example/", L"", L""}, true, V::kCancelAndLocation},
+      {{menu, L"http://trusted.host/", L"", L""}, true, V::kAllow},
+      {{menu, L"https://menu.example/a", L"", L""}, true, V::kAllow},
+      {{menu, L"https://MENU.Example/a", L"", L""}, true, V::kAllow},
+      {{menu, L"https://www.menu.example/a", L"", L""}, true, V::kAllow},
+      {{menu, L"https://evilmenu.example/", L"", L""}, true, V::kCancelAndLocation},
+      {{menu, L"https://menu.example.evil.com/", L"", L""}, true, V::kCancelAndLocation},
+      {{menu, L"http://menu.example", L"", L""}, true, V::kCancelAndLocation},
+      {{menu, L"http://shop.example:8080/", L"", L""}, true, V::kAllow},
+      {{menu, L"http://shop.example/", L"", L""}, true, V::kCancelAndLocation},
+      {{menu, L"ftp://menu.example/", L"", L""}, true, V::kCancelAndLocation},
+      {{menu, L"file:///C:/VornMenu/error.html?gid=1", L"", L""}, true, V::kAllow},
+      {{menu, L"file:///C:/VornMenu/mini_error.html", L"", L""}, true, V::kAllow},
+      {{menu, L"file:///C:/VornMenu/Error.html", L"", L""}, true, V::kCancelAndLocation},
+      {{menu, L"file:///C:/error.html/other.html", L"", L""}, true, V::kCancelAndLocation},
+      {{menu, L"http://evil.example/", L"", L"SubFrame"}, true, V::kAllow},
+      {{menu, L"http://evil.example/", L"", L"named"}, true, V::kAllow},
+      {{menu, L"http://evil.example/", L"", L""}, false, V::kAllow},
+      // with a referrer, a target the current page already holds is cancelled silently
+      {{L"http://evil.example/a?b", L"http://evil.example/a", menu, L""}, true, V::kCancel},
+      {{menu, L"http://evil.example/a", menu, L""}, true, V::kCancelAndLocation},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8Of(c.navigation.url.c_str()) + " frame:" + Utf8Of(c.navigation.frameName.c_str()));
+    EXPECT_EQ(DecideNavigation(c.navigation, c.childAlive, rules), c.verdict);
+  }
+  // Without a configured menu server ":8048" trusts nothing.
+  EXPECT_EQ(DecideNavigation({menu, L"http://127.0.0.1:8048/", L"", L""}, true, TrustRules{{L":8048"}, L""}),
+            V::kCancelAndLocation);
+  EXPECT_EQ(DecideNavigation({menu, L"http://LOCALHOST:8048/", L"", L""}, true, TrustRules{{L":8048"}, L"localhost"}),
+            V::kAllow);
+}
+
+// Records what it is asked to open; Open answers the result it is given.
+class FakeShell : public ISystemShell {
+ public:
+  explicit FakeShell(INT_PTR openResult) : m_openResult(openResult) {}
+  INT_PTR Open(const std::wstring& url) override {
+    calls.push_back(L"open " + url);
+    return m_openResult;
+  }
+  void OpenWith(const std::wstring& program, const std::wstring& parameters) override {
+    calls.push_back(L"with " + program + L" " + parameters);
+  }
+  std::vector<std::wstring> calls;
+
+ private:
+  INT_PTR m_openResult;
+};
+
+TEST(OpenInSystemBrowser, OnlyWebAddressesWithTheQuotedFallBack) {
+  FakeShell opens(42);
+  EXPECT_TRUE(OpenInSystemBrowser(L"https://shop.example/a b", opens));
+  EXPECT_EQ(opens.calls, std::vector<std::wstring>{L"open https://shop.example/a b"});
+
+  FakeShell fails(2);
+  EXPECT_TRUE(OpenInSystemBrowser(L"http://shop.example/\" -x", fails));
+  EXPECT_EQ(fails.calls, (std::vector<std::wstring>{L"open http://shop.example/\" -x",
+                                                    L"with iexplore.exe \"http://shop.example/%22 -x\""}));
+
+  FakeShell refuses(42);
+  for (const wchar_t* url :
+       {L"file:///C:/Windows/system32/calc.exe", L"javascript:alert(1)", L"C:\\x.exe", L"ms-settings:", L""}) {
+    EXPECT_FALSE(OpenInSystemBrowser(url, refuses)) << Utf8Of(url);
+  }
+  EXPECT_TRUE(refuses.calls.empty());
+}
+
+TEST(PageTexts, LocationEventAndDownloaderCommandLine) {
+  EXPECT_EQ(LocationEventText(L"http://evil.example/a?x=1"),
+            "{\n"
+            "   \"fn\" : \"clientMsg_handle\",\n"
+            "   \"pars\" : {\n"
+            "      \"Info\" : \"location\",\n"
+            "      \"data\" : {\n"
+            "         \"param\" : \"\",\n"
+            "         \"url\" : \"http://evil.example/a?x=1\"\n"
+            "      }\n"
+            "   },\n"
+            "   \"task_id\" : \"\"\n"
+            "}\n");
+
+  LogTail log(nullptr);
+  const std::string argument = "-url=http://dl.example/g.zip -path=C:\\ -name=game";
+  const std::string encoded = Base64Encode(reinterpret_cast<const unsigned char*>(argument.data()), argument.size());
+  EXPECT_EQ(DownloadCommandLine("C:\\Program Files\\Vorn\\", "http://dl.example/g.zip", "game"),
+            "\"C:\\Program Files\\Vorn\\TesselDownloaderShell.exe\" " + encoded);
+  EXPECT_EQ(log.Count("DownloadTask For Downloader,cmd:" + argument), 1);
+  EXPECT_EQ(log.Count("] " + encoded), 1);
+}
+
+}  // namespace
