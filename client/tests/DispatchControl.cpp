@@ -22,8 +22,10 @@ bool DispatchControl::ClearJournal() { return HttpCall(m_port, "DELETE", "/journ
 
 Json::Value DispatchControl::Journal() { return HttpCall(m_port, "GET", "/journal").json["entries"]; }
 
-bool DispatchControl::SetReply(const std::string& channel, const std::string& command, const std::string& reply) {
+bool DispatchControl::SetReply(const std::string& channel, const std::string& command, const std::string& reply,
+                               const char* data) {
   Json::Value body;
+  if (data) body["data"] = data;
   body["channel"] = channel;
   body["command"] = command;
   body["reply"] = reply;

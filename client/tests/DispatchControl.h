@@ -18,8 +18,9 @@ class DispatchControl {
   bool ClearJournal();
   // The journal's entries, oldest first.
   Json::Value Journal();
-  // Sets the module's reply to channel/command.
-  bool SetReply(const std::string& channel, const std::string& command, const std::string& reply);
+  // Sets the module's reply to channel/command, for one data text when data is given.
+  bool SetReply(const std::string& channel, const std::string& command, const std::string& reply,
+                const char* data = nullptr);
 
  private:
   uint16_t m_port = 0;

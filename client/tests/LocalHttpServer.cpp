@@ -69,6 +69,19 @@ void LocalHttpServer::Serve() {
   }
 }
 
+HttpReply LocalHttpServer::ReplyTo(const HttpRequest& request) {
+  if (m_replies.empty() || m_replies.front().path.empty()) return m_replies[std::min(m_next++, m_replies.size() - 1)];
+  // "GET /path?query HTTP/1.1"
+  const size_t start = request.text.find(' ') + 1;
+  const std::string path = request.text.substr(start, request.text.find_first_of(" ?", start) - start);
+  for (const HttpReply& reply : m_replies) {
+    if (reply.path == path) return reply;
+  }
+  HttpReply missing;
+  missing.status = 404;
+  return missing;
+}
+
 void LocalHttpServer::Answer(SOCKET connection) {
   HttpRequest request;
   char chunk[4096];
@@ -82,7 +95,7 @@ void LocalHttpServer::Answer(SOCKET connection) {
   {
     std::lock_guard<std::mutex> guard(m_mutex);
     m_requests.push_back(request);
-    reply = m_replies[std::min(m_next++, m_replies.size() - 1)];
+    reply = ReplyTo(request);
   }
   if (reply.delayMs > 0) Sleep(reply.delayMs);
   std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " " + ReasonText(reply.status) + "\r\n";

@@ -1,5 +1,6 @@
 // A small HTTP/1.1 server on 127.0.0.1 for tests: one connection at a time, each answered by the next
-// scripted reply (the last one repeats) and closed; every request is recorded with its arrival time.
+// scripted reply (the last one repeats) and closed; every request is recorded with its arrival time. When the
+// replies name paths, a request gets the reply of its path (query left out) instead, or 404.
 #pragma once
 
 #include <winsock2.h>
@@ -15,6 +16,7 @@ struct HttpReply {
   std::string body;
   std::vector<std::string> headers;  // extra header lines without line breaks
   int delayMs = 0;                   // wait before answering
+  std::string path;                  // answers only requests for this path
 };
 
 struct HttpRequest {
@@ -37,6 +39,7 @@ class LocalHttpServer {
  private:
   void Serve();
   void Answer(SOCKET connection);
+  HttpReply ReplyTo(const HttpRequest& request);
 
   SOCKET m_listener = INVALID_SOCKET;
   int m_port = 0;

@@ -75,6 +75,7 @@ bool MainWndRecorder::Record(UINT message, WPARAM wParam, LPARAM lParam) {
       auto* record = reinterpret_cast<JsAsynCommand*>(wParam);
       text = "WM_JS_ASYN_COMMAND({" + record->channel + "|" + record->command + "|" + record->browserIdText + "}," + l +
              ")";
+      m_commands.push_back(*record);
       delete record;
       break;
     }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Windows/MainWndMessages.h"
+
 // Lives on the test thread, which pumps it; owned by one test.
 class MainWndRecorder {
  public:
@@ -19,7 +21,12 @@ class MainWndRecorder {
   HWND hwnd() const { return m_hwnd; }
   // Each message as "NAME(wParam,lParam)", records shown in braces: "WM_FC_INVOKE(1,{1,2,3,4})".
   std::vector<std::string> Messages() const { return m_messages; }
-  void Clear() { m_messages.clear(); }
+  // The forwarded page requests, as they came.
+  std::vector<JsAsynCommand> Commands() const { return m_commands; }
+  void Clear() {
+    m_messages.clear();
+    m_commands.clear();
+  }
   // Dispatches the thread's messages until `count` have come or timeoutMs passed.
   bool WaitFor(size_t count, DWORD timeoutMs = 5000);
 
@@ -29,4 +36,5 @@ class MainWndRecorder {
 
   HWND m_hwnd = nullptr;
   std::vector<std::string> m_messages;
+  std::vector<JsAsynCommand> m_commands;
 };

@@ -1,0 +1,303 @@
+// The web control hosting a real menu page in a child web window of QvCefSdk.dll inside a window of the UI
+// library, with the page bridge, the dispatch module and a local HTTP server: load reports, page requests and
+// their answers, a request from a browser the table does not hold, navigations, popups and the error page.
+#include <gtest/gtest.h>
+
+#include <io.h>
+
+#include <fstream>
+#include <memory>
+
+#include "BridgeTestHost.h"
+#include "ClientRegistryKeys.h"
+#include "DispatchControl.h"
+#include "LocalHttpServer.h"
+#include "MainWndRecorder.h"
+#include "PageText.h"
+#include "PumpWait.h"
+#include "QvCefSdkBinding.h"
+#include "Registry.h"
+#include "TestFiles.h"
+#include "TestText.h"
+#include "WebMgr.h"
+
+namespace {
+
+// The menu page: Do("name|params") sends a request, Do("nav|url") navigates, Do("open|url") opens a popup;
+// every answer it gets goes back to the client as a "PageSaw" request.
+const char kMenuPage[] =
+    "<html><head><script>\n"
+    "function JsHandleCallback(text) { QVTesselAsyn.TesselCommunicateAsyn('PageSaw', text); }\n"
+    "function Do(text) {\n"
+    "  var bar = text.indexOf('|');\n"
+    "  var name = text.substring(0, bar), rest = text.substring(bar + 1);\n"
+    "  if (name == 'nav') { location.href = rest; return; }\n"
+    "  if (name == 'open') { window.open(rest); return; }\n"
+    "  QVTesselAsyn.TesselCommunicateAsyn(name, rest);\n"
+    "}\n"
+    "</script></head><body>menu page</body></html>\n";
+const char kStrangerPage[] =
+    "<html><body>stranger<script>\n"
+    "QVTesselAsyn.TesselCommunicateAsyn('FrameCommand', 'opt=FC_CLOSE&task_id=s');\n"
+    "QVTesselAsyn.TesselCommunicateAsyn('GameInfo', 'opt=x');\n"
+    "</script></body></html>\n";
+
+HttpReply Page(const char* path, const char* body, int status = 200) {
+  HttpReply reply;
+  reply.path = path;
+  reply.body = body;
+  reply.status = status;
+  reply.headers = {"Content-Type: text/html"};
+  return reply;
+}
+
+// A browser of the library that the client's table never heard of.
+class StrangerSink : public QvCefSdk::IQvBrowserEvent {
+ public:
+  void OnBroserCreated(HWND, int browserId) override { id = browserId; }
+  void OnBrowserClosed(HWND, int) override { closed = true; }
+  int id = 0;
+  bool closed = false;
+};
+
+class WebControlTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(
+        RegWriteString(HKEY_LOCAL_MACHINE, kClientKey, L"TrustedNavigationHosts", L"127.0.0.1;devtools", true, false));
+    server = new LocalHttpServer({Page("/menu", kMenuPage), Page("/second.html", "<html><body>second</body></html>"),
+                                  Page("/stranger.html", kStrangerPage)});
+    dispatch = new DispatchControl;
+    main = new MainWndRecorder;
+    Bridge().SetMainWnd(main->hwnd());
+    log = new LogTail(nullptr);
+    home = WideOfUtf8(server->Url("/menu"));
+    host = new WebHostWindow(home);
+    ASSERT_NE(host->Create(nullptr, L"bridge host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 40, 40, 800, 600),
+              nullptr);
+    ASSERT_NE(host->web, nullptr);
+    ASSERT_TRUE(WaitForLog("CWebControl::OnLoadEnd http_code:200, home:" + Utf8Of(home.c_str()) + ",target_url:"));
+  }
+  static void TearDownTestSuite() {
+    DestroyWindow(*host);
+    PumpFor(200);
+    delete main;
+    delete dispatch;
+    delete server;
+    delete log;
+  }
+
+  static bool WaitForLog(const std::string& text, int count = 1, DWORD timeoutMs = 15000) {
+    return PumpUntil([&] { return log->Count(text) >= count; }, timeoutMs);
+  }
+  static int Id() { return host->web->GetBrowserId(); }
+  // The page's own Do(text), called as the client calls page functions.
+  static void Do(const std::string& text) { CTesselJSEventLogic::CallJs("Do", text, Id()); }
+  // The answers the page reported, parsed, from the first `from` on.
+  static std::vector<Json::Value> PageSaw(size_t count, size_t from = 0) {
+    PumpUntil([&] { return Saw().size() >= from + count; }, 10000);
+    std::vector<Json::Value> saw = Saw();
+    return std::vector<Json::Value>(saw.begin() + std::min(from, saw.size()), saw.end());
+  }
+  static std::vector<Json::Value> Saw() {
+    std::vector<Json::Value> saw;
+    for (const JsAsynCommand& command : main->Commands()) {
+      if (command.channel != "PageSaw") continue;
+      Json::Value text;
+      EXPECT_TRUE(ParseJsonText(command.command, text)) << command.command;
+      saw.push_back(text);
+    }
+    return saw;
+  }
+  static std::vector<std::string> MessagesOtherThanPageSaw() {
+    std::vector<std::string> messages;
+    for (const std::string& message : main->Messages()) {
+      if (message.find("WM_JS_ASYN_COMMAND({PageSaw|") != 0) messages.push_back(message);
+    }
+    return messages;
+  }
+
+  static inline LocalHttpServer* server = nullptr;
+  static inline DispatchControl* dispatch = nullptr;
+  static inline MainWndRecorder* main = nullptr;
+  static inline LogTail* log = nullptr;
+  static inline WebHostWindow* host = nullptr;
+  static inline std::wstring home;
+};
+
+Json::Value Json(const std::string& text) {
+  Json::Value value;
+  EXPECT_TRUE(ParseJsonText(text, value)) << text;
+  return value;
+}
+
+TEST_F(WebControlTest, MenuPageLoadsInAChildWebWindowOfTheControl) {
+  HWND child = host->web->GetChildWebWnd();
+  ASSERT_TRUE(IsWindow(child));
+  EXPECT_EQ(GetParent(child), host->GetHWND());
+  EXPECT_TRUE(IsWindowVisible(child)) << "shown at the first load start";
+  RECT rect{};
+  GetWindowRect(child, &rect);
+  EXPECT_EQ(rect.right - rect.left, 800);
+  EXPECT_EQ(rect.bottom - rect.top, 600);
+
+  ASSERT_GT(Id(), 0);
+  EXPECT_EQ(CWebMgr::Instance().GetTopWnd(Id()), host->GetHWND()) << "the child web window yields the main window";
+  EXPECT_TRUE(CWebMgr::Instance().IsMainBrowser(Id()));
+  // left 0, top 0, right -1 (the client edge), bottom 18, 16 bits each
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(GetPropW(child, L"Caption_Rect")), 0x00000000FFFF0012ull);
+  EXPECT_EQ(host->loadStates, std::vector<WPARAM>{1});
+
+  const std::string homeText = Utf8Of(home.c_str());
+  EXPECT_EQ(log->Count("[WebControl.cpp:", "UiLib::CWebControl::DoInit] CWebControl::DoInit url:" + homeText), 1);
+  EXPECT_EQ(log->Count("CWebControl::SetDefaultPage url:" + homeText), 1);
+  EXPECT_EQ(log->Count("CWebControl::create_child_web HWND:" + std::to_string(reinterpret_cast<long long>(child))), 1);
+  EXPECT_EQ(log->Count("CWebControl::OnBroserCreated hWnd:" + std::to_string(reinterpret_cast<long long>(child)) +
+                       ",browserId:" + std::to_string(Id())),
+            1);
+  EXPECT_EQ(log->Count("UiLib::CWebControl::OnLoadStart] BrowserStartLoad"), 1);
+  EXPECT_GE(log->Count("CWebControl::OnLoadStart hWnd:", ",url:" + homeText), 1);
+}
+
+TEST_F(WebControlTest, PageRequestsTakeTheirRoadAndTheirAnswersReachThePage) {
+  ASSERT_TRUE(dispatch->ClearJournal());
+  const std::string id = std::to_string(Id());
+  struct Case {
+    std::string request;
+    std::vector<std::string> messages;  // to the main window, besides the page's reports
+    const char* saw;                    // what the page was answered, compact; null: nothing
+  };
+  const std::vector<Case> cases = {
+      {"FrameCommand|opt=query_interface&interface=invoke&task_id=q1",
+       {},
+       R"({"fn":"query_interface_callback","task_id":"q1","interface":"invoke","pars":{"is_support":1}})"},
+      {"FrameCommand|opt=FC_CLOSE&task_id=c1",
+       {"WM_FC_CLOSE(0,0)"},
+       R"({"fn":"clientMsg_handle","task_id":"c1","pars":{"Info":"FC_CLOSE","data":null}})"},
+      {"GameInfo|opt=x&task_id=7", {"WM_JS_ASYN_COMMAND({GameInfo|opt=x&task_id=7|" + id + "},0)"}, nullptr},
+      {"FrameCommand|opt=ShellRun&cmd=x",
+       {"WM_FC_SHELLRUN({opt=ShellRun&cmd=x},0)"},
+       R"({"fn":"clientMsg_handle","task_id":"","pars":{"Info":"ShellRun","data":null}})"},
+      {"FrameCommand|opt=Init&version=3.19.7.24&ename=e",
+       {"WM_FC_SET_PAGE_VERSION({3.19.7.24},{e})"},
+       R"({"fn":"clientMsg_handle","task_id":"","pars":{"Info":"Init","data":null}})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    main->Clear();
+    Do(c.request);
+    if (c.saw) {
+      EXPECT_EQ(PageSaw(1), std::vector<Json::Value>{Json(c.saw)});
+    } else {
+      PumpUntil([&] { return !main->Messages().empty(); }, 10000);
+      PumpFor(300);
+      EXPECT_TRUE(Saw().empty());
+    }
+    EXPECT_EQ(MessagesOtherThanPageSaw(), c.messages);
+  }
+  EXPECT_EQ(host->setLoaded, 1) << "the page's Init tells the window that holds it";
+  Json::Value journal = dispatch->Journal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0]["command"], "SupportWebUpWnd");
+  EXPECT_EQ(journal[0]["data"], "1");
+  EXPECT_EQ(journal[0]["verified"], true);
+  EXPECT_EQ(log->Count("FrameCommand:opt=FC_CLOSE&task_id=c1"), 1);
+}
+
+TEST_F(WebControlTest, RequestFromABrowserTheTableDoesNotHoldIsIgnored) {
+  main->Clear();
+  HWND strangerHost = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  StrangerSink sink;
+  HWND strangerWeb = nullptr;
+  QvCefSdkApi().create_child_web(&strangerWeb, strangerHost, 0, 0, 300, 200,
+                                 WideOfUtf8(server->Url("/stranger.html")).c_str(), &sink);
+  ASSERT_TRUE(PumpUntil([&] { return sink.id != 0; }, 10000));
+  const std::string line = "DoJsPost ignored,browserid:" + std::to_string(sink.id) + " is not in the browser table";
+  EXPECT_TRUE(WaitForLog(line, 2));
+  PumpFor(300);
+  EXPECT_TRUE(main->Messages().empty());
+  DestroyWindow(strangerHost);
+  EXPECT_TRUE(PumpUntil([&] { return sink.closed; }, 10000));
+}
+
+TEST_F(WebControlTest, MainFrameStaysOnTrustedHostsAndThePageHearsWhereElseItWanted) {
+  main->Clear();
+  Do("nav|http://evil.example/x");
+  std::vector<Json::Value> saw = PageSaw(1);
+  ASSERT_EQ(saw.size(), 1u);
+  EXPECT_EQ(saw[0], Json(R"({"fn":"clientMsg_handle","task_id":"","pars":{"Info":"location",
+                              "data":{"url":"http://evil.example/x","param":""}}})"));
+  EXPECT_EQ(log->Count("CWebControl::OnBeforeBrowse url[http://evil.example/x],bdeal[1]"), 1);
+  EXPECT_EQ(log->Count("CWebControl::OnNewBrowserLink SendJSCommand location"), 1);
+
+  // The page stayed: it still answers.
+  Do("FrameCommand|opt=WinStat&task_id=w");
+  EXPECT_EQ(PageSaw(1, 1).size(), 1u);
+
+  const std::string second = server->Url("/second.html");
+  Do("nav|" + second);
+  EXPECT_TRUE(WaitForLog("CWebControl::OnBeforeBrowse url[" + second + "],bdeal[0]"));
+  EXPECT_TRUE(
+      WaitForLog("CWebControl::OnLoadEnd http_code:200, home:" + Utf8Of(home.c_str()) + ",target_url:" + second));
+  EXPECT_EQ(host->loadStates, std::vector<WPARAM>{1}) << "a later load start posts nothing";
+
+  host->web->LoadUrl(home.c_str());
+  EXPECT_TRUE(PumpUntil([] { return log->Count("http_code:200", ",target_url:" + Utf8Of(home.c_str())) == 2; }, 15000));
+}
+
+TEST_F(WebControlTest, PopupsAreVettedByTheDispatchModuleAndOpenOnlyInTheSystemBrowser) {
+  ASSERT_TRUE(dispatch->ClearJournal());
+  ASSERT_TRUE(
+      dispatch->SetReply("CpmInfo", "CheckLogInfoList", "http://shop.example/?via=menu", "http://shop.example/"));
+  ASSERT_TRUE(
+      dispatch->SetReply("CpmInfo", "CheckLogInfoList", "file:///C:/Windows/notepad.exe", "http://odd.example/"));
+  Do("open|http://shop.example/");
+  Do("open|http://refused.example/");
+  Do("open|http://odd.example/");
+  EXPECT_TRUE(WaitForLog("CWebControl::OnBeforePopup url[", 3));
+  EXPECT_EQ(log->Count("CWebControl::OnBeforePopup url[http://shop.example/],bdeal[1]"), 1);
+  EXPECT_EQ(log->Count("CWebControl::OnBeforePopup url[http://refused.example/],bdeal[1]"), 1);
+  EXPECT_EQ(log->Count("CWebControl::OnNewBrowserLink popup dropped,url[file:///C:/Windows/notepad.exe]"), 1);
+  EXPECT_EQ(host->shell.Calls(), std::vector<std::wstring>{L"open http://shop.example/?via=menu"});
+  Json::Value journal = dispatch->Journal();
+  ASSERT_EQ(journal.size(), 3u);
+  for (const Json::Value& entry : journal) {
+    EXPECT_EQ(entry["call"], "SendMsg");
+    EXPECT_EQ(entry["channel"], "CpmInfo");
+    EXPECT_EQ(entry["command"], "CheckLogInfoList");
+  }
+  EXPECT_EQ(journal[1]["data"], "http://refused.example/");
+  EXPECT_EQ(journal[1]["reply"], "");
+}
+
+TEST_F(WebControlTest, APageThatIsNotThereFallsBackToTheErrorPage) {
+  const std::string missing = server->Url("/menu-gone.html");
+  host->web->LoadUrl(WideOfUtf8(missing).c_str());
+  ASSERT_TRUE(PumpUntil([&] { return host->loadStates.size() == 2; }, 15000));
+  EXPECT_EQ(host->loadStates.back(), 0u) << "status 404 of a page holding the home page";
+  EXPECT_EQ(log->Count("CWebControl::OnLoadEnd http_code:404, home:" + Utf8Of(home.c_str()) + ",target_url:" + missing),
+            1);
+
+  // What the main window then does: the error page beside the program, a plain path with its query.
+  std::wstring errorPage = ProgramFolder() + L"error.html";
+  ASSERT_EQ(_waccess(errorPage.c_str(), 0), 0) << "placed beside the program at build time";
+  host->web->LoadUrl((errorPage + L"?gid=88&oemid=&ver=5.1&support=").c_str());
+  EXPECT_TRUE(WaitForLog("error.html?gid=88&oemid=&ver=5.1&support=],bdeal[0]"));
+  EXPECT_TRUE(
+      PumpUntil([] { return log->Count("CWebControl::OnLoadEnd http_code:200", "error.html?gid=88") == 1; }, 15000));
+  EXPECT_EQ(host->loadStates.size(), 2u) << "the error page itself is no failure of the home page";
+}
+
+TEST_F(WebControlTest, F12OpensDeveloperToolsOnlyOnADebugSeat) {
+  const std::wstring marker = ProgramFolder() + L"qvdebug";
+  DeleteFileW(marker.c_str());
+  POINT pt{};
+  EXPECT_TRUE(host->web->OnPreKeyEvent(nullptr, Id(), nullptr, WM_KEYDOWN, VK_F12, 0, 0, pt)) << "consumed";
+  EXPECT_TRUE(host->web->OnPreKeyEvent(nullptr, Id(), nullptr, WM_KEYUP, VK_F12, 0, 0, pt));
+  EXPECT_FALSE(host->web->OnPreKeyEvent(nullptr, Id(), nullptr, WM_KEYDOWN, VK_F5, 0, 0, pt));
+  std::ofstream(marker.c_str()).close();
+  EXPECT_FALSE(host->web->OnPreKeyEvent(nullptr, Id(), nullptr, WM_KEYDOWN, VK_F12, 0, 0, pt)) << "the library's F12";
+  DeleteFileW(marker.c_str());
+}
+
+}  // namespace
