@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "DayFile.h"
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -16,14 +18,6 @@ struct SampleWindow {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Today() {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  char text[16];
-  snprintf(text, sizeof(text), "%04d%02d%02d", now.wYear, now.wMonth, now.wDay);
-  return text;
-}
 
 std::vector<std::string> ReadLines(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,0 +1,328 @@
+// The single-instance policy with real processes: the stand-in program plays the running client and the new
+// start, both as "VornMenu.exe" in a program folder of their own.
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include "DayFile.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "StatReceiver.h"
+#include "Windows/MainWndMessages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path ThisFolder() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return fs::path(path).parent_path();
+}
+
+struct ProbeProcess {
+  DWORD id;
+  DWORD parent;
+};
+
+std::vector<ProbeProcess> ProgramProcesses() {
+  std::vector<ProbeProcess> found;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (_wcsicmp(entry.szExeFile, L"VornMenu.exe") == 0)
+      found.push_back({entry.th32ProcessID, entry.th32ParentProcessID});
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+bool Alive(DWORD processId) {
+  for (const ProbeProcess& p : ProgramProcesses()) {
+    if (p.id == processId) return true;
+  }
+  return false;
+}
+
+std::vector<DWORD> ChildrenOf(DWORD parent) {
+  std::vector<DWORD> children;
+  for (const ProbeProcess& p : ProgramProcesses()) {
+    if (p.parent == parent) children.push_back(p.id);
+  }
+  return children;
+}
+
+// A program folder with the stand-in as VornMenu.exe and its "tmp" folder; every process of the program is
+// ended with it.
+class EntryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_folder = fs::temp_directory_path() / ("vorn-entry-" + std::to_string(GetCurrentProcessId()));
+    fs::remove_all(m_folder);
+    fs::create_directories(m_folder / "tmp");
+    fs::copy_file(ThisFolder() / "vorn_entry_probe.exe", m_folder / "VornMenu.exe");
+    m_out = (m_folder / "first.txt").wstring();
+  }
+  void TearDown() override {
+    for (int round = 0; round < 3; ++round) {
+      for (const ProbeProcess& p : ProgramProcesses()) {
+        if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, p.id)) {
+          TerminateProcess(process, 1);
+          WaitForSingleObject(process, 5000);
+          CloseHandle(process);
+        }
+      }
+    }
+    std::error_code ignored;
+    fs::remove_all(m_folder, ignored);
+  }
+
+  static PROCESS_INFORMATION Start(const fs::path& program, const std::wstring& arguments) {
+    std::wstring commandLine = L"\"" + program.wstring() + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    EXPECT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &info));
+    CloseHandle(info.hThread);
+    return info;
+  }
+
+  // The running client; its id once it is ready.
+  DWORD StartFirst(const wchar_t* chain, int subProcesses, bool minimized = false) {
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, L"VornProbeReady");
+    SetEnvironmentVariableW(L"VORN_PROBE_ROLE", L"first");
+    SetEnvironmentVariableW(L"VORN_PROBE_CHAIN", chain);
+    SetEnvironmentVariableW(L"VORN_PROBE_SUBPROCESSES", std::to_wstring(subProcesses).c_str());
+    SetEnvironmentVariableW(L"VORN_PROBE_MINIMIZED", minimized ? L"1" : L"0");
+    SetEnvironmentVariableW(L"VORN_PROBE_OUT", m_out.c_str());
+    SetEnvironmentVariableW(L"VORN_PROBE_READY", L"VornProbeReady");
+    const PROCESS_INFORMATION first = Start(m_folder / "VornMenu.exe", L"");
+    EXPECT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
+    CloseHandle(ready);
+    CloseHandle(first.hProcess);
+    for (int i = 0; i < 200 && static_cast<int>(ChildrenOf(first.dwProcessId).size()) < subProcesses; ++i) Sleep(20);
+    return first.dwProcessId;
+  }
+
+  struct SecondStart {
+    DWORD exitCode = 99;
+    DWORD id = 0;
+    std::chrono::milliseconds took{0};
+  };
+  // A new start with these arguments and sub-processes of its own; its exit code is OnProgramEntry's answer.
+  SecondStart RunSecond(const std::wstring& arguments, int ownSubProcesses = 0) {
+    SetEnvironmentVariableW(L"VORN_PROBE_ROLE", L"second");
+    SetEnvironmentVariableW(L"VORN_PROBE_SUBPROCESSES", std::to_wstring(ownSubProcesses).c_str());
+    const auto start = std::chrono::steady_clock::now();
+    const PROCESS_INFORMATION second = Start(m_folder / "VornMenu.exe", arguments);
+    SecondStart result;
+    result.id = second.dwProcessId;
+    EXPECT_EQ(WaitForSingleObject(second.hProcess, 30000), WAIT_OBJECT_0);
+    result.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    GetExitCodeProcess(second.hProcess, &result.exitCode);
+    CloseHandle(second.hProcess);
+    return result;
+  }
+
+  // What the running client's windows received, as "message wParam lParam" lines, after a moment to handle them.
+  std::vector<std::string> FirstReceived() const {
+    Sleep(300);
+    std::ifstream in{fs::path(m_out)};
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  static std::string Message(UINT message, int wParam) {
+    return std::to_string(message) + " " + std::to_string(wParam) + " 0";
+  }
+
+  std::vector<std::string> LogLines() const {
+    std::ifstream in(m_folder / "log" / ("VornMenu." + Today() + ".log"), std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+      if (line.find(":OnProgramEntry] ") != std::string::npos)
+        lines.push_back(line.substr(line.find(":OnProgramEntry] ") + 17));
+    }
+    return lines;
+  }
+  bool Logged(const std::string& text) const {
+    for (const std::string& line : LogLines()) {
+      if (line.rfind(text, 0) == 0) return true;
+    }
+    return false;
+  }
+
+  std::string Navigate() const {
+    std::ifstream in(m_folder / "tmp" / "navigate.tmp", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  fs::path m_folder;
+  std::wstring m_out;
+};
+
+StatReceiverOptions StatisticsProgram() {
+  StatReceiverOptions options;
+  options.block = "Global\\VornStatReport";  // the development default
+  options.windowClass = "VornEntryStatReceiver";
+  return options;
+}
+
+bool IsStartReport(const std::string& record) {
+  return std::string(record.c_str() + 20) == "tessel_menu_click" &&
+         std::string(record.c_str() + 148)
+                 .find("&action=1&type=1&reason=\xE4\xB8\xBB\xE9\x80\x89\xE5\x8D\x95\xE5\xB1\x95\xE7\xA4\xBA&") !=
+             std::string::npos;
+}
+
+}  // namespace
+
+TEST_F(EntryTest, AloneTheStartIsReportedAndGoesOn) {
+  StatReceiver statistics(StatisticsProgram());
+  ASSERT_TRUE(statistics.Ready());
+  const SecondStart start = RunSecond(L"");
+  EXPECT_EQ(start.exitCode, 1u);
+  EXPECT_TRUE(LogLines().empty());
+  ASSERT_EQ(statistics.Records().size(), 1u);
+  EXPECT_TRUE(IsStartReport(statistics.Records()[0]));
+}
+
+TEST_F(EntryTest, HandsOverToAWorkingInstance) {
+  StatReceiver statistics(StatisticsProgram());
+  const DWORD first = StartFirst(L"full", 1);
+  const std::vector<DWORD> firstChildren = ChildrenOf(first);
+  ASSERT_EQ(firstChildren.size(), 1u);
+  const SecondStart start = RunSecond(L"");
+  EXPECT_EQ(start.exitCode, 0u);
+  EXPECT_EQ(FirstReceived(), std::vector<std::string>{Message(WM_SHOWMAINWINDOW, 0)});
+  EXPECT_TRUE(Alive(first));
+  EXPECT_TRUE(Alive(firstChildren[0]));
+  const HWND mainWnd = FindWindowW(L"Tessel_ClientWnd", nullptr);
+  const std::vector<std::string> expected = {
+      "Old Menu Exist",
+      "Old Wnd Exist",
+      "Old Browser Exist",
+      "HWND:" + std::to_string(reinterpret_cast<intptr_t>(mainWnd)) + " POST",
+      "before WM_SHOWMAINWINDOW",
+      "after WM_SHOWMAINWINDOW",
+      "before SetForegroundWindow",
+      "after SetForegroundWindow",
+  };
+  EXPECT_EQ(LogLines(), expected);
+  ASSERT_EQ(statistics.Records().size(), 1u) << "a start that hands over is reported too";
+  EXPECT_TRUE(IsStartReport(statistics.Records()[0]));
+}
+
+TEST_F(EntryTest, ShortcutGoesThroughTheHandOverFile) {
+  StatReceiver statistics(StatisticsProgram());
+  StartFirst(L"full", 1);
+  const SecondStart start = RunSecond(L"-shortcut:C:\\Games\\x.exe -param:abc");
+  EXPECT_EQ(start.exitCode, 0u);
+  EXPECT_EQ(Navigate(), "addr=C:\\Games\\x.exe&param=abc");
+  EXPECT_EQ(FirstReceived(), std::vector<std::string>{Message(WM_SHOWMAINWINDOW, 1)});
+  EXPECT_TRUE(statistics.Records().empty()) << "a shortcut start is not reported";
+
+  // A second shortcut replaces the file; without "param" its value is empty.
+  RunSecond(L"-shortcut:D:\\y.exe");
+  EXPECT_EQ(Navigate(), "addr=D:\\y.exe&param=");
+}
+
+TEST_F(EntryTest, ShortcutStillShowsWhenTheFileCannotBeWritten) {
+  fs::remove_all(m_folder / "tmp");
+  StartFirst(L"full", 1);
+  EXPECT_EQ(RunSecond(L"-shortcut:C:\\Games\\x.exe -param:abc").exitCode, 0u);
+  EXPECT_FALSE(fs::exists(m_folder / "tmp" / "navigate.tmp"));
+  EXPECT_EQ(FirstReceived(), std::vector<std::string>{Message(WM_SHOWMAINWINDOW, 1)});
+}
+
+TEST_F(EntryTest, DesktopLinkOfTheAssistantBarNeitherRestoresNorShows) {
+  StartFirst(L"full", 1, true);
+  const HWND mainWnd = FindWindowW(L"Tessel_ClientWnd", nullptr);
+  ASSERT_TRUE(IsIconic(mainWnd));
+  EXPECT_EQ(RunSecond(L"--mini --no_show_main").exitCode, 0u);
+  EXPECT_EQ(FirstReceived(), std::vector<std::string>{Message(WM_MINIWIN_SHOW, 1)});
+  EXPECT_TRUE(IsIconic(mainWnd));
+  EXPECT_FALSE(Logged("before ShowWindow"));
+  EXPECT_TRUE(Logged("before SetForegroundWindow"));
+}
+
+TEST_F(EntryTest, MinimisedInstanceIsRestoredAndShown) {
+  StartFirst(L"full", 1, true);
+  const HWND mainWnd = FindWindowW(L"Tessel_ClientWnd", nullptr);
+  EXPECT_EQ(RunSecond(L"--mini").exitCode, 0u);
+  EXPECT_FALSE(IsIconic(mainWnd));
+  EXPECT_EQ(FirstReceived(), (std::vector<std::string>{Message(WM_MINIWIN_SHOW, 1), Message(WM_SHOWMAINWINDOW, 0)}));
+  EXPECT_TRUE(Logged("before ShowWindow"));
+  EXPECT_TRUE(Logged("after ShowWindow"));
+}
+
+TEST_F(EntryTest, BrowserWithoutSubProcessIsReplaced) {
+  const DWORD first = StartFirst(L"full", 0);
+  const SecondStart start = RunSecond(L"");
+  EXPECT_EQ(start.exitCode, 1u);
+  EXPECT_FALSE(Alive(first));
+  EXPECT_TRUE(FirstReceived().empty());
+  EXPECT_FALSE(Logged("Old Browser Exist"));
+}
+
+TEST_F(EntryTest, IncompleteWindowChainIsReplacedAndOwnSubProcessesStay) {
+  for (const wchar_t* chain : {L"web", L"none"}) {
+    const DWORD first = StartFirst(chain, 1);
+    const DWORD firstChild = ChildrenOf(first).at(0);
+    const SecondStart start = RunSecond(L"", 1);
+    EXPECT_EQ(start.exitCode, 1u);
+    EXPECT_FALSE(Alive(first));
+    EXPECT_FALSE(Alive(firstChild));
+    const std::vector<DWORD> ownChildren = ChildrenOf(start.id);
+    EXPECT_EQ(ownChildren.size(), 1u) << "the new start's sub-process stays";
+    const std::string self = std::to_string(start.id);
+    EXPECT_TRUE(Logged("Single instance Reboot[" + self + "]"));
+    EXPECT_TRUE(Logged("Old Prc Terminal PID:" + std::to_string(first) + ",HANDLE:"));
+    EXPECT_TRUE(Logged("Old Prc Terminal Ok:" + std::to_string(first)));
+    EXPECT_TRUE(Logged("Old Prc Terminal Ok:" + std::to_string(firstChild)));
+    EXPECT_TRUE(Logged("Kill process res:1,Keep this process[" + self + "]"));
+    EXPECT_EQ(Logged("Old Wnd Exist"), std::wstring(chain) == L"web");
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(EntryTest, ForcedRestartEndsTheOldInstanceButNotItsOwnSubProcesses) {
+  const DWORD first = StartFirst(L"full", 1);
+  const DWORD firstChild = ChildrenOf(first).at(0);
+  const SecondStart start = RunSecond(L"ForceReStart", 1);
+  EXPECT_EQ(start.exitCode, 1u);
+  EXPECT_GE(start.took.count(), 1000);
+  EXPECT_FALSE(Alive(first));
+  EXPECT_FALSE(Alive(firstChild));
+  EXPECT_EQ(ChildrenOf(start.id).size(), 1u);
+  EXPECT_TRUE(FirstReceived().empty());
+  EXPECT_TRUE(Logged("Kill process res:0,Keep this process[" + std::to_string(start.id) + "]"))
+      << "nothing was left for the no-window path";
+}
+
+TEST_F(EntryTest, ForcedRestartWordsAreCaseSensitive) {
+  struct Case {
+    const wchar_t* arguments;
+    DWORD exitCode;
+  };
+  for (const Case& c : {Case{L"forcerestart", 0}, Case{L"ForceReStart --x", 0}, Case{L"--x ForceRestartSilent", 1}}) {
+    const DWORD first = StartFirst(L"full", 1);
+    const SecondStart start = RunSecond(c.arguments);
+    EXPECT_EQ(start.exitCode, c.exitCode) << testing::PrintToString(std::wstring(c.arguments));
+    EXPECT_EQ(Alive(first), c.exitCode == 0);
+    TearDown();
+    SetUp();
+  }
+}
