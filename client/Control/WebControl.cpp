@@ -198,7 +198,8 @@ void CWebControl::OnLoadEnd(HWND, int, const wchar_t* frameUrl, int httpStatusCo
   if (target.find(m_wstrHomePage) == std::wstring::npos) return;
   if (httpStatusCode != 0 && httpStatusCode < 400) return;
   if (IsOnPublicMenuSite(m_wstrHomePage)) return;
-  PostMessageW(m_hPaintWnd, WM_HOMEPAGE_LOADSTATE, 0, 0);
+  // A null window would make the post a message of this thread.
+  if (m_hPaintWnd) PostMessageW(m_hPaintWnd, WM_HOMEPAGE_LOADSTATE, 0, 0);
 }
 
 bool CWebControl::OnPreKeyEvent(HWND, int, HWND, UINT message, WPARAM wParam, LPARAM, DWORD, POINT) {

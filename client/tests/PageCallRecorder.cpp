@@ -32,7 +32,7 @@ LRESULT CALLBACK PageCallRecorder::Proc(HWND hwnd, UINT message, WPARAM wParam, 
   call.browserId = static_cast<int>(static_cast<uint64_t>(wParam) >> 32);
   call.function = Utf8Of(block->function);
   call.nullArgs = block->args == nullptr;
-  for (int i = 0; i < block->count; ++i) call.args.push_back(VariantText(block->args[i]));
+  for (int i = 0; self->recordArgs && i < block->count; ++i) call.args.push_back(VariantText(block->args[i]));
   self->m_calls.push_back(call);
   if (self->duringCall) self->duringCall();
   return 1;

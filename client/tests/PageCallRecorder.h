@@ -26,6 +26,8 @@ class PageCallRecorder {
 
   HWND hwnd() const { return m_hwnd; }
   std::vector<PageCall> Calls() const { return m_calls; }
+  // Off: calls are counted with their function only, for long runs.
+  bool recordArgs = true;
   // Runs inside each recorded operation, on the window's thread, while the sender waits.
   std::function<void()> duringCall;
 

@@ -288,16 +288,42 @@ TEST_F(WebControlTest, APageThatIsNotThereFallsBackToTheErrorPage) {
   EXPECT_EQ(host->loadStates.size(), 2u) << "the error page itself is no failure of the home page";
 }
 
+int DevToolWindows() {
+  int count = 0;
+  EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        wchar_t title[32] = {};
+        GetWindowTextW(hwnd, title, 32);
+        if (wcscmp(title, L"dev_tool") == 0) ++*reinterpret_cast<int*>(param);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
 TEST_F(WebControlTest, F12OpensDeveloperToolsOnlyOnADebugSeat) {
+  // The render widget inside CEF's browser window in the child web window.
+  HWND browserWnd = FindWindowExW(host->web->GetChildWebWnd(), nullptr, L"CefBrowserWindow", nullptr);
+  HWND first = browserWnd ? GetWindow(browserWnd, GW_CHILD) : nullptr;
+  HWND widget = first ? GetWindow(first, GW_CHILD) : nullptr;
+  ASSERT_TRUE(widget);
   const std::wstring marker = ProgramFolder() + L"qvdebug";
   DeleteFileW(marker.c_str());
-  POINT pt{};
-  EXPECT_TRUE(host->web->OnPreKeyEvent(nullptr, Id(), nullptr, WM_KEYDOWN, VK_F12, 0, 0, pt)) << "consumed";
-  EXPECT_TRUE(host->web->OnPreKeyEvent(nullptr, Id(), nullptr, WM_KEYUP, VK_F12, 0, 0, pt));
-  EXPECT_FALSE(host->web->OnPreKeyEvent(nullptr, Id(), nullptr, WM_KEYDOWN, VK_F5, 0, 0, pt));
+  const int before = DevToolWindows();
+  PostMessageW(widget, WM_KEYDOWN, VK_F12, 1);
+  PumpFor(1500);
+  EXPECT_EQ(DevToolWindows(), before) << "consumed without the marker";
+
   std::ofstream(marker.c_str()).close();
-  EXPECT_FALSE(host->web->OnPreKeyEvent(nullptr, Id(), nullptr, WM_KEYDOWN, VK_F12, 0, 0, pt)) << "the library's F12";
+  PostMessageW(widget, WM_KEYDOWN, VK_F12, 1);
+  EXPECT_TRUE(PumpUntil([&] { return DevToolWindows() == before + 1; }, 5000)) << "the library's F12";
   DeleteFileW(marker.c_str());
+}
+
+TEST_F(WebControlTest, DownloaderThatIsNotBesideTheProgramIsNotStarted) {
+  ASSERT_NE(_waccess((ProgramFolder() + L"TesselDownloaderShell.exe").c_str(), 0), 0);
+  EXPECT_FALSE(host->web->OnDownloadTask("http://dl.example/g.zip", "game"));
+  EXPECT_GE(log->Count("DownloadTask For Downloader,cmd:-url=http://dl.example/g.zip -path=C:\\ -name=game"), 1);
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 
 #include <thread>
 
+#include <psapi.h>
+
 #include "PageCallRecorder.h"
+#include "TesselJSEventLogic.h"
 #include "QvCefSdkBinding.h"
 #include "TestFiles.h"
 #include "VariantText.h"
@@ -133,6 +136,33 @@ TEST_F(WebMgrTest, TableIsFreeWhileThePageCallRuns) {
   table.SendJsCommand2(1, "f", args);
   ClearVariants(args);
   EXPECT_TRUE(lookedUp);
+}
+
+size_t CommittedBytes() {
+  PROCESS_MEMORY_COUNTERS counters = {sizeof(counters)};
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+  // Under Wine only the committed bytes are counted.
+  return counters.PagefileUsage;
+}
+
+TEST_F(WebMgrTest, RepeatedCallsFreeTheirTextsAlsoThroughThePageBridge) {
+  PageCallRecorder page;
+  page.recordArgs = false;
+  table.AddBrowser(1, page.hwnd());
+  const std::string argument(4096, 'x');
+  auto callMany = [&] {
+    for (int i = 0; i < 1000; ++i) {
+      table.SendJsCommand(page.hwnd(), 1, "f", argument);
+      CTesselJSEventLogic::CallJs("f", argument, 1);
+    }
+  };
+  callMany();  // the first round warms the system's text cache
+  const size_t before = CommittedBytes();
+  callMany();
+  callMany();
+  // 4000 kept texts of 8 KiB would be 32 MiB.
+  EXPECT_LT(CommittedBytes(), before + 4 * 1024 * 1024);
+  EXPECT_EQ(page.Calls().size(), 6000u);
 }
 
 TEST_F(WebMgrTest, MainBrowserMarkFollowsItsEntry) {
