@@ -9,7 +9,13 @@ bool ParseJson(const std::string& text, Json::Value& value, std::string& error) 
   Json::CharReaderBuilder::strictMode(&builder.settings_);
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   std::string faults;
-  if (!reader->parse(text.data(), text.data() + text.size(), &value, &faults)) {
+  bool parsed = false;
+  try {
+    parsed = reader->parse(text.data(), text.data() + text.size(), &value, &faults);
+  } catch (const Json::Exception& nestedTooDeep) {  // the reader throws past its stack limit
+    faults = nestedTooDeep.what();
+  }
+  if (!parsed) {
     while (!faults.empty() && (faults.back() == '\n' || faults.back() == ' ')) faults.pop_back();
     error = "malformed JSON: " + faults;
     return false;

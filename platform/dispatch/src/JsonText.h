@@ -7,7 +7,7 @@
 
 namespace dispatch {
 
-// Strict: one object or array, no comments, no trailing text, no repeated keys.
+// Strict: one object or array, no comments, no trailing text, no repeated keys, at most 1000 levels deep.
 bool ParseJson(const std::string& text, Json::Value& value, std::string& error);
 
 // One line, every character above 0x7F as a \u escape, so the text survives the ANSI code page.

@@ -66,8 +66,11 @@ TEST_F(DefaultRepliesTest, TheFileOverridesAndAddsReplies) {
   EXPECT_EQ(ReplyOf(replies, "GameInfo", "fafa"), ansi);
 }
 
+// Deeper than the JSON reader's stack limit of 1000 levels.
+const std::string kNested1001 = std::string(1001, '[') + std::string(1001, ']');
+
 struct FaultyFile {
-  const char* content;
+  std::string content;
   const char* fault;  // a part of the fault text
 };
 
@@ -94,7 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultyFile{R"({"replies": [{"channel": "a", "command": "b", "reply": null}]})",
                                "\"reply\" is missing"},
                     FaultyFile{R"({"replies": [{"channel": "a", "command": "b", "data": 1, "reply": "c"}]})",
-                               "\"data\" must be a text"}));
+                               "\"data\" must be a text"},
+                    FaultyFile{kNested1001, "malformed JSON"},
+                    FaultyFile{R"({"replies": [{"channel": "a", "command": "b", "reply": )" + kNested1001 + "}]}",
+                               "malformed JSON"}));
 
 TEST(ReplyTableTest, SetReplacesOneReplyAndUnknownRequestsGetNothing) {
   ReplyTable table;

@@ -20,6 +20,9 @@ constexpr uint32_t kTime = 0x65A1B2C3;
 constexpr char kSignWithDefaultKey[] = "3FBF3B052B8364E60B23076922234821";  // "Vn7Qk2Lm9X"
 constexpr char kSignWithOtherKey[] = "1FAD90A7CF785F4442F733B55F4D8CA5";    // "AbCdEfGhIj"
 
+// Deeper than the JSON reader's stack limit of 1000 levels.
+const std::string kNested1001 = std::string(1001, '[') + std::string(1001, ']');
+
 CheckData Signed(const char* sign = kSignWithDefaultKey) {
   CheckData check;
   check.time = kTime;
@@ -289,6 +292,16 @@ TEST_F(DispatchModuleTest, TakesDefaultRepliesFromTheFileBesideTheModule) {
   EXPECT_NE(table["reply_file_error"].asString().find("\"reply\" is missing"), std::string::npos)
       << table["reply_file_error"];
   EXPECT_NE(table["reply_file"].asString().find("QV_DispatchModule.json"), std::string::npos);
+  // nested past the JSON reader's limit: refused with its reason, the process goes on
+  {
+    std::ofstream file(std::filesystem::path(ReplyFilePath()), std::ios::binary);
+    file << kNested1001;
+  }
+  RestartServer();
+  EXPECT_EQ(SendMsg("SysInfo", "opt=getclientversion", check, ""), "1.0.0.1");
+  table = Call("GET", "/replies").json;
+  EXPECT_NE(table["reply_file_error"].asString().find("malformed JSON"), std::string::npos)
+      << table["reply_file_error"];
 }
 
 TEST_F(DispatchModuleTest, CallsTheListenerOnItsOwnThreadInOrder) {
@@ -512,6 +525,9 @@ TEST_F(DispatchModuleTest, RejectsFaultyControlRequestsAndChangesNothing) {
        400},
       {"body not an object", WithBody("POST /message HTTP/1.1\r\n", R"(["WM_PIPE_READY"])"), 400},
       {"listener without function", WithBody("POST /listener HTTP/1.1\r\n", R"({"argument":"x"})"), 400},
+      {"reply nested too deep", WithBody("PUT /replies HTTP/1.1\r\n", kNested1001), 400},
+      {"message nested too deep", WithBody("POST /message HTTP/1.1\r\n", R"({"message":)" + kNested1001 + "}"), 400},
+      {"listener nested too deep", WithBody("POST /listener HTTP/1.1\r\n", R"({"argument":)" + kNested1001 + "}"), 400},
       {"body too large", WithBody("POST /message HTTP/1.1\r\n", std::string(1024 * 1024 + 1, ' ')), 413},
       {"announced body too large",
        "POST /replies HTTP/1.1\r\n{host}Expect: 100-continue\r\nContent-Length: 50000000\r\n\r\n", 413},
