@@ -19,10 +19,15 @@ struct LogicTask {  // texts in the ANSI code page
   std::string browserIdText;
 };
 
+enum class QueueResult { kQueued, kNoListener, kFull };
+
 // Public operations from any thread; the calls run on the worker's own thread. Owned by the module state.
 class ListenerWorker {
  public:
-  ListenerWorker();
+  // What the calls not yet made may hold: their texts and records together.
+  static constexpr size_t kDefaultMaxQueuedBytes = 16 * 1024 * 1024;
+
+  explicit ListenerWorker(size_t maxQueuedBytes = kDefaultMaxQueuedBytes);
   ~ListenerWorker();
   ListenerWorker(const ListenerWorker&) = delete;
   ListenerWorker& operator=(const ListenerWorker&) = delete;
@@ -31,8 +36,8 @@ class ListenerWorker {
   // may destroy the old listener. Messages sent to the caller's windows meanwhile are handled.
   void SetListener(ILogicTaskListener* listener);
 
-  // False when no listener is registered.
-  bool Queue(LogicTask task);
+  // Refused without a listener, and while the calls not yet made would hold more than the bound.
+  QueueResult Queue(LogicTask task);
 
   DWORD ThreadId() const { return threadId_; }
 
@@ -41,7 +46,9 @@ class ListenerWorker {
 
   std::mutex mutex_;
   std::condition_variable wake_;
+  const size_t maxQueuedBytes_;
   std::deque<LogicTask> tasks_;
+  size_t queuedBytes_ = 0;
   ILogicTaskListener* listener_ = nullptr;
   bool stopping_ = false;
   HANDLE idle_;  // manual-reset, set while no call is in progress

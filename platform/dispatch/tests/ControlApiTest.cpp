@@ -21,6 +21,14 @@ class ControlApiTest : public testing::Test {
     return api_.Handle(request);
   }
 
+  HttpResponse Post(const std::string& path, const std::string& body) {
+    HttpRequest request;
+    request.method = "POST";
+    request.path = path;
+    request.body = body;
+    return api_.Handle(request);
+  }
+
   static Json::Value Parse(const HttpResponse& response) {
     Json::Value value;
     std::string error;
@@ -30,7 +38,8 @@ class ControlApiTest : public testing::Test {
 
   RequestJournal journal_{100000};
   ReplyTable replies_;
-  ListenerWorker listener_;
+  static constexpr size_t kQueuedBytes = 64 * 1024;
+  ListenerWorker listener_{kQueuedBytes};
   std::atomic<HWND> window_{nullptr};
   ControlApi api_{journal_, replies_, listener_, window_, L"replies.json"};
 };
@@ -58,6 +67,32 @@ TEST_F(ControlApiTest, APollerOfTheJournalSeesEveryEntryOnceWhileRequestsArrive)
   client.join();
   EXPECT_FALSE(gap) << "entry " << expected << " was skipped";
   EXPECT_EQ(expected, kEntries + 1);
+}
+
+class BlockedListener : public ILogicTaskListener {
+ public:
+  BlockedListener() : release_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~BlockedListener() { CloseHandle(release_); }
+  void OnLogicTask(std::string, std::string, std::string) override { WaitForSingleObject(release_, 10000); }
+  void Release() { SetEvent(release_); }
+
+ private:
+  HANDLE release_;
+};
+
+TEST_F(ControlApiTest, ListenerCallsAreRefusedWith503WhileTheBusyListenersQueueIsFull) {
+  BlockedListener listener;
+  listener_.SetListener(&listener);
+  const std::string call = R"({"function": "JsHandleCallback", "argument": ")" + std::string(1000, 'a') + "\"}";
+  int queued = 0;
+  HttpResponse answer;
+  while ((answer = Post("/listener", call)).status == 202 && queued < 1000) ++queued;
+  EXPECT_EQ(answer.status, 503) << answer.body;
+  EXPECT_NE(Parse(answer)["error"].asString().find("queue is full"), std::string::npos);
+  EXPECT_GT(queued, 10);
+  EXPECT_LT(queued, 100);  // a bound that the queued texts reach
+  listener.Release();
+  listener_.SetListener(nullptr);
 }
 
 }  // namespace

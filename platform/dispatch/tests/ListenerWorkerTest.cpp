@@ -22,7 +22,7 @@ class FunctionListener : public ILogicTaskListener {
 
 TEST(ListenerWorkerTest, CallsInOrderOnItsOwnThreadAndOnlyWithAListener) {
   ListenerWorker worker;
-  EXPECT_FALSE(worker.Queue({"JsHandleCallback", "early", ""}));
+  EXPECT_EQ(worker.Queue({"JsHandleCallback", "early", ""}), QueueResult::kNoListener);
 
   std::vector<std::string> arguments;
   std::atomic<DWORD> callThread{0};
@@ -33,9 +33,9 @@ TEST(ListenerWorkerTest, CallsInOrderOnItsOwnThreadAndOnlyWithAListener) {
     if (arguments.size() == 3) SetEvent(done);
   });
   worker.SetListener(&listener);
-  EXPECT_TRUE(worker.Queue({"f", "1", "3"}));
-  EXPECT_TRUE(worker.Queue({"f", "2", ""}));
-  EXPECT_TRUE(worker.Queue({"g", "3", "-1"}));
+  EXPECT_EQ(worker.Queue({"f", "1", "3"}), QueueResult::kQueued);
+  EXPECT_EQ(worker.Queue({"f", "2", ""}), QueueResult::kQueued);
+  EXPECT_EQ(worker.Queue({"g", "3", "-1"}), QueueResult::kQueued);
   ASSERT_EQ(WaitForSingleObject(done, 10000), WAIT_OBJECT_0);
   worker.SetListener(nullptr);
   CloseHandle(done);
@@ -43,6 +43,33 @@ TEST(ListenerWorkerTest, CallsInOrderOnItsOwnThreadAndOnlyWithAListener) {
   EXPECT_EQ(arguments, (std::vector<std::string>{"f|1|3", "f|2|", "g|3|-1"}));
   EXPECT_EQ(callThread.load(), worker.ThreadId());
   EXPECT_NE(callThread.load(), GetCurrentThreadId());
+}
+
+TEST(ListenerWorkerTest, RefusesTasksWhileTheBusyListenersQueueIsFull) {
+  constexpr size_t kArgumentBytes = 1000;
+  ListenerWorker worker(4 * (sizeof(LogicTask) + kArgumentBytes));
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<int> calls{0};
+  FunctionListener listener([&](const LogicTask&) {
+    ++calls;
+    SetEvent(started);
+    WaitForSingleObject(release, 10000);
+  });
+  worker.SetListener(&listener);
+  const LogicTask task{"", std::string(kArgumentBytes, 'a'), ""};
+  ASSERT_EQ(worker.Queue(task), QueueResult::kQueued);
+  ASSERT_EQ(WaitForSingleObject(started, 10000), WAIT_OBJECT_0);  // the listener is busy with the first
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(worker.Queue(task), QueueResult::kQueued) << i;
+  EXPECT_EQ(worker.Queue(task), QueueResult::kFull);
+  EXPECT_EQ(worker.Queue({"", "", ""}), QueueResult::kFull);  // even a small one: the bound counts records too
+  SetEvent(release);
+  for (int i = 0; i < 100 && calls.load() < 5; ++i) Sleep(50);
+  EXPECT_EQ(calls.load(), 5);
+  EXPECT_EQ(worker.Queue(task), QueueResult::kQueued);  // room again once the calls were made
+  worker.SetListener(nullptr);
+  CloseHandle(started);
+  CloseHandle(release);
 }
 
 // The client's listener ends in a SendMessage to the main thread, which may be the thread that unregisters.
@@ -83,7 +110,7 @@ TEST(ListenerWorkerTest, AListenerMayUnregisterItselfFromItsOwnCall) {
   worker.SetListener(&listener);
   worker.Queue({"f", "1", ""});
   EXPECT_EQ(WaitForSingleObject(done, 10000), WAIT_OBJECT_0);
-  EXPECT_FALSE(worker.Queue({"f", "2", ""}));
+  EXPECT_EQ(worker.Queue({"f", "2", ""}), QueueResult::kNoListener);
   CloseHandle(done);
 }
 
