@@ -7,10 +7,6 @@
 namespace dispatch {
 namespace {
 
-constexpr DWORD kReceiveTimeoutMs = 5000;
-constexpr DWORD kDrainTimeoutMs = 1000;
-constexpr size_t kMaxDrainBytes = 8 * 1024 * 1024;
-
 const char* ReasonPhrase(int status) {
   switch (status) {
     case 100:
@@ -42,20 +38,6 @@ const char* ReasonPhrase(int status) {
     default:
       return "Error";
   }
-}
-
-void SetReceiveTimeout(SOCKET socket, DWORD ms) {
-  setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof(ms));
-}
-
-bool SendAll(SOCKET socket, const std::string& bytes) {
-  size_t sent = 0;
-  while (sent < bytes.size()) {
-    int n = send(socket, bytes.data() + sent, static_cast<int>(bytes.size() - sent), 0);
-    if (n <= 0) return false;
-    sent += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 std::string Lower(std::string text) {
@@ -130,88 +112,74 @@ HttpResponse ErrorResponse(int status, const std::string& text) {
   return {status, WriteReadableJson(body)};
 }
 
-bool ReadHttpRequest(SOCKET socket, HttpRequest& request, HttpResponse& fault) {
-  SetReceiveTimeout(socket, kReceiveTimeoutMs);
-  std::string received;
-  size_t headEnd = std::string::npos;
-  char buffer[8192];
-  while ((headEnd = received.find("\r\n\r\n")) == std::string::npos) {
-    if (received.size() > kMaxHeaderBytes) {
-      fault = ErrorResponse(431, "the request head is larger than " + std::to_string(kMaxHeaderBytes) + " bytes");
-      return false;
-    }
-    int n = recv(socket, buffer, sizeof(buffer), 0);
-    if (n <= 0) {
-      fault = received.empty() ? HttpResponse{0, ""} : ErrorResponse(408, "the request head did not arrive");
-      return false;
-    }
-    received.append(buffer, static_cast<size_t>(n));
-  }
-  if (headEnd > kMaxHeaderBytes) {
-    fault = ErrorResponse(431, "the request head is larger than " + std::to_string(kMaxHeaderBytes) + " bytes");
-    return false;
-  }
-
-  std::string error;
-  if (!ParseHead(received.substr(0, headEnd), request, error)) {
-    fault = ErrorResponse(400, error);
-    return false;
-  }
-  if (request.headers.count("transfer-encoding")) {
-    fault = ErrorResponse(411, "send the body with a Content-Length, not a transfer coding");
-    return false;
-  }
-  size_t length = 0;
-  auto lengthHeader = request.headers.find("content-length");
-  if (lengthHeader == request.headers.end()) {
-    if (request.method == "POST" || request.method == "PUT") {
-      fault = ErrorResponse(411, "a Content-Length is required");
-      return false;
-    }
-  } else if (!ParseContentLength(lengthHeader->second, length)) {
-    fault = ErrorResponse(400, "malformed Content-Length");
-    return false;
-  }
-  if (length > kMaxBodyBytes) {
-    fault = ErrorResponse(413, "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes");
-    return false;
-  }
-
-  request.body = received.substr(headEnd + 4);
-  auto expect = request.headers.find("expect");
-  if (expect != request.headers.end() && Lower(expect->second) == "100-continue" && request.body.size() < length) {
-    SendAll(socket, "HTTP/1.1 100 Continue\r\n\r\n");
-  }
-  while (request.body.size() < length) {
-    int n = recv(socket, buffer, sizeof(buffer), 0);
-    if (n <= 0) {
-      fault = ErrorResponse(408, "the body did not arrive");
-      return false;
-    }
-    request.body.append(buffer, static_cast<size_t>(n));
-  }
-  if (request.body.size() > length) {
-    fault = ErrorResponse(400, "more bytes than the Content-Length");
-    return false;
-  }
-  return true;
+HttpRequestReader::State HttpRequestReader::Refuse(int status, const std::string& text) {
+  fault_ = ErrorResponse(status, text);
+  return state_ = State::kFault;
 }
 
-void WriteHttpResponseAndClose(SOCKET socket, const HttpResponse& response) {
-  if (response.status != 0) {
-    std::string head =
-        "HTTP/1.1 " + std::to_string(response.status) + " " + ReasonPhrase(response.status) +
-        "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " + std::to_string(response.body.size()) +
-        "\r\nConnection: close\r\n\r\n";
-    SendAll(socket, head + response.body);
+HttpRequestReader::State HttpRequestReader::Add(const char* data, size_t size) {
+  if (state_ != State::kNeedMore) return state_;
+  received_.append(data, size);
+  if (!headDone_) return ReadHead();
+  return CheckBody();
+}
+
+HttpRequestReader::State HttpRequestReader::ReadHead() {
+  const size_t headEnd = received_.find("\r\n\r\n");
+  if (headEnd == std::string::npos ? received_.size() > kMaxHeaderBytes : headEnd > kMaxHeaderBytes) {
+    return Refuse(431, "the request head is larger than " + std::to_string(kMaxHeaderBytes) + " bytes");
   }
-  shutdown(socket, SD_SEND);
-  SetReceiveTimeout(socket, kDrainTimeoutMs);
-  char buffer[8192];
-  size_t drained = 0;
-  int n = 0;
-  while (drained < kMaxDrainBytes && (n = recv(socket, buffer, sizeof(buffer), 0)) > 0) drained += n;
-  closesocket(socket);
+  if (headEnd == std::string::npos) return state_;
+  headDone_ = true;
+
+  std::string error;
+  if (!ParseHead(received_.substr(0, headEnd), request_, error)) return Refuse(400, error);
+  if (request_.headers.count("transfer-encoding")) {
+    return Refuse(411, "send the body with a Content-Length, not a transfer coding");
+  }
+  auto lengthHeader = request_.headers.find("content-length");
+  if (lengthHeader == request_.headers.end()) {
+    if (request_.method == "POST" || request_.method == "PUT") return Refuse(411, "a Content-Length is required");
+  } else if (!ParseContentLength(lengthHeader->second, length_)) {
+    return Refuse(400, "malformed Content-Length");
+  }
+  if (length_ > kMaxBodyBytes) {
+    return Refuse(413, "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes");
+  }
+  received_.erase(0, headEnd + 4);
+  auto expect = request_.headers.find("expect");
+  continueDue_ =
+      expect != request_.headers.end() && Lower(expect->second) == "100-continue" && received_.size() < length_;
+  return CheckBody();
+}
+
+HttpRequestReader::State HttpRequestReader::CheckBody() {
+  if (received_.size() > length_) return Refuse(400, "more bytes than the Content-Length");
+  if (received_.size() < length_) return state_;
+  request_.body = std::move(received_);
+  return state_ = State::kComplete;
+}
+
+void HttpRequestReader::EndOfInput(const std::string& what) {
+  if (state_ != State::kNeedMore) return;
+  if (!headDone_ && received_.empty()) {
+    fault_ = HttpResponse{0, ""};
+    state_ = State::kFault;
+    return;
+  }
+  Refuse(408, (headDone_ ? "the body " : "the request head ") + what);
+}
+
+bool HttpRequestReader::TakeContinue() {
+  const bool due = continueDue_ && state_ == State::kNeedMore;
+  continueDue_ = false;
+  return due;
+}
+
+std::string FormatHttpResponse(const HttpResponse& response) {
+  return "HTTP/1.1 " + std::to_string(response.status) + " " + ReasonPhrase(response.status) +
+         "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+         std::to_string(response.body.size()) + "\r\nConnection: close\r\n\r\n" + response.body;
 }
 
 }  // namespace dispatch

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "LoopbackHttp.h"
@@ -561,6 +562,92 @@ TEST_F(DispatchModuleTest, RejectsFaultyControlRequestsAndChangesNothing) {
   Sleep(200);
   EXPECT_TRUE(window_.Messages().empty());
   EXPECT_TRUE(listener.Calls().empty());
+}
+
+// A peer that sends `first`, then one byte of `dribble` every 200 ms for up to 12 s, and notes when the
+// server answered (ended its side) and when it ended the connection (a send fails).
+struct SlowPeer {
+  const char* what;
+  std::string first;  // "{host}" stands for the Host header line
+  char dribble;       // 0: sends nothing more
+  int status;         // expected; 0: none
+  uint64_t answeredWithinMs;
+};
+
+struct SlowPeerResult {
+  HttpAnswer answer;
+  uint64_t answeredMs = UINT64_MAX;
+  uint64_t endedMs = UINT64_MAX;
+};
+
+SlowPeerResult PlaySlowPeer(uint16_t port, const SlowPeer& peer) {
+  SlowPeerResult result;
+  HeldConnection connection(port);
+  const uint64_t start = GetTickCount64();
+  connection.Send(Replace(peer.first, "{host}", "Host: 127.0.0.1:" + std::to_string(port) + "\r\n"));
+  while (GetTickCount64() - start < 12000 && result.endedMs == UINT64_MAX) {
+    if (result.answeredMs == UINT64_MAX && connection.ReadUntilEnd(200)) {
+      result.answeredMs = GetTickCount64() - start;
+      result.answer = connection.Answer();
+    }
+    if (result.answeredMs != UINT64_MAX && peer.dribble == 0) result.endedMs = result.answeredMs;
+    if (peer.dribble != 0 && !connection.Send(std::string(1, peer.dribble))) result.endedMs = GetTickCount64() - start;
+    if (result.answeredMs != UINT64_MAX) Sleep(200);
+  }
+  return result;
+}
+
+TEST_F(DispatchModuleTest, SlowPeersAreAnsweredAndEndedByTheirDeadlines) {
+  const SlowPeer peers[] = {
+      {"head at 5 bytes a second", "GET /journal HTTP/1.1\r\nX-Slow: ", 'a', 408, 6500},
+      {"body at 5 bytes a second", "PUT /replies HTTP/1.1\r\n{host}Content-Length: 1000\r\n\r\n{", ' ', 408, 6500},
+      {"more body after a 413", "POST /replies HTTP/1.1\r\n{host}Content-Length: 50000000\r\n\r\n", ' ', 413, 1000},
+      {"silent", "", 0, 0, 6500},
+  };
+  std::vector<SlowPeerResult> results(std::size(peers));
+  std::vector<std::thread> players;
+  for (size_t i = 0; i < std::size(peers); ++i) {
+    players.emplace_back([&, i] { results[i] = PlaySlowPeer(port_, peers[i]); });
+  }
+  for (std::thread& player : players) player.join();
+  for (size_t i = 0; i < std::size(peers); ++i) {
+    const SlowPeerResult& result = results[i];
+    EXPECT_EQ(result.answer.status, peers[i].status) << peers[i].what << ": " << result.answer.body;
+    EXPECT_LE(result.answeredMs, peers[i].answeredWithinMs) << peers[i].what;
+    // after the answer the server reads on for at most a second, then ends the connection
+    if (result.answeredMs != UINT64_MAX) {
+      EXPECT_LE(result.endedMs, result.answeredMs + 2500) << peers[i].what;
+    }
+  }
+}
+
+TEST_F(DispatchModuleTest, ANormalClientIsServedAtOnceWhileSlowPeersHoldConnections) {
+  std::vector<std::unique_ptr<HeldConnection>> held;
+  for (int i = 0; i < 70; ++i) held.push_back(std::make_unique<HeldConnection>(port_));  // silent
+  for (int i = 0; i < 4; ++i) {
+    held.push_back(std::make_unique<HeldConnection>(port_));
+    held.back()->Send(i % 2 ? "GET /journal HTTP/1.1\r\nX-Slow: a"
+                            : "PUT /replies HTTP/1.1\r\nContent-Length: 9\r\n\r\n{");
+  }
+  for (const auto& connection : held) ASSERT_TRUE(connection->Connected());
+  Sleep(300);
+  for (int i = 0; i < 3; ++i) {
+    const uint64_t start = GetTickCount64();
+    HttpAnswer answer = Call("GET", "/journal");
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    EXPECT_LT(GetTickCount64() - start, 1500u) << "request " << i;
+  }
+}
+
+TEST_F(DispatchModuleTest, StoppingTheServerEndsAConnectionInProgressAtOnce) {
+  HeldConnection slow(port_);
+  ASSERT_TRUE(slow.Send("POST /message HTTP/1.1\r\nContent-Length: 100\r\n\r\n{"));
+  Sleep(300);
+  const uint64_t start = GetTickCount64();
+  UnInitHttpServer();
+  EXPECT_LT(GetTickCount64() - start, 1000u);
+  EXPECT_TRUE(slow.ReadUntilEnd(1000));
+  EXPECT_EQ(slow.Answer().status, 0);
 }
 
 }  // namespace

@@ -60,28 +60,55 @@ uint16_t FreeLoopbackPort() {
   return ntohs(address.sin_port);
 }
 
-HttpAnswer HttpRaw(uint16_t port, const std::string& bytes) {
+HeldConnection::HeldConnection(uint16_t port) {
   UseWinsock();
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  DWORD timeoutMs = 10000;
-  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs), sizeof(timeoutMs));
   sockaddr_in address = Loopback(port);
   if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
     closesocket(s);
-    return HttpAnswer();
+    s = INVALID_SOCKET;
   }
-  // The server may answer and stop reading before all is sent (a refused body); the answer still counts.
-  for (size_t sent = 0; sent < bytes.size();) {
-    int n = send(s, bytes.data() + sent, static_cast<int>(bytes.size() - sent), 0);
-    if (n <= 0) break;
+  socket_ = s;
+}
+
+HeldConnection::~HeldConnection() {
+  if (Connected()) closesocket(socket_);
+}
+
+bool HeldConnection::Connected() const { return socket_ != INVALID_SOCKET; }
+
+bool HeldConnection::Send(const std::string& bytes) {
+  for (size_t sent = 0; Connected() && sent < bytes.size();) {
+    int n = send(socket_, bytes.data() + sent, static_cast<int>(bytes.size() - sent), 0);
+    if (n <= 0) return false;
     sent += static_cast<size_t>(n);
   }
-  std::string received;
+  return Connected();
+}
+
+bool HeldConnection::ReadUntilEnd(unsigned long waitMs) {
+  if (!Connected()) return true;
+  DWORD timeoutMs = waitMs;
+  setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs), sizeof(timeoutMs));
   char buffer[8192];
-  int n = 0;
-  while ((n = recv(s, buffer, sizeof(buffer), 0)) > 0) received.append(buffer, static_cast<size_t>(n));
-  closesocket(s);
-  return ParseAnswer(received);
+  for (;;) {
+    int n = recv(socket_, buffer, sizeof(buffer), 0);
+    if (n > 0) {
+      received_.append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    return n == 0 || WSAGetLastError() != WSAETIMEDOUT;
+  }
+}
+
+HttpAnswer HeldConnection::Answer() const { return ParseAnswer(received_); }
+
+HttpAnswer HttpRaw(uint16_t port, const std::string& bytes) {
+  HeldConnection connection(port);
+  // The server may answer and stop reading before all is sent (a refused body); the answer still counts.
+  connection.Send(bytes);
+  connection.ReadUntilEnd(10000);
+  return connection.Answer();
 }
 
 HttpAnswer HttpCall(uint16_t port, const std::string& method, const std::string& path, const std::string& body,
