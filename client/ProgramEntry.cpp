@@ -110,8 +110,11 @@ int OnProgramEntry(const wchar_t* commandLine, bool otherInstanceRuns, HANDLE) {
       const std::wstring request =
           L"addr=" + parsed.GetSwitchValue(L"shortcut") + L"&param=" + parsed.GetSwitchValue(L"param");
       char path[MAX_PATH];
-      snprintf(path, sizeof(path), "%s\\tmp\\navigate.tmp", ProgramFolderInFileCodePage().c_str());
-      WriteTextFile(path, WideToFileApiAnsiStr(request), false);
+      const int length = snprintf(path, sizeof(path), "%s\\tmp\\navigate.tmp", ProgramFolderInFileCodePage().c_str());
+      // a cut path would name another file: then the old instance navigates without a fresh shortcut
+      if (length > 0 && length < static_cast<int>(sizeof(path))) {
+        WriteTextFile(path, WideToFileApiAnsiStr(request), false);
+      }
       PostMessageW(mainWnd, WM_SHOWMAINWINDOW, 1, 0);
     } else if (showMain) {
       char text[300];

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "CodePage.h"
 #include "StatReceiver.h"
 #include "Windows/MainWndMessages.h"
 
@@ -64,14 +65,20 @@ std::vector<DWORD> ChildrenOf(DWORD parent) {
 // ended with it.
 class EntryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_folder = fs::temp_directory_path() / ("vorn-entry-" + std::to_string(GetCurrentProcessId()));
+  void SetUp() override { MakeFolder(L"vorn-entry-" + std::to_wstring(GetCurrentProcessId())); }
+  void MakeFolder(const std::wstring& name) {
+    m_folder = fs::temp_directory_path() / name;
     fs::remove_all(m_folder);
     fs::create_directories(m_folder / "tmp");
     fs::copy_file(ThisFolder() / "vorn_entry_probe.exe", m_folder / "VornMenu.exe");
     m_out = (m_folder / "first.txt").wstring();
   }
   void TearDown() override {
+    EndEveryProgramProcess();
+    std::error_code ignored;
+    fs::remove_all(m_folder, ignored);
+  }
+  static void EndEveryProgramProcess() {
     for (int round = 0; round < 3; ++round) {
       for (const ProbeProcess& p : ProgramProcesses()) {
         if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, p.id)) {
@@ -81,8 +88,6 @@ class EntryTest : public ::testing::Test {
         }
       }
     }
-    std::error_code ignored;
-    fs::remove_all(m_folder, ignored);
   }
 
   static PROCESS_INFORMATION Start(const fs::path& program, const std::wstring& arguments) {
@@ -243,6 +248,21 @@ TEST_F(EntryTest, ShortcutStillShowsWhenTheFileCannotBeWritten) {
   StartFirst(L"full", 1);
   EXPECT_EQ(RunSecond(L"-shortcut:C:\\Games\\x.exe -param:abc").exitCode, 0u);
   EXPECT_FALSE(fs::exists(m_folder / "tmp" / "navigate.tmp"));
+  EXPECT_EQ(FirstReceived(), std::vector<std::string>{Message(WM_SHOWMAINWINDOW, 1)});
+}
+
+TEST_F(EntryTest, ShortcutFromAFolderTooLongForTheNarrowPathWritesNoOtherFile) {
+  TearDown();
+  // 250 bytes of folder path in GBK: the hand-over file's 267-byte path would be cut inside its own name
+  const size_t base = WideToFileApiAnsiStr((fs::temp_directory_path() / L"x").wstring()).size() - 1;
+  ASSERT_LT(base, 200u);
+  std::wstring name((250 - base) / 2, L'\u83DC');
+  if ((250 - base) % 2) name += L'x';
+  MakeFolder(name);
+  ASSERT_EQ(WideToFileApiAnsiStr(m_folder.wstring()).size(), 250u);
+  StartFirst(L"full", 1);
+  EXPECT_EQ(RunSecond(L"-shortcut:C:\\Games\\x.exe").exitCode, 0u);
+  EXPECT_TRUE(fs::is_empty(m_folder / "tmp"));
   EXPECT_EQ(FirstReceived(), std::vector<std::string>{Message(WM_SHOWMAINWINDOW, 1)});
 }
 
