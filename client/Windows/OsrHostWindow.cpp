@@ -1,0 +1,108 @@
+#include "OsrHostWindow.h"
+
+#include <oleauto.h>
+
+#include <cctype>
+#include <cwctype>
+#include <vector>
+
+#include "CodePage.h"
+#include "QvCefSdkBinding.h"
+#include "UrlCodec.h"
+#include "WebMgr.h"
+
+UINT RegisteredDpiChangedMessage() {
+  static const UINT message = RegisterWindowMessageW(L"WM_DPICHANGED");
+  return message;
+}
+
+bool IsDpiChangedMessage(UINT message) { return message == WM_DPICHANGED || message == RegisteredDpiChangedMessage(); }
+
+float CurrentDisplayScale() { return QvCefSdkApi().get_dpi_from_monitor() / 100.0f; }
+
+RECT WorkArea() {
+  RECT area = {};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  return area;
+}
+
+RECT RescaledWindowRect(const RECT& current, int width, int height, int workHeight) {
+  RECT rect;
+  rect.left = current.left - (width - (current.right - current.left)) / 2;
+  if (rect.left < 0) rect.left = 0;
+  rect.right = rect.left + width;
+  rect.top = current.top < 0 ? 0 : current.top;
+  rect.bottom = rect.top + height;
+  if (rect.bottom >= workHeight) {
+    rect.bottom = workHeight;
+    rect.top = workHeight - height;
+  }
+  return rect;
+}
+
+void SubclassHostWindow(HWND hostWnd, WNDPROC proc) {
+  SetPropW(hostWnd, kOldOsrWndProcProperty, reinterpret_cast<HANDLE>(GetWindowLongPtrW(hostWnd, GWLP_WNDPROC)));
+  SetWindowLongPtrW(hostWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+}
+
+WNDPROC PreviousHostWindowProc(HWND hostWnd) {
+  return reinterpret_cast<WNDPROC>(GetPropW(hostWnd, kOldOsrWndProcProperty));
+}
+
+void RestoreHostWindowProc(HWND hostWnd) {
+  if (WNDPROC previous = PreviousHostWindowProc(hostWnd)) {
+    SetWindowLongPtrW(hostWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+  }
+  RemovePropW(hostWnd, kOldOsrWndProcProperty);
+}
+
+LRESULT CallPreviousHostWindowProc(HWND hostWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  WNDPROC previous = PreviousHostWindowProc(hostWnd);
+  return previous ? CallWindowProcW(previous, hostWnd, message, wParam, lParam)
+                  : DefWindowProcW(hostWnd, message, wParam, lParam);
+}
+
+void RefuseUnwantedShow(UINT message, LPARAM lParam, bool mayShow) {
+  if (message != WM_WINDOWPOSCHANGING || mayShow) return;
+  reinterpret_cast<WINDOWPOS*>(lParam)->flags &= ~SWP_SHOWWINDOW;
+}
+
+void CallPageFunction(HWND hostWnd, int browserId, const std::string& function, const std::string& text) {
+  std::vector<VARIANT> args(1);
+  VariantInit(&args[0]);
+  args[0].vt = VT_BSTR;
+  args[0].bstrVal = SysAllocString(AnsiToWide(text).c_str());
+  CWebMgr::Instance().SendJsCommandToWnd(hostWnd, browserId, function, args);
+  VariantClear(&args[0]);
+}
+
+namespace {
+
+bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+}  // namespace
+
+std::wstring UrlForMatching(const std::wstring& url) {
+  const std::string utf8 = WideToUtf8(url);
+  std::string decoded;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '%' && i + 2 < utf8.size() && IsHexDigit(utf8[i + 1]) && IsHexDigit(utf8[i + 2])) {
+      decoded += static_cast<char>(HexDigitValue(utf8[i + 1]) * 16 + HexDigitValue(utf8[i + 2]));
+      i += 2;
+    } else {
+      decoded += utf8[i];
+    }
+  }
+  std::wstring text;
+  if (!Utf8ToWide(decoded, text)) text = url;  // escapes of no UTF-8 text stay as they were
+  const size_t schemeEnd = text.find(L"://");
+  if (schemeEnd == std::wstring::npos) return text;
+  const size_t authorityEnd = text.find_first_of(L"/?#", schemeEnd + 3);
+  const size_t end = authorityEnd == std::wstring::npos ? text.size() : authorityEnd;
+  for (size_t i = 0; i < end; ++i) text[i] = static_cast<wchar_t>(std::towlower(text[i]));
+  return text;
+}
+
+bool IsLoadOfPage(const std::wstring& frameUrl, const std::wstring& pageUrl) {
+  return !pageUrl.empty() && UrlForMatching(frameUrl).find(UrlForMatching(pageUrl)) != std::wstring::npos;
+}

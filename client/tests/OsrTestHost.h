@@ -1,0 +1,69 @@
+// What the end-to-end tests of the notice window and the assistant bar share: the library started from
+// "QvCefSdk.dll" as the client starts it, a page object that lets test pages report to the test, a display-scale
+// seam, an owner window that records the messages the windows post, and the process's day file.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "IQvCef.h"
+#include "ScreenCapture.h"
+
+// The host objects handed to the library. In a renderer the app object registers "QVOsrTest.Report(text)";
+// in the browser process every such report arrives in DoJsPost and is kept with its browser id.
+class OsrTestHost : public QvCefSdk::IQvBrowserAppEvent, public QvCefSdk::IJSCallbackHandler {
+ public:
+  void OnWebKitInitialized() override;
+  bool DoJsPost(int browserId, const char* messageName, const VARIANT* args, int argCount) override;
+
+  // The texts reported so far by pages of that browser, oldest first.
+  std::vector<std::string> Reports(int browserId);
+  void ClearReports();
+
+ private:
+  std::mutex m_lock;
+  std::vector<std::pair<int, std::string>> m_reports;
+};
+OsrTestHost& Host();
+
+// Points module's import of function from dll at replacement; the previous target, or null when the module
+// imports no such function.
+void* RedirectImport(HMODULE module, const char* dll, const char* function, void* replacement);
+
+// The display scale, in percent, that the library reads from now on (its import of GetScaleFactorForMonitor is
+// pointed at the test before the library starts).
+bool InstallScaleSeam(HMODULE library);
+void SetDisplayScale(int percent);
+
+// A hidden top-level window of the test thread that records the messages posted to it; a WM_EXECUTEJS_CALLBACK
+// text is kept and released as the main window releases it.
+struct PostedMessage {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  std::string text;
+};
+class OwnerWindow {
+ public:
+  OwnerWindow();
+  ~OwnerWindow();
+  HWND hwnd() const { return m_hwnd; }
+  std::vector<PostedMessage> Messages(UINT message) const;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  HWND m_hwnd = nullptr;
+  std::vector<PostedMessage> m_messages;
+};
+
+// The folder of this program, with a trailing backslash.
+std::wstring ProgramFolder();
+// The lines of this program's day file that contain text.
+std::vector<std::string> DayFileLinesWith(const std::string& text);
+
+// Waits until the screen shows colour at (x, y); answers whether it did.
+bool WaitForScreenPixel(int x, int y, uint32_t colour, DWORD timeoutMs = 5000);

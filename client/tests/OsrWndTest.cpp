@@ -1,0 +1,231 @@
+// The notice window over the real library: placed near the top right corner, shown only when wanted and loaded,
+// filled with a notice's texts as the main window fills it, kept inside the work area at scale changes, and
+// found again by CEF's own form of its address.
+#include "OsrWnd.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "CodePage.h"
+#include "LocalHttpServer.h"
+#include "MainWndMessages.h"
+#include "OsrHostWindow.h"
+#include "OsrTestHost.h"
+#include "UrlCodec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kNoticeBackground = 0xFFF8E7;  // the notice page's body colour
+
+std::wstring NoticePageUrl(const std::wstring& folder) { return L"file:///" + folder + L"client_web.html"; }
+
+RECT NoticeRect(int width = 330, int height = 300) {
+  const int left = GetSystemMetrics(SM_CXSCREEN) - width - 30;
+  return RECT{left, 10, left + width, 10 + height};
+}
+
+RECT WindowRect(HWND hwnd) {
+  RECT rect = {};
+  GetWindowRect(hwnd, &rect);
+  return rect;
+}
+
+// Screen pixels of the rectangle that are not the background colour.
+int ForegroundPixels(const RECT& rect, uint32_t background) {
+  ScreenCapture capture(rect);
+  int count = 0;
+  for (int y = rect.top; y < rect.bottom; ++y)
+    for (int x = rect.left; x < rect.right; ++x) count += capture.At(x, y) != background;
+  return count;
+}
+
+class NoticeWindow : public testing::Test {
+ protected:
+  void TearDown() override {
+    if (m_notice && IsWindow(m_notice->GetHostWnd())) {
+      PostMessageW(m_notice->GetHostWnd(), WM_CLOSE, 0, 0);
+      EXPECT_TRUE(PumpUntil([&] { return m_notice->GetHostWnd() == nullptr; }, 10000));
+    }
+    SetDisplayScale(100);
+  }
+
+  // Creates the notice window as the main window does and waits for its load-end message.
+  void Open(const std::wstring& url, bool wanted, const RECT& rect = NoticeRect()) {
+    m_notice = std::make_unique<COsrWnd>();
+    m_notice->Create(L"网吧公告", url, rect, m_owner.hwnd());
+    m_notice->ShowWindow(wanted);
+    ASSERT_TRUE(PumpUntil([&] { return !m_owner.Messages(WM_OSRWEB_LOADEND).empty(); }, 15000))
+        << "no load end for " << WideToUtf8(url);
+  }
+  HWND Host() const { return m_notice->GetHostWnd(); }
+  // A server that outlives the window's browser, whose connections it may still hold.
+  LocalHttpServer& Serve(std::vector<HttpReply> replies) {
+    m_server = std::make_unique<LocalHttpServer>(std::move(replies));
+    return *m_server;
+  }
+
+  std::unique_ptr<LocalHttpServer> m_server;
+  OwnerWindow m_owner;
+  std::unique_ptr<COsrWnd> m_notice;
+};
+
+}  // namespace
+
+TEST_F(NoticeWindow, ShowsAtItsPlaceWhenWantedAndLoadedAndTellsTheOwner) {
+  Open(NoticePageUrl(ProgramFolder() + L"notoce-ui-new\\"), true);
+  const PostedMessage loadEnd = m_owner.Messages(WM_OSRWEB_LOADEND).front();
+  EXPECT_EQ(reinterpret_cast<HWND>(loadEnd.lParam), Host());
+  EXPECT_GT(static_cast<int>(loadEnd.wParam), 0);
+  EXPECT_TRUE(m_notice->IsLoadOk());
+  EXPECT_TRUE(IsWindowVisible(Host()));
+  const RECT expected = NoticeRect();
+  const RECT rect = WindowRect(Host());
+  EXPECT_EQ(rect.left, expected.left);
+  EXPECT_EQ(rect.top, 10);
+  EXPECT_EQ(rect.right, GetSystemMetrics(SM_CXSCREEN) - 30);
+  EXPECT_EQ(rect.bottom, 310);
+  EXPECT_TRUE(WaitForScreenPixel(rect.left + 5, rect.top + 5, kNoticeBackground));
+  EXPECT_TRUE(WaitForScreenPixel(rect.right - 5, rect.bottom - 5, kNoticeBackground));
+  wchar_t title[32] = {};
+  GetWindowTextW(Host(), title, 32);
+  EXPECT_STREQ(title, L"网吧公告");
+  // The subclass keeps the library's procedure and the object in the host window's properties.
+  EXPECT_NE(GetPropW(Host(), kOldOsrWndProcProperty), nullptr);
+  EXPECT_EQ(GetPropW(Host(), L"OSR_WND_SELF"), m_notice.get());
+
+  m_notice->ShowWindow(false);
+  EXPECT_FALSE(IsWindowVisible(Host()));
+  m_notice->ShowWindow(true);
+  EXPECT_TRUE(IsWindowVisible(Host()));
+}
+
+TEST_F(NoticeWindow, ShowsTheNoticeTextsTheMainWindowGivesIt) {
+  Open(NoticePageUrl(ProgramFolder() + L"notoce-ui-new\\"), true);
+  const RECT rect = WindowRect(Host());
+  ASSERT_TRUE(WaitForScreenPixel(rect.left + 5, rect.top + 5, kNoticeBackground));
+  EXPECT_EQ(ForegroundPixels(rect, kNoticeBackground), 0) << "the empty notice page paints only its background";
+
+  // As the main window fills the page from the sample notice.json.
+  RECT caption = {0, 0, -1, 20};
+  RECT padding = {0, 0, 0, 0};
+  m_notice->SetCaptionRects(&caption, &padding);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(GetPropW(Host(), L"Caption_Rect")), (uintptr_t{0xFFFF} << 16) | uintptr_t{20});
+  m_notice->CallJs("SetFormData", "{\"title\": \"Tonight at the cafe\", \"content\": \"\", \"do_status\": 1}");
+  m_notice->CallJs("SetEditorContent", UrlEncode("<p>Free drinks from 8 pm & a LAN party</p>", "%20"));
+  EXPECT_TRUE(PumpUntil([&] { return ForegroundPixels(rect, kNoticeBackground) > 200; }, 10000))
+      << "the notice texts were not painted";
+  EXPECT_TRUE(IsWindowVisible(Host()));
+  EXPECT_TRUE(m_notice->IsLoadOk()) << "loads of other documents do not count as the notice page's";
+}
+
+TEST_F(NoticeWindow, APageThatFailsKeepsTheWindowHiddenAndStillTellsTheOwner) {
+  LocalHttpServer& server = Serve({{404, "<html><body style=\"background-color:#ff0000\">missing</body></html>"}});
+  Open(AnsiToWide(server.Url("/notice/client_web.html")), true);
+  EXPECT_FALSE(m_notice->IsLoadOk());
+  EXPECT_FALSE(IsWindowVisible(Host()));
+  m_notice->ShowWindow(true);
+  EXPECT_FALSE(IsWindowVisible(Host()));
+  EXPECT_FALSE(DayFileLinesWith("COsrWnd::OnLoadEnd m_bWantShow:1,http_code:404").empty());
+}
+
+TEST_F(NoticeWindow, AMissingPageFileIsLoggedAndShowsNothing) {
+  m_notice = std::make_unique<COsrWnd>();
+  const std::wstring url = NoticePageUrl(ProgramFolder() + L"no-such-folder\\");
+  m_notice->Create(L"网吧公告", url, NoticeRect(), m_owner.hwnd());
+  m_notice->ShowWindow(true);
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return !DayFileLinesWith("no-such-folder/client_web.html").empty() &&
+               !DayFileLinesWith("COsrWnd::OnLoadError[").empty();
+      },
+      15000));
+  PumpFor(1000);  // the library shows a new window by itself once its browser exists
+  EXPECT_TRUE(m_owner.Messages(WM_OSRWEB_LOADEND).empty());
+  EXPECT_FALSE(IsWindowVisible(Host()));
+}
+
+TEST_F(NoticeWindow, HiddenUntilWantedWhenThePageLoadsFirst) {
+  Open(NoticePageUrl(ProgramFolder() + L"notoce-ui-new\\"), false);
+  EXPECT_TRUE(m_notice->IsLoadOk());
+  EXPECT_FALSE(IsWindowVisible(Host()));
+  m_notice->ShowWindow(true);
+  EXPECT_TRUE(IsWindowVisible(Host()));
+}
+
+TEST_F(NoticeWindow, NonAsciiFoldersWithBackslashesAreAddressedAsCefReportsThem) {
+  const fs::path folder = fs::path(ProgramFolder()) / L"公告 页";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  for (const wchar_t* name : {L"client_web.html", L"client_web.js"}) {
+    fs::copy_file(fs::path(ProgramFolder()) / L"notoce-ui-new" / name, folder / name);
+  }
+  Open(NoticePageUrl(folder.wstring() + L"\\"), true);
+  EXPECT_TRUE(m_notice->IsLoadOk());
+  EXPECT_TRUE(IsWindowVisible(Host()));
+  const std::vector<std::string> created = DayFileLinesWith("COsrWnd::Create pos[");
+  ASSERT_FALSE(created.empty());
+  const std::string& line = created.back();
+  EXPECT_NE(line.find("enurl:file:///"), std::string::npos) << line;
+  EXPECT_NE(line.find("/%E5%85%AC%E5%91%8A %E9%A1%B5/client_web.html"), std::string::npos) << line;
+  EXPECT_EQ(line.substr(line.find("enurl:")).find('\\'), std::string::npos) << line;
+}
+
+TEST_F(NoticeWindow, AServerAddressWithCapitalsIsStillItsOwnPage) {
+  LocalHttpServer& server = Serve({{200, "<html><body style=\"background-color:#00ff00\">notice</body></html>"}});
+  std::string url = server.Url("/Notice/Page.html");
+  url.replace(0, 4, "HTTP");
+  Open(AnsiToWide(url), true);
+  EXPECT_TRUE(m_notice->IsLoadOk());
+  EXPECT_TRUE(IsWindowVisible(Host()));
+}
+
+TEST_F(NoticeWindow, ScaleChangesKeepTheCentreAndTheWorkArea) {
+  Open(NoticePageUrl(ProgramFolder() + L"notoce-ui-new\\"), true);
+  const RECT before = WindowRect(Host());
+  SetDisplayScale(125);
+  SendMessageW(Host(), RegisteredDpiChangedMessage(), 0, 0);
+  const RECT wider = WindowRect(Host());
+  EXPECT_EQ(wider.right - wider.left, 412);
+  EXPECT_EQ(wider.bottom - wider.top, 375);
+  EXPECT_EQ(wider.left, before.left - 41);
+  EXPECT_EQ(wider.top, before.top);
+  SetDisplayScale(100);
+  SendMessageW(Host(), WM_DPICHANGED, MAKEWPARAM(96, 96), 0);
+  const RECT back = WindowRect(Host());
+  EXPECT_EQ(back.right - back.left, 330);
+  EXPECT_EQ(back.bottom - back.top, 300);
+  EXPECT_EQ(back.left, before.left);
+}
+
+TEST_F(NoticeWindow, AScaleChangeNearTheBottomMovesTheWindowUpToTheWorkArea) {
+  const int workHeight = WorkArea().bottom - WorkArea().top;
+  Open(NoticePageUrl(ProgramFolder() + L"notoce-ui-new\\"), true, RECT{100, workHeight - 320, 430, workHeight - 20});
+  SetDisplayScale(150);
+  SendMessageW(Host(), RegisteredDpiChangedMessage(), 0, 0);
+  const RECT rect = WindowRect(Host());
+  EXPECT_EQ(rect.bottom, workHeight);
+  EXPECT_EQ(rect.top, workHeight - 450);
+  EXPECT_EQ(rect.right - rect.left, 495);
+}
+
+TEST_F(NoticeWindow, AfterItsBrowserClosedEveryOperationDoesNothing) {
+  Open(NoticePageUrl(ProgramFolder() + L"notoce-ui-new\\"), false);
+  const HWND host = Host();
+  m_notice->ShowDevTools();
+  EXPECT_TRUE(PumpUntil([] { return FindWindowW(L"CefDevToolsWindow", nullptr) != nullptr; }, 5000));
+  PostMessageW(host, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return Host() == nullptr; }, 10000));
+  EXPECT_EQ(GetPropW(host, kOldOsrWndProcProperty), nullptr);
+  RECT caption = {0, 0, -1, 20};
+  m_notice->SetCaptionRects(&caption, &caption);
+  m_notice->ShowDevTools();
+  m_notice->CallJs("SetFormData", "{}");
+  m_notice->ShowWindow(true);
+  EXPECT_FALSE(m_notice->IsLoadOk() && IsWindowVisible(host));
+}
