@@ -33,6 +33,8 @@ const char* PlainMessageName(UINT message) {
       return "WM_FC_WINSTAT";
     case WM_FC_SETLOADED:
       return "WM_FC_SETLOADED";
+    case WM_HOMEPAGE_LOADSTATE:
+      return "WM_HOMEPAGE_LOADSTATE";
     default:
       return nullptr;
   }
