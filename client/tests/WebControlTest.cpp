@@ -157,6 +157,13 @@ TEST_F(WebControlTest, MenuPageLoadsInAChildWebWindowOfTheControl) {
             1);
   EXPECT_EQ(log->Count("UiLib::CWebControl::OnLoadStart] BrowserStartLoad"), 1);
   EXPECT_GE(log->Count("CWebControl::OnLoadStart hWnd:", ",url:" + homeText), 1);
+
+  // The child web window follows the control's rectangle.
+  SetWindowPos(host->GetHWND(), nullptr, 0, 0, 700, 500, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  GetWindowRect(child, &rect);
+  EXPECT_EQ(rect.right - rect.left, 700);
+  EXPECT_EQ(rect.bottom - rect.top, 500);
+  SetWindowPos(host->GetHWND(), nullptr, 0, 0, 800, 600, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 TEST_F(WebControlTest, PageRequestsTakeTheirRoadAndTheirAnswersReachThePage) {
@@ -318,6 +325,22 @@ TEST_F(WebControlTest, F12OpensDeveloperToolsOnlyOnADebugSeat) {
   PostMessageW(widget, WM_KEYDOWN, VK_F12, 1);
   EXPECT_TRUE(PumpUntil([&] { return DevToolWindows() == before + 1; }, 5000)) << "the library's F12";
   DeleteFileW(marker.c_str());
+}
+
+TEST_F(WebControlTest, ReloadAndDeveloperToolsReachTheChildWebWindowsBrowser) {
+  LogTail library(ProgramFolder(), L"QvCefSdk");
+  const std::string homeEnd = "http_code:200, home:" + Utf8Of(home.c_str()) + ",target_url:" + Utf8Of(home.c_str());
+  const int before = log->Count(homeEnd);
+  host->web->LoadUrl(home.c_str());
+  ASSERT_TRUE(WaitForLog(homeEnd, before + 1));
+  const int loads = log->Count(homeEnd);
+  host->web->Reload();
+  EXPECT_TRUE(WaitForLog(homeEnd, loads + 1));
+  host->web->ShowDevTools();
+  const std::string op = "browserid[" + std::to_string(Id()) + "],eop[";
+  EXPECT_EQ(library.Count(op + "0]"), 1);
+  EXPECT_EQ(library.Count(op + "5]"), 1);
+  EXPECT_TRUE(PumpUntil([] { return DevToolWindows() >= 1; }, 5000));
 }
 
 TEST_F(WebControlTest, DownloaderThatIsNotBesideTheProgramIsNotStarted) {
