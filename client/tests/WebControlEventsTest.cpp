@@ -117,6 +117,8 @@ TEST_F(WebControlEvents, AttributesAndInterfaceNamesAreComparedExactly) {
   web.SetAttribute(L"windowless", L"true");
   web.SetAttribute(L"initimage", L"x.png");
   web.SetAttribute(L"name", L"MainBrowser");
+  web.PreLoad();
+  EXPECT_EQ(log.Count("UiLib::CWebControl::PreLoad] PreLoad WebControl"), 1);
   EXPECT_EQ(log.Count("CWebControl::SetHomePage url:"), 1);
   EXPECT_EQ(log.Count("CWebControl::SetHomePage url:http://a.example/"), 1);
   EXPECT_EQ(web.GetName(), L"MainBrowser");

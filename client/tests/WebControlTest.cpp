@@ -236,6 +236,9 @@ TEST_F(WebControlTest, MainFrameStaysOnTrustedHostsAndThePageHearsWhereElseItWan
                               "data":{"url":"http://evil.example/x","param":""}}})"));
   EXPECT_EQ(log->Count("CWebControl::OnBeforeBrowse url[http://evil.example/x],bdeal[1]"), 1);
   EXPECT_EQ(log->Count("CWebControl::OnNewBrowserLink SendJSCommand location"), 1);
+  EXPECT_EQ(log->Count("UiLib::CWebControl::OnNewBrowserLink] CWebControl::OnNewBrowserLink OrginURL[" +
+                       Utf8Of(home.c_str()) + "],URL[http://evil.example/x],NavigateType[1]"),
+            1);
 
   // The page stayed: it still answers.
   Do("FrameCommand|opt=WinStat&task_id=w");
@@ -263,6 +266,7 @@ TEST_F(WebControlTest, PopupsAreVettedByTheDispatchModuleAndOpenOnlyInTheSystemB
   Do("open|http://odd.example/");
   EXPECT_TRUE(WaitForLog("CWebControl::OnBeforePopup url[", 3));
   EXPECT_EQ(log->Count("CWebControl::OnBeforePopup url[http://shop.example/],bdeal[1]"), 1);
+  EXPECT_EQ(log->Count("OrginURL[" + Utf8Of(home.c_str()) + "],URL[http://shop.example/],NavigateType[2]"), 1);
   EXPECT_EQ(log->Count("CWebControl::OnBeforePopup url[http://refused.example/],bdeal[1]"), 1);
   EXPECT_EQ(log->Count("CWebControl::OnNewBrowserLink popup dropped,url[file:///C:/Windows/notepad.exe]"), 1);
   EXPECT_EQ(host->shell.Calls(), std::vector<std::wstring>{L"open http://shop.example/?via=menu"});
