@@ -103,7 +103,7 @@ NavigationVerdict DecideNavigation(const Navigation& navigation, bool childWindo
 
 namespace {
 
-// Opens with the system's handlers for real.
+// Opens with the system's handlers for real; one per process, used on CEF's UI thread.
 class RealSystemShell : public ISystemShell {
  public:
   INT_PTR Open(const std::wstring& url) override {

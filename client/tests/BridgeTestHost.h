@@ -14,6 +14,7 @@
 #include "UIlib.h"
 
 // Registers the client's asynchronous page object in every renderer, as the client's process handler does.
+// One per process (TestApp), called by the library on its threads.
 class BridgeTestApp : public QvCefSdk::IQvBrowserAppEvent {
  public:
   void OnWebKitInitialized() override;

@@ -94,7 +94,7 @@ TEST(DecideNavigation, MainFrameStaysOnlyOnTrustedHostsAndTheErrorPage) {
             V::kAllow);
 }
 
-// Records what it is asked to open; Open answers the result it is given.
+// Records what it is asked to open; Open answers the result it is given. Owned by one test, on its thread.
 class FakeShell : public ISystemShell {
  public:
   explicit FakeShell(INT_PTR openResult) : m_openResult(openResult) {}

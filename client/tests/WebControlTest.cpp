@@ -51,7 +51,7 @@ HttpReply Page(const char* path, const char* body, int status = 200) {
   return reply;
 }
 
-// A browser of the library that the client's table never heard of.
+// A browser of the library that the client's table never heard of; owned by one test, told on the test thread.
 class StrangerSink : public QvCefSdk::IQvBrowserEvent {
  public:
   void OnBroserCreated(HWND, int browserId) override { id = browserId; }
