@@ -29,14 +29,18 @@ std::string HttpRequest::Header(const std::string& name) const {
   return text.substr(valueStart, text.find("\r\n", valueStart) - valueStart);
 }
 
-LocalHttpServer::LocalHttpServer(std::vector<HttpReply> replies) : m_replies(std::move(replies)) {
+LocalHttpServer::LocalHttpServer(std::vector<HttpReply> replies)
+    : LocalHttpServer(std::move(replies), "127.0.0.1", 0) {}
+
+LocalHttpServer::LocalHttpServer(std::vector<HttpReply> replies, const std::string& host, int port)
+    : m_address(host), m_replies(std::move(replies)) {
   WSADATA data;
   EXPECT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
   m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in address = {};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;  // any free port
+  EXPECT_EQ(inet_pton(AF_INET, host.c_str(), &address.sin_addr), 1) << host;
+  address.sin_port = htons(static_cast<u_short>(port));  // 0: any free port
   EXPECT_EQ(bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
   EXPECT_EQ(listen(m_listener, 8), 0);
   int length = sizeof(address);
@@ -52,7 +56,7 @@ LocalHttpServer::~LocalHttpServer() {
 }
 
 std::string LocalHttpServer::Url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(m_port) + path;
+  return "http://" + m_address + ":" + std::to_string(m_port) + path;
 }
 
 std::vector<HttpRequest> LocalHttpServer::Requests() const {

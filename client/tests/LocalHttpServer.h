@@ -29,6 +29,8 @@ struct HttpRequest {
 class LocalHttpServer {
  public:
   explicit LocalHttpServer(std::vector<HttpReply> replies);
+  // On a given IPv4 loopback address and port (a menu server's fixed port 8048 on an address of the test's own).
+  LocalHttpServer(std::vector<HttpReply> replies, const std::string& address, int port);
   ~LocalHttpServer();
   LocalHttpServer(const LocalHttpServer&) = delete;
   LocalHttpServer& operator=(const LocalHttpServer&) = delete;
@@ -42,6 +44,7 @@ class LocalHttpServer {
   HttpReply ReplyTo(const HttpRequest& request);
 
   SOCKET m_listener = INVALID_SOCKET;
+  std::string m_address = "127.0.0.1";
   int m_port = 0;
   std::vector<HttpReply> m_replies;
   size_t m_next = 0;

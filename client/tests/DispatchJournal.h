@@ -1,0 +1,16 @@
+// The dispatch module stand-in inside a started VornMenu.exe, seen from the test: a control port of the test's
+// own (the setting DispatchPort) and the journal of the client's requests.
+#pragma once
+
+#include <windows.h>
+
+#include <json/json.h>
+
+#include <cstdint>
+#include <string>
+
+// Picks a free loopback port and writes it as DispatchPort; answers the port.
+uint16_t UseOwnDispatchPort();
+// The journal entries; waits up to timeoutMs for an entry with that channel and command (any command when
+// command is empty).
+Json::Value WaitForJournalEntry(uint16_t port, const std::string& channel, const std::string& command, DWORD timeoutMs);

@@ -1,0 +1,267 @@
+// VornMenu.exe started as a real process under Wine, from a program folder of its own: the first start from
+// nothing, CEF sub-process starts, a second start with "vorn_fatal", a missing library, a skin that cannot be
+// built and the crash filter.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "DispatchJournal.h"
+#include "LocalHttpServer.h"
+#include "MenuProgram.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr DWORD kStartTimeoutMs = 60000;
+
+std::string Narrow(const std::wstring& text) {
+  std::string narrow;
+  for (wchar_t c : text) narrow += static_cast<char>(c);
+  return narrow;
+}
+
+// Holds the single-instance semaphore as a running browser process would.
+class RunningInstance {
+ public:
+  RunningInstance() : m_semaphore(CreateSemaphoreW(nullptr, 1, 1, L"Tessel_Client")) {}
+  ~RunningInstance() { CloseHandle(m_semaphore); }
+
+ private:
+  HANDLE m_semaphore;
+};
+
+std::string ReadSampleMenuPage() {
+  FILE* file = fopen(VORN_SAMPLE_MENU_PAGE, "rb");
+  EXPECT_NE(file, nullptr) << VORN_SAMPLE_MENU_PAGE;
+  std::string text;
+  char chunk[4096];
+  for (size_t got; file && (got = fread(chunk, 1, sizeof(chunk), file)) > 0;) text.append(chunk, got);
+  if (file) fclose(file);
+  return text;
+}
+
+// A menu server's address of the test's own: the port is fixed at 8048, the loopback address is not.
+std::string OwnLoopbackAddress() {
+  const DWORD pid = GetCurrentProcessId();
+  return "127." + std::to_string(1 + pid % 250) + "." + std::to_string((pid / 250) % 250) + "." +
+         std::to_string(2 + GetTickCount() % 250);
+}
+
+void SetCafeValue(const wchar_t* name, const std::string& text) {
+  const std::wstring wide(text.begin(), text.end());
+  EXPECT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar", name, REG_SZ, wide.c_str(),
+                            static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+}
+
+// Waits for a log line holding text; the whole log when it came, else empty.
+std::string WaitForLogLine(const MenuProgramFolder& folder, const std::string& text, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    std::string log = folder.LogText();
+    if (log.find(text) != std::string::npos) return log;
+    if (GetTickCount() - start > timeoutMs) return std::string();
+    Sleep(100);
+  }
+}
+
+std::wstring ReadClientValue(const wchar_t* name) {
+  wchar_t text[1024] = {};
+  DWORD size = sizeof(text);
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VornMenu", name, RRF_RT_REG_SZ, nullptr, text, &size) !=
+      ERROR_SUCCESS)
+    return std::wstring();
+  return text;
+}
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(WaitForNoInstance(30000)) << "an earlier client is still running";
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VornMenu");
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar");
+    m_dispatchPort = UseOwnDispatchPort();
+  }
+
+  uint16_t m_dispatchPort = 0;
+};
+
+TEST_F(Startup, FirstStartFromNothingToTheMenuPageLoaded) {
+  const std::string serverIp = OwnLoopbackAddress();
+  SetCafeValue(L"ServerIpAddress", serverIp);
+  HttpReply page;
+  page.path = "/tessel_v5/index.html";
+  page.body = ReadSampleMenuPage();
+  page.headers = {"Content-Type: text/html; charset=utf-8"};
+  LocalHttpServer menuServer({page}, serverIp, 8048);
+  const std::string homePage = "http://" + serverIp + ":8048/tessel_v5/index.html?usessl=1";
+
+  MenuProgramFolder folder(L"first-start");
+  folder.Put(FixtureFolder() + L"\\Tessel_LoginServer.exe", L"Tessel_LoginServer.exe");
+  const std::wstring outside = folder.File(L"outside");
+  fs::create_directories(fs::path(outside));
+  WriteTextFile(outside + L"\\keep.txt", "not the client's");
+  fs::create_directories(fs::path(folder.File(L"tmp\\sub\\deeper")));
+  WriteTextFile(folder.File(L"tmp\\navigate.tmp"), "old");
+  WriteTextFile(folder.File(L"tmp\\sub\\deeper\\cache.bin"), "old");
+  ASSERT_TRUE(PlantFolderLink(folder.File(L"tmp\\link"), outside));
+
+  const DWORD startTick = GetTickCount();
+  MenuProcess menu(folder, L"");
+  ASSERT_TRUE(menu.Started());
+  HWND mainWnd = menu.WaitForWindow(L"Tessel_ClientWnd", L"\u6E38\u620F\u9009\u5355", kStartTimeoutMs);
+  ASSERT_NE(mainWnd, nullptr) << folder.LogText();
+  EXPECT_GE(GetTickCount() - startTick, 3000u) << "the first start waits 3 s after clearing tmp";
+
+  // tmp was cleared without following the link (which Wine cannot remove); CEF makes its cache folder again.
+  EXPECT_FALSE(FileExists(folder.File(L"tmp\\navigate.tmp")));
+  EXPECT_FALSE(FileExists(folder.File(L"tmp\\sub")));
+  EXPECT_TRUE(LinkGoneOrUntouched(folder.File(L"tmp\\link")));
+  EXPECT_TRUE(FileExists(outside + L"\\keep.txt"));
+
+  EXPECT_TRUE(FileExists(folder.File(L"companion-ran.txt"))) << "the companion program was not started";
+  EXPECT_EQ(ReadClientValue(L"pannocclient_path"), folder.Path() + L"\\PannocClient\\PannocClient.exe");
+
+  const Json::Value entries = WaitForJournalEntry(m_dispatchPort, "SysInfo", "", 20000);
+  char handleText[32];
+  snprintf(handleText, sizeof(handleText), "0x%x", static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(mainWnd)));
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const SIZE base = width >= 1680 ? SIZE{1482, 902} : width >= 1280 ? SIZE{1266, 760} : SIZE{1024, 710};
+  const std::string initSize =
+      "opt=SetInitSize&width=" + std::to_string(base.cx - 2) + "&height=" + std::to_string(base.cy - 2);
+  struct Expected {
+    const char* channel;
+    std::string command;
+    std::string data;
+  };
+  const Expected expected[] = {
+      {"GameInfo", "SetWnd", handleText},
+      {"UserInfo", "SetWnd", handleText},
+      {"GameInfo", "SetHomePage", "http://" + serverIp + ":8048/tessel_v5/index.html"},
+      {"SysInfo", initSize, ""},
+  };
+  ASSERT_GE(entries.size(), 4u) << entries.toStyledString();
+  for (Json::ArrayIndex i = 0; i < 4; ++i) {
+    EXPECT_EQ(entries[i]["call"].asString(), "SendMsg") << i;
+    EXPECT_EQ(entries[i]["channel"].asString(), expected[i].channel) << i;
+    EXPECT_EQ(entries[i]["command"].asString(), expected[i].command) << i;
+    EXPECT_EQ(entries[i]["data"].asString(), expected[i].data) << i;
+    EXPECT_TRUE(entries[i]["verified"].asBool()) << i;
+    EXPECT_EQ(entries[i]["check_time"], entries[0]["check_time"]) << "one CheckData for the whole start-up";
+  }
+  for (const Json::Value& entry : entries) EXPECT_NE(entry["call"].asString(), "PostMsg") << "no ssgamerun start";
+
+  // A normal start shows the window during its first placement; the entry centres it on the work area.
+  EXPECT_TRUE(IsWindowVisible(mainWnd));
+  RECT rect{};
+  GetWindowRect(mainWnd, &rect);
+  EXPECT_EQ(rect.right - rect.left, base.cx);
+  EXPECT_EQ(rect.bottom - rect.top, base.cy);
+  EXPECT_EQ(GetWindowLongPtrW(mainWnd, GWL_STYLE) & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0);
+
+  // The web control's child window loads the cafe's menu page.
+  const std::string log = WaitForLogLine(
+      folder, "CWebControl::OnLoadEnd http_code:200, home:" + homePage + ",target_url:" + homePage, kStartTimeoutMs);
+  ASSERT_FALSE(log.empty()) << folder.LogText();
+  EXPECT_NE(log.find("TesselClien:SetHomePage:" + homePage), std::string::npos);
+  EXPECT_NE(log.find("[WinMain.cpp:"), std::string::npos);
+  EXPECT_NE(log.find(":wWinMain] _tWinMain lpCmdLine[" + std::to_string(menu.Id()) + "]:"), std::string::npos);
+  EXPECT_NE(log.find(":CMainWnd::CMainWnd] dpi val:100"), std::string::npos);
+  EXPECT_NE(log.find("TesselClien:SetMainWnd Handle To GameInfoChannel"), std::string::npos);
+  EXPECT_NE(log.find("TesselClien:SetHomePage To GameUpdateWnd"), std::string::npos);
+  EXPECT_NE(log.find("Read MIni Config from reg failed,will try to read from clouds"), std::string::npos);
+}
+
+TEST_F(Startup, SubProcessStartsReturnTheLibrarysExitCodeAndLeaveTmpAlone) {
+  MenuProgramFolder folder(L"sub-process");
+  folder.Put(FixtureFolder() + L"\\Tessel_LoginServer.exe", L"Tessel_LoginServer.exe");
+  fs::create_directories(fs::path(folder.File(L"tmp")));
+  WriteTextFile(folder.File(L"tmp\\keep.txt"), "cache");
+  RunningInstance browserProcess;
+  struct Case {
+    std::wstring arguments;
+    DWORD exitCode;  // what the library's sub-process run answers
+  } cases[] = {
+      {L"--type=renderer --cef-channel=\\\\.\\pipe\\vorn-no-such-channel", 1},
+      {L"--type=gpu-process", 0},
+  };
+  for (const Case& c : cases) {
+    MenuProcess process(folder, c.arguments);
+    EXPECT_EQ(process.Wait(30000), c.exitCode) << Narrow(c.arguments);
+    EXPECT_NE(folder.LogText().find("_tWinMain lpCmdLine[" + std::to_string(process.Id()) + "]:" + Narrow(c.arguments)),
+              std::string::npos);
+  }
+  EXPECT_TRUE(FileExists(folder.File(L"tmp\\keep.txt")));
+  EXPECT_FALSE(FileExists(folder.File(L"companion-ran.txt")));
+}
+
+TEST_F(Startup, SecondStartWithVornFatalEndsWithZeroAndLeavesTmpAlone) {
+  MenuProgramFolder folder(L"vorn-fatal");
+  fs::create_directories(fs::path(folder.File(L"tmp")));
+  WriteTextFile(folder.File(L"tmp\\keep.txt"), "cache");
+  RunningInstance firstInstance;
+  MenuProcess second(folder, L"-vorn_fatal");
+  EXPECT_EQ(second.Wait(30000), 0u);
+  EXPECT_TRUE(FileExists(folder.File(L"tmp\\keep.txt")));
+  EXPECT_EQ(second.WaitForWindow(L"Tessel_ClientWnd", nullptr, 0), nullptr);
+}
+
+TEST_F(Startup, WithoutTheLibraryFileTheStartEndsWithZeroAfterTheFirstLogLine) {
+  MenuProgramFolder folder(L"no-library");
+  ASSERT_TRUE(DeleteFileW(folder.File(L"QvCefSdk.dll").c_str()));
+  folder.Put(FixtureFolder() + L"\\Tessel_LoginServer.exe", L"Tessel_LoginServer.exe");
+  MenuProcess menu(folder, L"");
+  EXPECT_EQ(menu.Wait(30000), 0u);
+  EXPECT_NE(folder.LogText().find("_tWinMain lpCmdLine["), std::string::npos);
+  EXPECT_FALSE(FileExists(folder.File(L"companion-ran.txt")));
+}
+
+TEST_F(Startup, SkinThatCannotBeBuiltShowsTheErrorBoxAndThenTheProcessEnds) {
+  MenuProgramFolder folder(L"broken-skin");
+  folder.Put(FixtureFolder() + L"\\broken_skin\\VornMenu.exe", L"VornMenu.exe");
+  MenuProcess menu(folder, L"");
+  HWND box = menu.WaitForWindow(L"#32770", L"\u5F02\u5E38\u4FE1\u606F", kStartTimeoutMs);
+  ASSERT_NE(box, nullptr) << folder.LogText();
+  wchar_t text[128] = {};
+  GetDlgItemTextW(box, 0xFFFF, text, 128);
+  EXPECT_STREQ(text, L"\u521D\u59CB\u5316\u754C\u9762\u8D44\u6E90\u5931\u8D25\uFF01");
+  // The user answers the box.
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(menu.Wait(30000), 0u) << "the process lingers after the error box";
+}
+
+TEST_F(Startup, CrashFilterWritesADumpNamedAfterTheProgramAndTheTime) {
+  MenuProgramFolder folder(L"crash");
+  folder.Put(FixtureFolder() + L"\\crashing_sdk\\QvCefSdk.dll", L"QvCefSdk.dll");
+  RunningInstance skipTheWait;
+  SYSTEMTIME before{};
+  GetSystemTime(&before);
+  MenuProcess menu(folder, L"");
+  EXPECT_EQ(menu.Wait(30000), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+  SYSTEMTIME after{};
+  GetSystemTime(&after);
+  auto stamp = [](const SYSTEMTIME& t) {
+    char text[32];
+    snprintf(text, sizeof(text), "VornMenu%04d%02d%02d%02d%02d%02d.dmp", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+             t.wSecond);
+    return std::string(text);
+  };
+  std::string dump;
+  for (const auto& entry : fs::directory_iterator(fs::path(folder.Path())))
+    if (entry.path().extension() == ".dmp") dump = entry.path().filename().string();
+  ASSERT_FALSE(dump.empty()) << "no dump in the program folder";
+  EXPECT_GE(dump, stamp(before));
+  EXPECT_LE(dump, stamp(after));
+  char magic[4] = {};
+  FILE* file = _wfopen((folder.Path() + L"\\" + std::wstring(dump.begin(), dump.end())).c_str(), L"rb");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(fread(magic, 1, 4, file), 4u);
+  fclose(file);
+  EXPECT_EQ(std::string(magic, 4), "MDMP");
+}
+
+}  // namespace
