@@ -23,8 +23,8 @@ function(vorn_add_gtest)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  # the runner kills the program itself a little earlier, so Wine's processes are cleaned up too
-  math(EXPR runner_timeout "${T_TIMEOUT} - 10")
+  # the runner ends, cleaned up, within its own time-out, so CTest's never has to kill it
+  math(EXPR runner_timeout "${T_TIMEOUT} - 5")
   if(NOT T_SHARDS OR T_SHARDS LESS 2)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no)
     set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT VORN_TIMEOUT=${runner_timeout})

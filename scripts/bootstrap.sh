@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the Wine test harness need; does nothing when all are present.
+# Installs the Debian packages the build and the Wine test harness need, the zh_CN.UTF-8 locale and deb-src entries
+# for Debian's own package sources; does nothing when all are there.
 set -euo pipefail
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth
           libz-mingw-w64-dev googletest libstb-dev fonts-wqy-microhei dpkg-dev python3 curl locales imagemagick
@@ -21,19 +22,27 @@ if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
   "${sudo_cmd[@]}" localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
 fi
 
-# Source packages need deb-src entries: mirror the machine's own deb entries.
+# Source packages need deb-src entries: those of Debian's own package sources, kept in a list of our own.
+source "$(dirname "$0")/apt-sources.sh"
 src_list=/etc/apt/sources.list.d/vorn-deb-src.sources
-if ! grep -rqs -E '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  tmp=$(mktemp)
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    sed -e 's/^Types:.*/Types: deb-src/' "$f" >> "$tmp"; echo >> "$tmp"
-  done
-  if [ -f /etc/apt/sources.list ]; then
-    grep -E '^deb ' /etc/apt/sources.list | sed -e 's/^deb /deb-src /' > "${tmp}.list" || true
-    [ -s "${tmp}.list" ] && "${sudo_cmd[@]}" cp "${tmp}.list" /etc/apt/sources.list.d/vorn-deb-src.list
+marker="# written by scripts/bootstrap.sh for Debian's own package sources"
+# asking apt takes seconds: only when the list is not ours yet or a source list changed after it
+if [ "$(head -n 1 "$src_list" 2>/dev/null)" != "$marker" ] ||
+  [ -n "$(find /etc/apt/sources.list /etc/apt/sources.list.d -newer "$src_list" 2>/dev/null)" ]; then
+  entries=$(apt-cache policy | debian_source_entries)
+  if [ -z "$entries" ]; then # no index read yet on a fresh machine
+    "${sudo_cmd[@]}" apt-get update -qq
+    entries=$(apt-cache policy | debian_source_entries)
   fi
-  [ -s "$tmp" ] && "${sudo_cmd[@]}" cp "$tmp" "$src_list"
-  rm -f "$tmp" "${tmp}.list"
-  "${sudo_cmd[@]}" apt-get update -qq
+  [ -n "$entries" ] || { echo "bootstrap: no Debian package source is configured" >&2; exit 1; }
+  entries="$marker
+$entries"
+  if [ "$(cat "$src_list" 2>/dev/null)" != "$entries" ]; then
+    echo "bootstrap: writing $src_list" >&2
+    echo "$entries" | "${sudo_cmd[@]}" tee "$src_list" >/dev/null
+    "${sudo_cmd[@]}" rm -f /etc/apt/sources.list.d/vorn-deb-src.list
+    "${sudo_cmd[@]}" apt-get update -qq
+  else
+    "${sudo_cmd[@]}" touch "$src_list"
+  fi
 fi

@@ -13,43 +13,84 @@ declare -A pins=(
   [tinyxml2]=9.0.0+dfsg-3.1
 )
 order=(libjsoncpp curl libcrypto++ duktape tinyxml2)
+cross=x86_64-w64-mingw32
+cc=$cross-gcc-posix
+cxx=$cross-g++-posix
+toolchain="$here/../cmake/toolchain-mingw64.cmake"
+log() { echo "build-deps: $*" >&2; }
 
 cache_root=${VORN_DEPS_CACHE:-$HOME/.cache/vorn-deps}
 mkdir -p "$cache_root"
-key=$( (cat "$0" "$here/../cmake/toolchain-mingw64.cmake"; for p in "${order[@]}"; do echo "$p=${pins[$p]}"; done) \
-       | sha256sum | cut -c1-16)
-prefix="$cache_root/$key"
+lists=${VORN_APT_LISTS:-/var/lib/apt/lists}
+
+# The version of every source package that a build fetches: its pin while the archive has it, else the newest.
+# Remembered per state of the source indexes, so that a configure does not ask apt each time.
+source_versions() {
+  local indexes memo listed name version newest
+  indexes=$(compgen -G "$lists/*_Sources*") || { log "no source indexes: run scripts/bootstrap.sh"; return 1; }
+  memo="$cache_root/.sources-$(stat -c '%n %s %Y' $indexes | sha256sum | cut -c1-16)"
+  if [ ! -f "$memo" ]; then
+    listed=$(apt-cache showsrc --only-source "${order[@]}" | awk '/^Package:/ { p = $2 } /^Version:/ { print p, $2 }')
+    for name in "${order[@]}"; do
+      if grep -qxF "$name ${pins[$name]}" <<<"$listed"; then
+        echo "$name=${pins[$name]}"
+        continue
+      fi
+      newest=
+      for version in $(awk -v p="$name" '$1 == p { print $2 }' <<<"$listed"); do
+        if [ -z "$newest" ] || dpkg --compare-versions "$version" gt "$newest"; then newest=$version; fi
+      done
+      [ -n "$newest" ] || { log "the archive has no source package $name"; return 1; }
+      log "WARNING: $name ${pins[$name]} has left the archive; using $newest"
+      echo "$name=$newest"
+    done >"$memo.$$"
+    mv "$memo.$$" "$memo"
+  fi
+  cat "$memo"
+}
+
+# The cache key: this recipe, the compilers and runtime it builds with, and the sources it fetches.
+cache_key() {
+  (cat "$0" "$toolchain"
+   dpkg-query -W -f='${Package}=${Version}\n' gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \
+     mingw-w64-x86-64-dev googletest
+   "$cxx" --version | head -n 1
+   echo "$versions") | sha256sum | cut -c1-16
+}
 
 exec 9>"$cache_root/.lock"
 flock 9
+versions=$(source_versions)
+key=$(cache_key)
+if [ ! -f "$cache_root/$key/.complete" ]; then
+  # a build fetches sources: with fresh indexes, which may name other versions
+  log "refreshing the package indexes"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq >&2
+  versions=$(source_versions)
+  key=$(cache_key)
+fi
+prefix="$cache_root/$key"
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
   exit 0
 fi
 
-log() { echo "build-deps: $*" >&2; }
 jobs=$(nproc)
 work="$cache_root/work-$key"
 rm -rf "$work" "$prefix"
 mkdir -p "$work" "$prefix/include" "$prefix/lib"
 cd "$work"
 
-fetch() { # name -> extracts the source tree and prints its folder
-  local name=$1 version=${pins[$1]}
-  if ! apt-get source --download-only "$name=$version" >&2 2>/dev/null; then
-    log "WARNING: $name $version has left the archive; using the current version"
-    apt-get source --download-only "$name" >&2
-  fi
-  local dsc
-  dsc=$(ls -1 "${name}"_*.dsc | head -n 1)
-  dpkg-source -x "$dsc" "src-$name" >&2
+fetch() { # name -> extracts the source tree of the chosen version and prints its folder
+  local name=$1 version
+  version=$(sed -n "s/^$name=//p" <<<"$versions")
+  apt-get source --download-only "$name=$version" >&2
+  dpkg-source -x "${name}_${version#*:}.dsc" "src-$name" >&2
   echo "$work/src-$name"
 }
 
-cross=x86_64-w64-mingw32
-cc=$cross-gcc-posix
-cxx=$cross-g++-posix
-toolchain="$here/../cmake/toolchain-mingw64.cmake"
 cmake_cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
              -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF)
 
@@ -100,5 +141,6 @@ cmake --install build-gtest >&2
 
 cd "$cache_root"
 rm -rf "$work"
+echo "$versions" >"$prefix/.sources"
 touch "$prefix/.complete"
 echo "$prefix"

@@ -2,16 +2,17 @@
 # Runs one Windows program under Wine, in a fresh prefix of its own made cheaply from a template, on an Xvfb
 # display of its own, with the Chinese ANSI code page of the target machines. Used as CTest's emulator, so every test
 # gets its own window-class and named-object namespace and `ctest -j` is safe.
-#   wine-run.sh program.exe [args...]      (VORN_TIMEOUT: seconds before the program is killed, default 300)
-#   VORN_KEEP_PREFIX=1 keeps the prefix for inspection; VORN_WINE_SETUP: a script run in the prefix first.
+#   wine-run.sh program.exe [args...]
+#   wine-run.sh --prepare                  only makes the template, so that no program's time goes to it
+# VORN_TIMEOUT: seconds the whole run may take, clean-up included (default 300); the program is killed in time.
+# VORN_DISPLAY: an X display to use instead of a private one (the run command's own).
+# VORN_KEEP_PREFIX=1 keeps the prefix for inspection; VORN_WINE_SETUP: a script run in the prefix first.
 set -uo pipefail
-source "$(dirname "$0")/xvfb.sh"
-[ $# -ge 1 ] || { echo "usage: $0 program.exe [args...]" >&2; exit 2; }
-program=$1; shift
-
-cache=${VORN_WINE_CACHE:-$HOME/.cache/vorn-wine}
-template=$cache/template
-mkdir -p "$cache"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/xvfb.sh"
+[ $# -ge 1 ] || { echo "usage: $0 program.exe [args...] | --prepare" >&2; exit 2; }
+budget=${VORN_TIMEOUT:-300}
+cleanup_reserve=8 # the program's last grace, wineserver -k and removing the prefix
 
 export WINEDEBUG=-all
 export WINEARCH=win64
@@ -19,71 +20,148 @@ export WINEARCH=win64
 export WINEDLLOVERRIDES="winedbg.exe=d;winemenubuilder.exe=d;mscoree=d;mshtml=d"
 # set per command: bash itself warns when it cannot load the locale
 zh=(env LC_ALL=zh_CN.UTF-8)
+# executable images and code-page tables: only ever read by Wine, so prefixes share them as hard links
+shared_files='.*\.\(dll\|exe\|sys\|drv\|ocx\|cpl\|acm\|ax\|tlb\|ds\|com\|mui\|nls\)'
+
+build_template() { # folder; in a subshell, fails on the first failed step
+  export WINEPREFIX=$1 HOME=$1/home
+  unset DISPLAY
+  mkdir -p "$HOME" && "${zh[@]}" wineboot -i || return
+  # the target machines' UI font is missing here: draw it with a CJK font that is installed
+  local font
+  for font in '微软雅黑' 'Microsoft YaHei'; do
+    "${zh[@]}" wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+      /v "$font" /t REG_SZ /d 'WenQuanYi Micro Hei' /f || return
+  done
+  wineserver -w
+  [ -f "$1/system.reg" ] && [ -d "$1/drive_c/windows/system32" ] && cd "$1" || return
+  find . -type f -iregex "$shared_files" -exec chmod a-w {} + &&
+    find . -mindepth 1 \( -type f -o -type l \) ! -iregex "$shared_files" -printf '%P\0' >.private
+}
+
+cache=${VORN_WINE_CACHE:-$HOME/.cache/vorn-wine}
+mkdir -p "$cache"
+# a template per Wine version and recipe: a prefix made by another Wine would be updated in place on first use
+template=$cache/template-$( (wine --version; declare -f build_template; echo "$shared_files $WINEDLLOVERRIDES") \
+  | sha256sum | cut -c1-16)
+
+# Holds the template lock on fd 9: shared while prefixes are copied from it, exclusive while it is made.
+lock_template() {
+  exec 9>"$cache/.template.lock"
+  flock -s 9
+  [ -f "$template/.complete" ] && return 0
+  flock -x 9
+  if [ ! -f "$template/.complete" ]; then
+    echo "wine-run: making the Wine template $template" >&2
+    local fresh log
+    fresh=$(mktemp -d "$template.new.XXXXXX")
+    log=$fresh.log
+    if ! (build_template "$fresh") >"$log" 2>&1; then
+      echo "wine-run: the Wine template could not be made:" >&2
+      tail -n 20 "$log" >&2
+      rm -rf "$fresh" "$log"
+      return 1
+    fi
+    rm -rf "$template" "$log"
+    touch "$fresh/.complete"
+    mv "$fresh" "$template"
+  fi
+  flock -s 9
+}
+
+make_prefix() { # folder; hard links to the shared files, copies of everything else
+  cp -al "$template/." "$1/" &&
+    (cd "$template" && xargs -0 -r cp -a --remove-destination --parents -t "$1" <.private)
+}
+
+# Files the run changed through a hard link changed the template too: discard it so that the next run makes a
+# new one, and fail the run.
+check_shared_files() {
+  local changed
+  changed=$(find "$prefix" -type f -links +1 -newer "$template/.complete" -printf '  %P\n' 2>/dev/null | head -n 5)
+  [ -z "$changed" ] && return 0
+  rm -f "$template/.complete"
+  echo "wine-run: $(basename "$program") wrote into files shared with the Wine template, which is discarded:" >&2
+  echo "$changed" >&2
+  return 1
+}
+
+# Idempotent; also run by the watchdog when the runner itself was killed outright.
+cleanup() { # prefix
+  local state=$1/.vorn-run pid
+  [ -d "$state" ] && [ ! -e "$state/done" ] || return 0
+  WINEPREFIX=$1 wineserver -k >/dev/null 2>&1
+  pid=$(cat "$state/xvfb.pid" 2>/dev/null) && kill "$pid" 2>/dev/null
+  if [ -n "${VORN_KEEP_PREFIX:-}" ]; then
+    touch "$state/done"
+    echo "prefix kept: $1" >&2
+  else
+    rm -rf "$1"
+  fi
+}
+
+start_watchdog() { # a process outside this one's tree, so that a kill of the whole tree does not reach it
+  local script
+  script="$(declare -f cleanup); tail --pid=$$ -f /dev/null; cleanup '$prefix'"
+  (setsid bash -c "$script" </dev/null >/dev/null 2>&1 9>&- 8>&- &)
+}
 
 start_detached() { # runs a daemon with no inherited pipes or locks
   setsid "$@" </dev/null >/dev/null 2>&1 9>&- 8>&- &
 }
 
-make_template() {
-  exec 9>"$cache/.template.lock"
-  flock 9
-  if [ ! -f "$template/.complete" ]; then
-    rm -rf "$template"
-    mkdir -p "$template/home"
-    (
-      export WINEPREFIX=$template HOME=$template/home
-      "${zh[@]}" wineboot -i >/dev/null 2>&1
-      # the target machines' UI font is missing here: draw it with a CJK font that is installed
-      "${zh[@]}" wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
-        /v '微软雅黑' /t REG_SZ /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
-      "${zh[@]}" wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
-        /v 'Microsoft YaHei' /t REG_SZ /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
-      wineserver -w
-    )
-    touch "$template/.complete"
-  fi
-  exec 9>&-
-}
+lock_template || exit 3
+if [ "$1" = --prepare ]; then
+  exit 0
+fi
+program=$1
+shift
 
-make_prefix() { # the read-only system tree is hard-linked; registry files and the rest are copied
-  local p=$1 item
-  mkdir -p "$p/drive_c" "$p/home"
-  for item in "$template"/* "$template"/.update-timestamp; do
-    case "$(basename "$item")" in
-      drive_c|home) ;;
-      *) cp -a "$item" "$p/" ;;
-    esac
-  done
-  for item in "$template"/drive_c/*; do
-    if [ "$(basename "$item")" = windows ]; then
-      cp -al "$item" "$p/drive_c/"
-    else
-      cp -a "$item" "$p/drive_c/"
-    fi
-  done
-}
-
-make_template
 prefix=$(mktemp -d "$cache/run.XXXXXX")
-make_prefix "$prefix"
-export WINEPREFIX=$prefix HOME=$prefix/home
-xvfb_pid=
-cleanup() {
-  wineserver -k >/dev/null 2>&1
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  [ -n "${VORN_KEEP_PREFIX:-}" ] && { echo "prefix kept: $prefix" >&2; return; }
-  rm -rf "$prefix"
+mkdir "$prefix/.vorn-run"
+start_watchdog
+program_pid=
+stop() { # exit code
+  trap - INT TERM HUP
+  [ -n "$program_pid" ] && kill -TERM "$program_pid" 2>/dev/null
+  cleanup "$prefix"
+  exit "$1"
 }
-trap 'cleanup; exit 143' TERM INT
+trap 'stop 130' INT
+trap 'stop 143' TERM
+trap 'stop 129' HUP
+trap 'cleanup "$prefix"' EXIT
+make_prefix "$prefix" || { echo "wine-run: could not make the prefix $prefix" >&2; exit 3; }
+exec 9>&-
+export WINEPREFIX=$prefix HOME=$prefix/home
+
 # a display of its own: tests that move the mouse or read the screen cannot disturb each other
-[ -n "${DISPLAY:-}" ] || start_private_xvfb || exit 3
+if [ -n "${VORN_DISPLAY:-}" ]; then
+  export DISPLAY=$VORN_DISPLAY
+else
+  start_private_xvfb || exit 3
+  echo "$xvfb_pid" >"$prefix/.vorn-run/xvfb.pid"
+fi
 
 start_detached wineserver -p0
 if [ -n "${VORN_WINE_SETUP:-}" ]; then
   "${zh[@]}" bash "$VORN_WINE_SETUP" >/dev/null 2>&1
 fi
-timeout -k 5 "${VORN_TIMEOUT:-300}" "${zh[@]}" wine "$program" "$@" 9>&- 8>&-
+allotted=$((budget - SECONDS - cleanup_reserve))
+if [ "$allotted" -le 0 ]; then
+  echo "wine-run: no time left for $(basename "$program") of the ${budget}s it was given" >&2
+  exit 124
+fi
+# in the background, so that a signal to this script is handled at once
+"${zh[@]}" timeout -k 3 "$allotted" wine "$program" "$@" 9>&- 8>&- &
+program_pid=$!
+wait "$program_pid"
 rc=$?
-[ $rc -eq 124 ] && echo "wine-run: $(basename "$program") timed out after ${VORN_TIMEOUT:-300}s" >&2
-cleanup
+program_pid=
+if [ $rc -eq 124 ] || { [ $rc -eq 137 ] && [ $SECONDS -ge $((budget - cleanup_reserve)) ]; }; then
+  echo "wine-run: $(basename "$program") timed out after ${allotted}s" >&2
+  rc=124
+fi
+check_shared_files || [ $rc -ne 0 ] || rc=4
+cleanup "$prefix"
 exit $rc

@@ -1,12 +1,9 @@
 #!/usr/bin/env bash
 # check-format.sh names exactly the unformatted files, in a git checkout (tracked and new files) and in a plain
 # folder (build folders left out), and passes a formatted tree.
-set -euo pipefail
-check=$(cd "$(dirname "$0")/.." && pwd)/check-format.sh
-style=$(cd "$(dirname "$0")/../.." && pwd)/.clang-format
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/test-lib.sh"
+check=$scripts/check-format.sh
+style=$scripts/../.clang-format
 
 make_tree() { # folder
   mkdir -p "$1/src" "$1/build-x"

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The run command as a user runs it, in the given build folder: --seconds 2 with a screenshot of its own
+# display; without --seconds it runs until Ctrl-C or a closed terminal, then ends at once and leaves no Wine
+# process, display or prefix behind.
+source "$(dirname "$0")/test-lib.sh"
+run=$scripts/run.sh
+export VORN_BUILD_DIR=$1
+unset DISPLAY VORN_DISPLAY VORN_KEEP_PREFIX
+
+"$run" --seconds 2 --screenshot "$work/shot.png" >"$work/log" 2>&1 || fail "--seconds 2: $(tail -n 5 "$work/log")"
+[ "$(identify -format '%wx%h' "$work/shot.png")" = 1920x1080 ] || fail "no screenshot of the display"
+
+descendants() { # pid
+  local child
+  for child in $(pgrep -P "$1"); do
+    echo "$child"
+    descendants "$child"
+  done
+}
+processes_of_prefix() { # prefix: every process whose environment names it, wineserver included
+  grep -lsz "^WINEPREFIX=$1\$" /proc/[0-9]*/environ | cut -d/ -f3 || true
+}
+
+set -m # so that the background run does not ignore SIGINT
+for signal in INT HUP; do
+  "$run" >"$work/log" 2>&1 &
+  pid=$!
+  prefix=
+  for _ in $(seq 600); do
+    for child in $(descendants "$pid"); do
+      if tr '\0' '\n' </proc/"$child"/cmdline 2>/dev/null | grep -q 'cef_sample\.exe$'; then
+        prefix=$(tr '\0' '\n' </proc/"$child"/environ | sed -n 's/^WINEPREFIX=//p')
+        [ -n "$prefix" ] && break 2
+      fi
+    done
+    sleep 0.2
+  done
+  [ -n "$prefix" ] || fail "the program did not start: $(tail -n 5 "$work/log")"
+  xvfb=$(for child in $(descendants "$pid"); do ps -o pid=,comm= -p "$child"; done | awk '$2 == "Xvfb" { print $1 }')
+  [ -n "$xvfb" ] || fail "no display of its own"
+  sleep 2
+  start=$SECONDS
+  kill -"$signal" "$pid"
+  wait "$pid" 2>/dev/null || true
+  [ $((SECONDS - start)) -le 5 ] || fail "SIG$signal: the run took $((SECONDS - start))s to end"
+  for _ in $(seq 50); do
+    [ -e "$prefix" ] || [ -n "$(processes_of_prefix "$prefix")" ] || ! kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ ! -e "$prefix" ] || fail "SIG$signal: the prefix was left behind"
+  [ -z "$(processes_of_prefix "$prefix")" ] || fail "SIG$signal: Wine processes were left running"
+  ! kill -0 "$xvfb" 2>/dev/null || fail "SIG$signal: the display was left running"
+done
+echo "run_command_test: passed"

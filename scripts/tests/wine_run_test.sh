@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# wine-run.sh with stand-ins for wine, wineboot and wineserver (a real Xvfb): a display of its own whatever
+# DISPLAY says; nothing left behind after a time-out, a signal or a kill of its whole process tree; a template
+# per Wine version, kept only when it was made in full, and never changed by what a program writes.
+source "$(dirname "$0")/test-lib.sh"
+runner=$scripts/wine-run.sh
+mkdir -p "$work/bin" "$work/pids"
+export PATH=$work/bin:$PATH VORN_WINE_CACHE=$work/cache STUB_PIDS=$work/pids STUB_WINE_VERSION=wine-8.0 STUB_BOOT=ok
+unset VORN_KEEP_PREFIX VORN_DISPLAY VORN_WINE_SETUP
+
+cat > "$work/bin/wineboot" <<'STUB'
+#!/bin/bash
+[ "$STUB_BOOT" = ok ] || { echo "wineboot: stand-in failure" >&2; exit 1; }
+mkdir -p "$WINEPREFIX/drive_c/windows/system32"
+echo template > "$WINEPREFIX/system.reg"
+echo template > "$WINEPREFIX/drive_c/windows/win.ini"
+echo template > "$WINEPREFIX/drive_c/windows/system32/kernel32.dll"
+STUB
+cat > "$work/bin/wineserver" <<'STUB'
+#!/bin/bash
+# a stand-in server per prefix, so that the test sees whether -k reached it
+pidfile=$STUB_PIDS/server.$(basename "$WINEPREFIX")
+case "$1" in
+  -p0) sleep 1000 & echo $! > "$pidfile" ;;
+  -k) [ -f "$pidfile" ] && kill "$(cat "$pidfile")" 2>/dev/null; rm -f "$pidfile" ;;
+esac
+exit 0
+STUB
+cat > "$work/bin/wine" <<'STUB'
+#!/bin/bash
+# the "program" says what to do
+case "$1" in
+  --version) echo "$STUB_WINE_VERSION" ;;
+  reg) ;;
+  display) echo "display=$DISPLAY" ;;
+  hang) exec sleep 1000 ;;
+  write-private) echo changed >> "$WINEPREFIX/drive_c/windows/win.ini" ;;
+  write-shared) echo changed >> "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ;;
+  *) exit 9 ;;
+esac
+STUB
+chmod +x "$work/bin"/*
+
+xvfb_count() { pgrep -c -x Xvfb || true; }
+templates() { find "$VORN_WINE_CACHE" -maxdepth 2 -name .complete -printf '%h\n' 2>/dev/null | sort; }
+expect_clean() { # what
+  local pidfile
+  for pidfile in "$STUB_PIDS"/server.*; do
+    [ -e "$pidfile" ] && fail "$1: a wineserver was left running"
+  done
+  [ -z "$(find "$VORN_WINE_CACHE" -maxdepth 1 -name 'run.*')" ] || fail "$1: a prefix was left behind"
+  [ "$(xvfb_count)" -le "$xvfb_before" ] || fail "$1: an Xvfb was left running"
+}
+wait_clean() { # what; the watchdog notices a killed runner within a second or two
+  local i
+  for i in $(seq 50); do
+    if (expect_clean "$1") 2>/dev/null; then return 0; fi
+    sleep 0.1
+  done
+  expect_clean "$1"
+}
+kill_tree() { # pid: as CTest does on its time-out, stop the process, kill its descendants, then itself
+  local pid=$1 child
+  kill -STOP "$pid" 2>/dev/null || return 0
+  for child in $(pgrep -P "$pid"); do kill_tree "$child"; done
+  kill -KILL "$pid" 2>/dev/null || true
+}
+
+# A failed wineboot leaves no template; the next run makes one.
+STUB_BOOT=fail "$runner" display >/dev/null 2>&1 && fail "a run without a template succeeded"
+[ -z "$(templates)" ] || fail "a failed wineboot left a template marked complete"
+"$runner" --prepare 2>/dev/null || fail "the template could not be made after a failed one"
+[ "$(templates | wc -l)" -eq 1 ] || fail "no single template after --prepare"
+xvfb_before=$(xvfb_count)
+
+# Each run has a display of its own, whatever DISPLAY says.
+out=$(DISPLAY=:4242 "$runner" display) || fail "the display run failed"
+[[ $out == display=:* ]] && [ "$out" != display=:4242 ] || fail "the program ran on '$out'"
+wait_clean "a finished run"
+out=$(VORN_DISPLAY=:4243 "$runner" display) || fail "the run on a given display failed"
+[ "$out" = display=:4243 ] || fail "VORN_DISPLAY was not used: '$out'"
+
+# The runner's own time-out, clean-up included, fires within its budget.
+start=$SECONDS rc=0
+VORN_TIMEOUT=10 "$runner" hang >/dev/null 2>&1 || rc=$?
+[ $rc -eq 124 ] || fail "a hanging program ended with $rc, not 124"
+[ $((SECONDS - start)) -le 10 ] || fail "the time-out took $((SECONDS - start))s of a 10s budget"
+wait_clean "a time-out"
+
+# A signal ends the run at once. Job control, so that the background runner does not ignore SIGINT.
+set -m
+for signal in TERM INT HUP; do
+  "$runner" hang >/dev/null 2>&1 &
+  pid=$!
+  sleep 1.5
+  start=$SECONDS
+  kill -"$signal" "$pid"
+  rc=0
+  wait "$pid" || rc=$?
+  [ $rc -ne 0 ] || fail "SIG$signal: the run reported success"
+  [ $((SECONDS - start)) -le 3 ] || fail "SIG$signal took $((SECONDS - start))s"
+  wait_clean "SIG$signal"
+done
+
+# A kill of the whole tree, as CTest's own time-out does, still cleans up.
+"$runner" hang >/dev/null 2>&1 &
+pid=$!
+sleep 1.5
+kill_tree "$pid"
+wait "$pid" 2>/dev/null || true
+wait_clean "a killed tree"
+
+# What a program writes stays in its prefix; a write through to the template fails the run and discards it.
+"$runner" write-private || fail "writing a private file failed"
+template=$(templates)
+[ "$(cat "$template/drive_c/windows/win.ini")" = template ] || fail "a private file of the template changed"
+rc=0
+"$runner" write-shared 2>/dev/null || rc=$?
+[ $rc -ne 0 ] || fail "a write into a shared file went unreported"
+"$runner" --prepare 2>/dev/null
+[ "$(cat "$(templates)/drive_c/windows/system32/kernel32.dll")" = template ] || fail "a changed template was kept"
+
+# Another Wine version gets a template of its own.
+STUB_WINE_VERSION=wine-9.0 "$runner" --prepare 2>/dev/null
+[ "$(templates | wc -l)" -eq 2 ] || fail "one template for two Wine versions"
+wait_clean "the last run"
+echo "wine_run_test: passed"
