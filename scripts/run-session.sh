@@ -14,7 +14,7 @@ session_track() { session_pids+=("$1"); }
 session_stop() { # the tracked processes in reverse order (the runner cleans up its Wine), then the display
   local i
   for ((i = ${#session_pids[@]} - 1; i >= 0; i--)); do
-    kill -TERM "${session_pids[i]}" 2>/dev/null && wait "${session_pids[i]}" 2>/dev/null
+    kill -TERM "${session_pids[i]}" 2>/dev/null && wait "${session_pids[i]}" 2>/dev/null || true
   done
   session_pids=()
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
