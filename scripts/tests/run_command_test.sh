@@ -17,6 +17,10 @@ descendants() { # pid
     descendants "$child"
   done
 }
+alive() { # pid; a zombie counts as ended
+  local state
+  state=$(ps -o stat= -p "$1") && [[ $state != Z* ]]
+}
 processes_of_prefix() { # prefix: every process whose environment names it, wineserver included
   grep -lsz "^WINEPREFIX=$1\$" /proc/[0-9]*/environ | cut -d/ -f3 || true
 }
@@ -28,8 +32,8 @@ for signal in INT HUP; do
   prefix=
   for _ in $(seq 600); do
     for child in $(descendants "$pid"); do
-      if tr '\0' '\n' </proc/"$child"/cmdline 2>/dev/null | grep -q 'cef_sample\.exe$'; then
-        prefix=$(tr '\0' '\n' </proc/"$child"/environ | sed -n 's/^WINEPREFIX=//p')
+      if tr '\0' '\n' 2>/dev/null </proc/"$child"/cmdline | grep -q 'cef_sample\.exe$'; then
+        prefix=$(tr '\0' '\n' 2>/dev/null </proc/"$child"/environ | sed -n 's/^WINEPREFIX=//p')
         [ -n "$prefix" ] && break 2
       fi
     done
@@ -44,11 +48,11 @@ for signal in INT HUP; do
   wait "$pid" 2>/dev/null || true
   [ $((SECONDS - start)) -le 5 ] || fail "SIG$signal: the run took $((SECONDS - start))s to end"
   for _ in $(seq 50); do
-    [ -e "$prefix" ] || [ -n "$(processes_of_prefix "$prefix")" ] || ! kill -0 "$xvfb" 2>/dev/null || break
+    if [ ! -e "$prefix" ] && [ -z "$(processes_of_prefix "$prefix")" ] && ! alive "$xvfb"; then break; fi
     sleep 0.1
   done
   [ ! -e "$prefix" ] || fail "SIG$signal: the prefix was left behind"
   [ -z "$(processes_of_prefix "$prefix")" ] || fail "SIG$signal: Wine processes were left running"
-  ! kill -0 "$xvfb" 2>/dev/null || fail "SIG$signal: the display was left running"
+  ! alive "$xvfb" || fail "SIG$signal: the display was left running"
 done
 echo "run_command_test: passed"
