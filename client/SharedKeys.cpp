@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "AppLogger.h"
 #include "ClientRegistryKeys.h"
@@ -35,23 +36,32 @@ std::string ToGbk(const std::wstring& text) {
 
 }  // namespace
 
-// The key's value is never logged.
+// The key's value is never logged; each reason is logged once per process, as the key is read per request.
 std::string ReadCheckDataKey() {
+  static std::atomic<bool> missingLogged{false}, malformedLogged{false};
   std::wstring text;
-  if (!RegReadString(HKEY_LOCAL_MACHINE, kClientKey, L"CheckDataKey", text, true)) return kDefaultCheckDataKey;
+  if (!RegReadString(HKEY_LOCAL_MACHINE, kClientKey, L"CheckDataKey", text, true)) {
+    if (!missingLogged.exchange(true)) CLIENT_LOG("CheckDataKey is not set, the development key is in use");
+    return kDefaultCheckDataKey;
+  }
   if (!IsCheckDataKey(text)) {
-    CLIENT_LOG("CheckDataKey is not 10 printable ASCII characters, the default is used");
+    if (!malformedLogged.exchange(true)) {
+      CLIENT_LOG("CheckDataKey is not 10 printable ASCII characters, the development key is in use");
+    }
     return kDefaultCheckDataKey;
   }
   return std::string(text.begin(), text.end());
 }
 
 std::string ReadLaunchArgKey() {
+  static std::atomic<bool> missingLogged{false}, malformedLogged{false};
   std::wstring text;
-  if (RegReadString(HKEY_LOCAL_MACHINE, kClientKey, L"LaunchArgKey", text, true)) {
-    const std::string key = ToGbk(text);
-    if (key.size() == 8) return key;
-    CLIENT_LOG("LaunchArgKey is not 8 bytes in GBK, the default is used");
+  if (!RegReadString(HKEY_LOCAL_MACHINE, kClientKey, L"LaunchArgKey", text, true)) {
+    if (!missingLogged.exchange(true)) CLIENT_LOG("LaunchArgKey is not set, the development key is in use");
+    return ToGbk(kDefaultLaunchArgKey);
   }
+  const std::string key = ToGbk(text);
+  if (key.size() == 8) return key;
+  if (!malformedLogged.exchange(true)) CLIENT_LOG("LaunchArgKey is not 8 bytes in GBK, the development key is in use");
   return ToGbk(kDefaultLaunchArgKey);
 }

@@ -1,5 +1,5 @@
 // The two keys the client shares with its peers, as settings under HKLM "SOFTWARE\VornMenu". A value that is
-// missing or malformed counts as missing: the development default is used.
+// missing or malformed counts as missing: the development default is used, which is logged once per process.
 #pragma once
 
 #include <string>

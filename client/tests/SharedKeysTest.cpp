@@ -47,8 +47,6 @@ TEST_F(SharedKeysTest, MalformedValuesCountAsMissing) {
     Set(L"LaunchArgKey", bad);
     EXPECT_EQ(ReadLaunchArgKey(), "\xBF\xAA\xB7\xA2\xB2\xE2\xCA\xD4");
   }
-  EXPECT_NE(LogCapture::Find(":ReadCheckDataKey] CheckDataKey is not 10 printable ASCII characters"), "");
-  EXPECT_NE(LogCapture::Find(":ReadLaunchArgKey] LaunchArgKey is not 8 bytes in GBK"), "");
   EXPECT_EQ(LogCapture::Find("elevenchars"), "");  // the value itself stays out of the log
 }
 

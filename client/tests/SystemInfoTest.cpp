@@ -170,4 +170,30 @@ TEST_F(DesktopLinkTest, SaveFailureIsReportedAndTextsAreLoggedInTheAnsiCodePage)
   EXPECT_NE(LogCapture::Find(":create_link_file] IPersistFile Save failed\n"), "");
 }
 
+TEST_F(DesktopLinkTest, NoDesktopFolderFailsInsteadOfSavingAtTheDriveRoot) {
+  const wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+  wchar_t saved[MAX_PATH] = {};
+  DWORD size = sizeof(saved);
+  const bool hadValue =
+      RegGetValueW(HKEY_CURRENT_USER, kShellFolders, L"Desktop", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
+                   nullptr, saved, &size) == ERROR_SUCCESS;
+  const wchar_t missing[] = L"C:\\no-desktop-here";
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kShellFolders, L"Desktop", REG_EXPAND_SZ, missing, sizeof(missing)),
+            ERROR_SUCCESS);
+  LogCapture capture;
+  const bool created = create_link_file(L"C:\\Menu\\VornMenu.exe", nullptr, L"rootlink.lnk", nullptr);
+  if (hadValue) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, kShellFolders, L"Desktop", REG_EXPAND_SZ, saved,
+                    static_cast<DWORD>((wcslen(saved) + 1) * sizeof(wchar_t)));
+  } else {
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kShellFolders, L"Desktop");
+  }
+  EXPECT_FALSE(created);
+  // the name alone is a path from the root of the current drive
+  EXPECT_FALSE(std::filesystem::exists(L"\\rootlink.lnk"));
+  std::filesystem::remove(L"\\rootlink.lnk");
+  EXPECT_NE(LogCapture::Find(":create_link_file] desktop folder not found\n"), "");
+  EXPECT_EQ(LogCapture::Find("create_link_file ok"), "");
+}
+
 }  // namespace

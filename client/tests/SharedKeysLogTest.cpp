@@ -1,0 +1,45 @@
+// Alone in its process: the development key is logged once per process, whatever the number of reads.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "LogCapture.h"
+#include "SharedKeys.h"
+
+namespace {
+
+const wchar_t kKey[] = L"SOFTWARE\\VornMenu";
+
+size_t CountLines(const std::string& text) {
+  size_t count = 0;
+  for (const std::string& line : g_capturedLines) count += line.find(text) != std::string::npos ? 1 : 0;
+  return count;
+}
+
+TEST(SharedKeysLogTest, EachReasonForTheDevelopmentKeyIsLoggedOncePerProcess) {
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey);
+  LogCapture capture;
+  for (int i = 0; i < 3; ++i) {
+    ReadCheckDataKey();
+    ReadLaunchArgKey();
+  }
+  RegSetKeyValueW(HKEY_LOCAL_MACHINE, kKey, L"CheckDataKey", REG_SZ, L"short", sizeof(L"short"));
+  RegSetKeyValueW(HKEY_LOCAL_MACHINE, kKey, L"LaunchArgKey", REG_SZ, L"short", sizeof(L"short"));
+  for (int i = 0; i < 3; ++i) {
+    ReadCheckDataKey();
+    ReadLaunchArgKey();
+  }
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey);
+
+  const char* const lines[] = {
+      ":ReadCheckDataKey] CheckDataKey is not set, the development key is in use\n",
+      ":ReadLaunchArgKey] LaunchArgKey is not set, the development key is in use\n",
+      ":ReadCheckDataKey] CheckDataKey is not 10 printable ASCII characters, the development key is in use\n",
+      ":ReadLaunchArgKey] LaunchArgKey is not 8 bytes in GBK, the development key is in use\n",
+  };
+  for (const char* line : lines) EXPECT_EQ(CountLines(line), 1u) << line;
+  EXPECT_EQ(g_capturedLines.size(), std::size(lines));
+  EXPECT_EQ(CountLines("short"), 0u);  // the value stays out of the log
+}
+
+}  // namespace
