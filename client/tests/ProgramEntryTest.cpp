@@ -2,8 +2,6 @@
 // start, both as "VornMenu.exe" in a program folder of their own.
 #include <windows.h>
 
-#include <tlhelp32.h>
-
 #include <gtest/gtest.h>
 
 #include "DayFile.h"
@@ -15,6 +13,7 @@
 #include <sstream>
 
 #include "CodePage.h"
+#include "ProgramProcesses.h"
 #include "StatReceiver.h"
 #include "Windows/MainWndMessages.h"
 
@@ -26,39 +25,6 @@ fs::path ThisFolder() {
   wchar_t path[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, path, MAX_PATH);
   return fs::path(path).parent_path();
-}
-
-struct ProbeProcess {
-  DWORD id;
-  DWORD parent;
-};
-
-std::vector<ProbeProcess> ProgramProcesses() {
-  std::vector<ProbeProcess> found;
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof(entry);
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    if (_wcsicmp(entry.szExeFile, L"VornMenu.exe") == 0)
-      found.push_back({entry.th32ProcessID, entry.th32ParentProcessID});
-  }
-  CloseHandle(snapshot);
-  return found;
-}
-
-bool Alive(DWORD processId) {
-  for (const ProbeProcess& p : ProgramProcesses()) {
-    if (p.id == processId) return true;
-  }
-  return false;
-}
-
-std::vector<DWORD> ChildrenOf(DWORD parent) {
-  std::vector<DWORD> children;
-  for (const ProbeProcess& p : ProgramProcesses()) {
-    if (p.parent == parent) children.push_back(p.id);
-  }
-  return children;
 }
 
 // A program folder with the stand-in as VornMenu.exe and its "tmp" folder; every process of the program is
@@ -78,44 +44,15 @@ class EntryTest : public ::testing::Test {
     std::error_code ignored;
     fs::remove_all(m_folder, ignored);
   }
-  static void EndEveryProgramProcess() {
-    for (int round = 0; round < 3; ++round) {
-      for (const ProbeProcess& p : ProgramProcesses()) {
-        if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, p.id)) {
-          TerminateProcess(process, 1);
-          WaitForSingleObject(process, 5000);
-          CloseHandle(process);
-        }
-      }
-    }
-  }
-
-  static PROCESS_INFORMATION Start(const fs::path& program, const std::wstring& arguments) {
-    std::wstring commandLine = L"\"" + program.wstring() + L"\" " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-    EXPECT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &info));
-    CloseHandle(info.hThread);
-    return info;
-  }
 
   // The running client; its id once it is ready.
   DWORD StartFirst(const wchar_t* chain, int subProcesses, bool minimized = false) {
-    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, L"VornProbeReady");
-    SetEnvironmentVariableW(L"VORN_PROBE_ROLE", L"first");
-    SetEnvironmentVariableW(L"VORN_PROBE_CHAIN", chain);
-    SetEnvironmentVariableW(L"VORN_PROBE_SUBPROCESSES", std::to_wstring(subProcesses).c_str());
-    SetEnvironmentVariableW(L"VORN_PROBE_MINIMIZED", minimized ? L"1" : L"0");
-    SetEnvironmentVariableW(L"VORN_PROBE_OUT", m_out.c_str());
-    SetEnvironmentVariableW(L"VORN_PROBE_READY", L"VornProbeReady");
-    const PROCESS_INFORMATION first = Start(m_folder / "VornMenu.exe", L"");
-    EXPECT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
-    CloseHandle(ready);
-    CloseHandle(first.hProcess);
-    for (int i = 0; i < 200 && static_cast<int>(ChildrenOf(first.dwProcessId).size()) < subProcesses; ++i) Sleep(20);
-    return first.dwProcessId;
+    ProbeFirstOptions options;
+    options.chain = chain;
+    options.subProcesses = subProcesses;
+    options.minimized = minimized;
+    options.outPath = m_out;
+    return StartProbeFirst((m_folder / "VornMenu.exe").wstring(), options);
   }
 
   struct SecondStart {
@@ -128,7 +65,7 @@ class EntryTest : public ::testing::Test {
     SetEnvironmentVariableW(L"VORN_PROBE_ROLE", L"second");
     SetEnvironmentVariableW(L"VORN_PROBE_SUBPROCESSES", std::to_wstring(ownSubProcesses).c_str());
     const auto start = std::chrono::steady_clock::now();
-    const PROCESS_INFORMATION second = Start(m_folder / "VornMenu.exe", arguments);
+    const PROCESS_INFORMATION second = StartProgram((m_folder / "VornMenu.exe").wstring(), arguments);
     SecondStart result;
     result.id = second.dwProcessId;
     EXPECT_EQ(WaitForSingleObject(second.hProcess, 30000), WAIT_OBJECT_0);

@@ -1,0 +1,31 @@
+// The processes of the program file "VornMenu.exe" in the test's Wine prefix, and the single-instance stand-in
+// (vorn_entry_probe, see EntryProbe.cpp) started as a running client.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+struct ProgramProcess {
+  DWORD id;
+  DWORD parent;
+};
+
+std::vector<ProgramProcess> ProgramProcesses();
+bool Alive(DWORD processId);
+std::vector<DWORD> ChildrenOf(DWORD parent);
+// Ends every process of the program file (the test's own, in its own prefix) and waits for each.
+void EndEveryProgramProcess();
+
+// Started with the arguments; the caller closes hProcess.
+PROCESS_INFORMATION StartProgram(const std::wstring& program, const std::wstring& arguments);
+
+struct ProbeFirstOptions {
+  const wchar_t* chain = L"full";  // "full", "web" (no browser window) or "none"
+  int subProcesses = 1;
+  bool minimized = false;
+  std::wstring outPath;  // where it records the show messages it receives
+};
+// The stand-in as a running client; its id once its windows and sub-processes exist.
+DWORD StartProbeFirst(const std::wstring& program, const ProbeFirstOptions& options);
