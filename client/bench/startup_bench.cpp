@@ -1,0 +1,205 @@
+// Start-up benchmark of VornMenu.exe: the time from starting the program to its menu page's load end and the
+// working set of the client with its sub-processes, beside the library's sample host (samples/cef_sample)
+// loading the same page in its child web window. Runs under Wine; each run starts from a fresh program folder.
+//   startup_bench.exe [--runs=N]
+#include <windows.h>
+#include <psapi.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "LocalHttpServer.h"
+#include "MenuProgram.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Its title changes when the page's scripts have run: the sample host shows the title as its window text.
+const char kPage[] =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>bench</title>"
+    "<script>window.onload = function() { document.title = 'loaded'; };</script></head>"
+    "<body style=\"background-color: #1d2b45; color: #ffffff\"><h1>startup bench</h1><p>one page</p></body></html>";
+
+struct Sample {
+  double loadMs;
+  double workingSetMb;
+};
+
+double Now() {
+  LARGE_INTEGER frequency, counter;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&counter);
+  return counter.QuadPart * 1000.0 / frequency.QuadPart;
+}
+
+// The process and every process below it.
+double WorkingSetMbOfTree(DWORD root) {
+  std::vector<DWORD> tree{root};
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+      if (std::find(tree.begin(), tree.end(), entry.th32ProcessID) == tree.end() &&
+          std::find(tree.begin(), tree.end(), entry.th32ParentProcessID) != tree.end()) {
+        tree.push_back(entry.th32ProcessID);
+        grew = true;
+      }
+    }
+  }
+  CloseHandle(snapshot);
+  SIZE_T bytes = 0;
+  for (DWORD id : tree) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, id);
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (process && GetProcessMemoryInfo(process, &counters, sizeof(counters))) bytes += counters.WorkingSetSize;
+    if (process) CloseHandle(process);
+  }
+  return bytes / (1024.0 * 1024.0);
+}
+
+void SetCafeServer(const std::string& address) {
+  const std::wstring wide(address.begin(), address.end());
+  RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar", L"ServerIpAddress", REG_SZ, wide.c_str(),
+                  static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
+}
+
+bool Until(double deadline, bool (*done)(const void*), const void* what) {
+  while (!done(what)) {
+    if (Now() > deadline) return false;
+    Sleep(5);
+  }
+  return true;
+}
+
+Sample RunClient(const std::string& serverIp, int run) {
+  MenuProgramFolder folder(L"bench-client-" + std::to_wstring(run));
+  const double start = Now();
+  MenuProcess menu(folder, L"");
+  struct Probe {
+    const MenuProgramFolder* folder;
+  } probe{&folder};
+  const bool loaded = Until(
+      start + 60000,
+      [](const void* p) {
+        return static_cast<const Probe*>(p)->folder->LogText().find("CWebControl::OnLoadEnd http_code:200") !=
+               std::string::npos;
+      },
+      &probe);
+  const double loadMs = Now() - start;
+  Sleep(1000);
+  const double workingSet = WorkingSetMbOfTree(menu.Id());
+  menu.Terminate();
+  WaitForNoInstance(30000);
+  return {loaded ? loadMs : -1, workingSet};
+}
+
+struct SampleWindowProbe {
+  DWORD processId;
+};
+
+BOOL CALLBACK FindLoadedSample(HWND window, LPARAM probe) {
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  wchar_t text[64] = {};
+  GetWindowTextW(window, text, 64);
+  if (owner == *reinterpret_cast<DWORD*>(probe) && wcscmp(text, L"loaded") == 0) {
+    *reinterpret_cast<DWORD*>(probe) = 0;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+Sample RunSampleHost(int run) {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring folder =
+      std::wstring(temp) + L"bench-sample-" + std::to_wstring(run) + L"-" + std::to_wstring(GetTickCount());
+  fs::create_directories(fs::path(folder));
+  const std::wstring built = BuiltMenuFolder() + L"\\..\\..\\samples\\cef_sample\\";
+  for (const wchar_t* file : {L"cef_sample.exe", L"QvCefSdk.dll"})
+    fs::copy_file(fs::path(built + file), fs::path(folder + L"\\" + file));
+  WriteTextFile(folder + L"\\sample_page.html", kPage);
+  WriteTextFile(folder + L"\\sample_osr.html", "<html><body></body></html>");
+  const std::wstring program = folder + L"\\cef_sample.exe";
+  std::wstring commandLine = L"\"" + program + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  const double start = Now();
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                      &startup, &process))
+    return {-1, 0};
+  bool loaded = false;
+  while (!loaded && Now() < start + 60000) {
+    DWORD probe = process.dwProcessId;
+    EnumWindows(FindLoadedSample, reinterpret_cast<LPARAM>(&probe));
+    loaded = probe == 0;
+    if (!loaded) Sleep(5);
+  }
+  const double loadMs = Now() - start;
+  Sleep(1000);
+  const double workingSet = WorkingSetMbOfTree(process.dwProcessId);
+  TerminateProcess(process.hProcess, 0);
+  WaitForSingleObject(process.hProcess, 10000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  Sleep(2000);  // its renderers end when their pipes break
+  return {loaded ? loadMs : -1, workingSet};
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 3;
+  for (int i = 1; i < argc; ++i)
+    if (strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, atoi(argv[i] + 7));
+
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar");
+  const DWORD pid = GetCurrentProcessId();
+  const std::string serverIp = "127." + std::to_string(1 + pid % 250) + "." + std::to_string((pid / 250) % 250) + ".9";
+  SetCafeServer(serverIp);
+  HttpReply page;
+  page.path = "/tessel_v5/index.html";
+  page.body = kPage;
+  page.headers = {"Content-Type: text/html; charset=utf-8"};
+  LocalHttpServer menuServer({page}, serverIp, 8048);
+
+  std::vector<double> clientMs, clientMb, sampleMs, sampleMb;
+  for (int run = 0; run < runs; ++run) {
+    const Sample client = RunClient(serverIp, run);
+    const Sample sample = RunSampleHost(run);
+    printf("run %d: VornMenu.exe %.0f ms, %.1f MB; cef_sample %.0f ms, %.1f MB\n", run + 1, client.loadMs,
+           client.workingSetMb, sample.loadMs, sample.workingSetMb);
+    fflush(stdout);
+    if (client.loadMs < 0 || sample.loadMs < 0) {
+      printf("a page did not load\n");
+      return 1;
+    }
+    clientMs.push_back(client.loadMs);
+    clientMb.push_back(client.workingSetMb);
+    sampleMs.push_back(sample.loadMs);
+    sampleMb.push_back(sample.workingSetMb);
+  }
+  const double client = Median(clientMs), sample = Median(sampleMs);
+  printf(
+      "median start to menu page load end: VornMenu.exe %.0f ms (of which the first start's 3000 ms wait after "
+      "clearing tmp), cef_sample %.0f ms\n",
+      client, sample);
+  printf("ratio %.2f with the wait, %.2f without it (goal: at most 1.5)\n", client / sample, (client - 3000) / sample);
+  printf("median working set with sub-processes: VornMenu.exe %.1f MB, cef_sample %.1f MB\n", Median(clientMb),
+         Median(sampleMb));
+  return 0;
+}
