@@ -72,7 +72,8 @@ DpiScale GetDpiScaleForSource(LUID adapter, UINT32 sourceId) {
   // The steps are relative to the recommended one, which sits |minimum| steps up the table.
   int64_t base = request.minimum < 0 ? -int64_t{request.minimum} : int64_t{request.minimum};
   int64_t top = base + request.maximum;
-  if (!InTable(top) || !InTable(base + current)) return scale;
+  // Every index is checked: a step set that leaves the table keeps the defaults.
+  if (!InTable(base) || !InTable(base + current) || !InTable(top)) return scale;
   scale.current = kScaleSteps[base + current];
   scale.recommended = kScaleSteps[base];
   scale.maximum = kScaleSteps[top];

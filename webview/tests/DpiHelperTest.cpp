@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <regex>
 
@@ -131,7 +133,11 @@ TEST_F(DpiHelperTest, SourceScaleStepsMapToTheTable) {
       {{ERROR_SUCCESS, 0, 0, 12}, {}},                           // past the table
       {{ERROR_SUCCESS, 1, 0, -2}, {}},                           // maximum below the table
       {{ERROR_SUCCESS, 8, 0, 1}, {}},                            // current past the table
-      {{ERROR_GEN_FAILURE, -2, 1, 6}, {}},                       // the request failed
+      {{ERROR_SUCCESS, -20, -15, -10}, {}},                      // recommended past the table
+      {{ERROR_SUCCESS, -12, 0, -1}, {}},                         // recommended one past the table
+      {{ERROR_SUCCESS, INT32_MIN, INT32_MIN, INT32_MIN}, {}},    // a base far outside the table
+      {{ERROR_SUCCESS, INT32_MIN, 0, INT32_MAX}, {}},
+      {{ERROR_GEN_FAILURE, -2, 1, 6}, {}},  // the request failed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.source.result << " " << c.source.minimum << "/" << c.source.current << "/"
@@ -247,12 +253,32 @@ TEST_F(DpiHelperTest, NoScreenContextAnswers100) {
   EXPECT_EQ(g_display.releasedDCs, 0);
 }
 
-// Under Wine the real system answers 100 everywhere.
+BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM monitors) {
+  reinterpret_cast<std::vector<HMONITOR>*>(monitors)->push_back(monitor);
+  return TRUE;
+}
+
+// The real system functions: the answers match what the system itself reports.
 TEST(DpiHelperSystemTest, RealDisplayAnswers) {
-  EXPECT_EQ(QvCefSdk::get_dpi(), 100);
-  EXPECT_EQ(QvCefSdk::get_dpi_from_monitor(), 100);
-  EXPECT_GE(QvCefSdk::get_dpi_ex(nullptr, 0), 1);
-  EXPECT_GE(QvCefSdk::get_dpi_from_monitor_ex(nullptr, 0), 1);
+  UINT32 pathCount = 0;
+  UINT32 modeCount = 0;
+  ASSERT_EQ(ERROR_SUCCESS, GetDisplayConfigBufferSizes(QDC_ONLY_ACTIVE_PATHS, &pathCount, &modeCount));
+  EXPECT_EQ(QvCefSdk::get_dpi_ex(nullptr, 0), pathCount == 0 ? 1 : static_cast<int>(pathCount));
+  const int steps[] = {100, 125, 150, 175, 200, 225, 250, 300, 350, 400, 450, 500};
+  EXPECT_NE(std::end(steps), std::find(std::begin(steps), std::end(steps), QvCefSdk::get_dpi())) << "a table step";
+
+  std::vector<HMONITOR> monitors;
+  EnumDisplayMonitors(nullptr, nullptr, CollectMonitor, reinterpret_cast<LPARAM>(&monitors));
+  ASSERT_FALSE(monitors.empty());
+  std::vector<int> factors;
+  for (HMONITOR monitor : monitors) {
+    DEVICE_SCALE_FACTOR factor = DEVICE_SCALE_FACTOR_INVALID;
+    GetScaleFactorForMonitor(monitor, &factor);
+    if (factor != DEVICE_SCALE_FACTOR_INVALID) factors.push_back(factor);
+  }
+  ASSERT_FALSE(factors.empty()) << "the system reports a scale factor";
+  EXPECT_EQ(QvCefSdk::get_dpi_from_monitor(), factors[0]);
+  EXPECT_EQ(QvCefSdk::get_dpi_from_monitor_ex(nullptr, 0), static_cast<int>(factors.size()));
 }
 
 }  // namespace
