@@ -32,7 +32,7 @@ bool CCEF3V8Handler::PostToBrowser(CefRefPtr<CefV8Context> context, CefRefPtr<Ce
       list->SetInt(0, -1);
     }
   }
-  for (size_t i = 0; i < arguments.size(); ++i) V8ValueToListEntry(list, i + 1, arguments[i]);
+  V8ValuesToListEntries(list, 1, arguments);
   CefRefPtr<CefFrame> frame = browser->GetMainFrame();
   if (!frame) frame = browser->GetFocusedFrame();
   if (frame) frame->SendProcessMessage(PID_BROWSER, message);

@@ -2,48 +2,70 @@
 
 #include <oleauto.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
+
+#include "QvLog.h"
 
 namespace {
 
 BSTR AllocBstr(const CefString& text) { return SysAllocString(text.ToWString().c_str()); }
 
-// The arrays being converted, outermost first: their count is the nesting depth, and a repeat is a cycle.
-using ArrayPath = std::vector<CefRefPtr<CefV8Value>>;
+// One conversion of a call's values into a list. path holds the arrays being converted, outermost first: their
+// count is the nesting depth, and a repeat is a cycle. converted counts every value, array elements included.
+struct ListConversion {
+  std::vector<CefRefPtr<CefV8Value>> path;
+  int converted = 0;
+  bool Spent() const { return converted > kMaxConvertedValues; }
+};
 
-bool OnPath(const ArrayPath& path, const CefRefPtr<CefV8Value>& array) {
-  for (const auto& outer : path) {
+bool OnPath(const ListConversion& conversion, const CefRefPtr<CefV8Value>& array) {
+  for (const auto& outer : conversion.path) {
     if (outer->IsSame(array)) return true;
   }
   return false;
 }
 
-void V8ValueToListEntry(CefRefPtr<CefListValue> list, size_t index, CefRefPtr<CefV8Value> value, ArrayPath& path);
-
-void V8ArrayToListValue(CefRefPtr<CefV8Value> array, CefRefPtr<CefListValue> list, ArrayPath& path) {
-  int length = array->GetArrayLength();
-  if (length <= 0) return;
-  list->SetSize(length);
-  path.push_back(array);
-  for (int i = 0; i < length; ++i) V8ValueToListEntry(list, i, array->GetValue(i), path);
-  path.pop_back();
+// The engine's IsInt also holds for unsigned numbers above the signed range, whose int value would be negative.
+bool IsSignedInt(const CefRefPtr<CefV8Value>& value) {
+  return value->IsInt() && value->GetDoubleValue() <= std::numeric_limits<int32_t>::max();
 }
 
-void V8ValueToListEntry(CefRefPtr<CefListValue> list, size_t index, CefRefPtr<CefV8Value> value, ArrayPath& path) {
-  if (!value) return;
+void V8ValueToListEntry(CefRefPtr<CefListValue> list, size_t index, CefRefPtr<CefV8Value> value,
+                        ListConversion& conversion);
+
+void V8ArrayToListValue(CefRefPtr<CefV8Value> array, CefRefPtr<CefListValue> list, ListConversion& conversion) {
+  int length = array->GetArrayLength();
+  if (length <= 0) return;
+  if (length > kMaxConvertedValues - conversion.converted) {
+    conversion.converted = kMaxConvertedValues + 1;
+    return;
+  }
+  list->SetSize(length);
+  conversion.path.push_back(array);
+  for (int i = 0; i < length && !conversion.Spent(); ++i) {
+    V8ValueToListEntry(list, i, array->GetValue(i), conversion);
+  }
+  conversion.path.pop_back();
+}
+
+void V8ValueToListEntry(CefRefPtr<CefListValue> list, size_t index, CefRefPtr<CefV8Value> value,
+                        ListConversion& conversion) {
+  if (!value || ++conversion.converted > kMaxConvertedValues) return;
   if (value->IsArray()) {
-    if (path.size() >= static_cast<size_t>(kMaxArrayDepth) || OnPath(path, value)) {
+    if (conversion.path.size() >= static_cast<size_t>(kMaxArrayDepth) || OnPath(conversion, value)) {
       list->SetNull(index);
       return;
     }
     CefRefPtr<CefListValue> nested = CefListValue::Create();
-    V8ArrayToListValue(value, nested, path);
+    V8ArrayToListValue(value, nested, conversion);
     list->SetList(index, nested);
   } else if (value->IsString()) {
     list->SetString(index, value->GetStringValue());
   } else if (value->IsBool()) {
     list->SetBool(index, value->GetBoolValue());
-  } else if (value->IsInt()) {
+  } else if (IsSignedInt(value)) {
     list->SetInt(index, value->GetIntValue());
   } else if (value->IsDouble()) {
     list->SetDouble(index, value->GetDoubleValue());
@@ -88,7 +110,7 @@ void V8ValueToVariant(CefRefPtr<CefV8Value> value, VARIANT* target) {
   if (value->IsString()) {
     target->vt = VT_BSTR;
     target->bstrVal = AllocBstr(value->GetStringValue());
-  } else if (value->IsInt()) {
+  } else if (IsSignedInt(value)) {
     target->vt = VT_I4;
     target->lVal = value->GetIntValue();
   } else if (value->IsUInt()) {
@@ -201,9 +223,14 @@ void VariantToListValue(CefRefPtr<CefListValue> list, size_t index, const VARIAN
   }
 }
 
-void V8ValueToListEntry(CefRefPtr<CefListValue> list, size_t index, CefRefPtr<CefV8Value> value) {
-  ArrayPath path;
-  V8ValueToListEntry(list, index, value, path);
+void V8ValuesToListEntries(CefRefPtr<CefListValue> list, size_t firstIndex, const CefV8ValueList& values) {
+  ListConversion conversion;
+  for (size_t i = 0; i < values.size(); ++i) {
+    V8ValueToListEntry(list, firstIndex + i, values[i], conversion);
+    // The value that took the call past its budget arrives as null, and so does every later one.
+    if (conversion.Spent()) list->SetNull(firstIndex + i);
+  }
+  if (conversion.Spent()) QVLOG("script values past %d in one call became null", kMaxConvertedValues);
 }
 
 CefRefPtr<CefV8Value> ListEntryToV8Value(CefRefPtr<CefListValue> list, size_t index) {

@@ -116,6 +116,44 @@ TEST_F(ScriptBridge, ArgumentShapes) {
   EXPECT_EQ(0, browser.delegate().Count("terminated"));
 }
 
+// An array that shares its sub-arrays would take 2^40 conversions; the call's budget ends it, that argument and
+// the ones after it arrive as null, and a line is logged. A call within the budget keeps every argument.
+TEST_F(ScriptBridge, ConversionOfOneCallIsBounded) {
+  LogTail log(nullptr);
+  Load("bounded.html",
+       "var shared = [1]; for (var i = 0; i < 40; i++) shared = [shared, shared];\n"
+       "QVTestAsyn.Post('shared', shared, 'after');\n"
+       "var wide = []; for (var j = 0; j < 1000; j++) wide.push([j, 'x']);\n"
+       "QVTestAsyn.Post('wide', wide, 'kept');\n"
+       "report('done', 'ok');");
+  EXPECT_EQ("VT_I4:-1,VT_BSTR:shared,VT_EMPTY,VT_EMPTY", PostArgs("Post", 1, "VT_BSTR:shared"));
+  EXPECT_EQ("VT_I4:-1,VT_BSTR:wide,VT_EMPTY,VT_BSTR:kept", PostArgs("Post", 1, "VT_BSTR:wide"));
+  EXPECT_EQ("ok", Report("done"));
+  EXPECT_EQ(1, log.Count("script values past 100000 in one call became null"));
+}
+
+// The engine also calls numbers from 2^31 to 2^32-1 integers: they reach the host unsigned on the synchronous
+// road, as doubles on the asynchronous one and unsigned as a page function's result, never negative.
+TEST_F(ScriptBridge, NumbersAboveTheSignedRange) {
+  Load("unsigned.html",
+       "var values = [3000000000, 4294967295, 2147483648, 2147483647, -2147483648, -1];\n"
+       "report('sync', QVTestSyn.Describe.apply(null, values));\n"
+       "QVTestAsyn.Post.apply(null, ['unsigned'].concat(values));\n"
+       "QVTestAsyn.Post(function big() {\n"
+       "  setTimeout(function() { report('after', QVWebApp.SendCPPTask('after', '')); }, 0);\n"
+       "  return 3000000000;\n"
+       "}, 'result');");
+  EXPECT_EQ("id=" + std::to_string(id) +
+                ";fn=Describe;VT_UI4:3000000000,VT_UI4:4294967295,VT_UI4:2147483648,VT_I4:2147483647,"
+                "VT_I4:-2147483648,VT_I4:-1",
+            Report("sync"));
+  EXPECT_EQ(
+      "VT_I4:-1,VT_BSTR:unsigned,VT_R8:3e+09,VT_R8:4.29497e+09,VT_R8:2.14748e+09,VT_I4:2147483647,"
+      "VT_I4:-2147483648,VT_I4:-1",
+      PostArgs("Post", 1, "VT_BSTR:unsigned"));
+  EXPECT_EQ("Post|big|VT_UI4:3000000000", Report("after"));
+}
+
 TEST_F(ScriptBridge, CallKindFollowsTheFunctionName) {
   Load("kinds.html",
        "report('sync', QVTestAsyn.SendCPPTask('describe', 1));\n"
