@@ -1,5 +1,6 @@
 #include "BrowserOps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -139,9 +140,27 @@ LRESULT FilterOpMessage(CefRefPtr<CefBrowser> browser, HWND hwnd, UINT message, 
   return result;
 }
 
+bool AsyncOpDataFits(int op, const void* data, int length) {
+  if (!data || length <= 0) return true;
+  switch (op) {
+    case eBrowserOp_navigate: {
+      const wchar_t* url = static_cast<const wchar_t*>(data);
+      const wchar_t* end = url + length / static_cast<int>(sizeof(wchar_t));
+      return std::find(url, end, L'\0') != end;
+    }
+    case eBrowserOp_call_js:
+      return length >= static_cast<int>(sizeof(JsCallArgs));
+    case eBrowserOp_set_caption_rect:
+    case eBrowserOp_set_caption_rect_padding:
+      return length >= static_cast<int>(sizeof(RECT));
+    default:
+      return true;
+  }
+}
+
 LPARAM CopyAsyncOpData(int op, const void* data, int length) {
   if (op == eBrowserOp_set_zoom) return reinterpret_cast<LPARAM>(data);
-  if (!data) return 0;
+  if (!data || length <= 0) return 0;
   if (op == eBrowserOp_call_js) {
     const JsCallArgs* source = static_cast<const JsCallArgs*>(data);
     auto* owned = new OwnedJsCall();
@@ -158,7 +177,6 @@ LPARAM CopyAsyncOpData(int op, const void* data, int length) {
     owned->call.count = static_cast<int32_t>(owned->args.size());
     return reinterpret_cast<LPARAM>(owned);
   }
-  if (length <= 0) return 0;
   void* copy = std::malloc(length);
   std::memcpy(copy, data, length);
   return reinterpret_cast<LPARAM>(copy);

@@ -23,7 +23,12 @@ int SetCaptionRectPadding(HWND hwnd, const RECT& rect);
 RECT GetCaptionRect(HWND hwnd);
 RECT GetCaptionRectPadding(HWND hwnd);
 
+// Whether a posted operation's data holds what the operation reads: the URL's terminating zero (navigate), a
+// whole RECT (caption rectangles), a whole call block (call_js). Data without bytes (null, or length 0 or less)
+// fits: no copy travels.
+bool AsyncOpDataFits(int op, const void* data, int length);
 // The data that travels with a posted operation: a copy the receiver owns (a deep copy of a call block for
-// eBrowserOp_call_js, the percentage itself for eBrowserOp_set_zoom, a byte copy otherwise; 0 without data).
+// eBrowserOp_call_js, the percentage itself for eBrowserOp_set_zoom, a byte copy otherwise; 0 without data or
+// with a length of 0 or less).
 LPARAM CopyAsyncOpData(int op, const void* data, int length);
 void FreeAsyncOpData(int op, LPARAM copy);

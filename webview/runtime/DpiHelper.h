@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "QvCefSdk.h"  // the get_dpi exports
+
 namespace DpiHelper {
 
 // The scale of one display source; only `current` reaches the exports.
@@ -41,13 +43,3 @@ std::vector<int32_t> GetDpiFromMonitors();
 BOOL CALLBACK MonitorScaleProc(HMONITOR monitor, HDC dc, LPRECT rect, LPARAM list);
 
 }  // namespace DpiHelper
-
-// Exported by the library under these names.
-namespace QvCefSdk {
-extern "C" {
-int get_dpi_ex(int* scales, int count);
-int get_dpi();
-int get_dpi_from_monitor_ex(int* scales, int count);
-int get_dpi_from_monitor();
-}
-}  // namespace QvCefSdk

@@ -69,8 +69,14 @@ int64_t SendClosureToPump(base::OnceClosure closure) {
   return SendTaskToPump(CefCreateClosureTask(std::move(closure)));
 }
 
-BOOL PostPumpMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  return PostMessageW(g_pumpWnd.load(), message, wParam, lParam);
+void PostPumpMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  // Never to a null window, which would make it a message of the calling thread: without the window, or when the
+  // post fails, the message waits in the pending queue as a task that hands it to the window.
+  HWND wnd = g_pumpWnd.load();
+  if (wnd && PostMessageW(wnd, message, wParam, lParam)) return;
+  PostClosureToPump(base::BindOnce(
+      [](UINT message, WPARAM wParam, LPARAM lParam) { SendMessageW(PumpWindow(), message, wParam, lParam); }, message,
+      wParam, lParam));
 }
 
 void RunPostedTask(WPARAM wParam) {

@@ -26,7 +26,9 @@ void PostTaskToPump(CefRefPtr<CefTask> task);
 int64_t SendTaskToPump(CefRefPtr<CefTask> task);
 void PostClosureToPump(base::OnceClosure closure);
 int64_t SendClosureToPump(base::OnceClosure closure);
-BOOL PostPumpMessage(UINT message, WPARAM wParam, LPARAM lParam);
+// PostMessage to the pump window; before the window exists (or when the post fails) the message waits in the
+// pending queue like a task, so it is never lost.
+void PostPumpMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 // The pump window's side: a posted task message (runs it, drops its reference, posts the oldest pending task)
 // and a sent one.

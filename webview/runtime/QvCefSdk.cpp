@@ -48,6 +48,15 @@ std::wstring OrEmpty(const wchar_t* text) { return text ? text : L""; }
 
 RECT RectOf(int x, int y, int width, int height) { return RECT{x, y, x + width, y + height}; }
 
+// The window-creating exports make their window objects on the main thread: called elsewhere, the export runs
+// again there while the caller waits. True when the call was handed over.
+template <typename... Params, typename... Args>
+bool HandedToMainThread(void (*self)(Params...), Args... args) {
+  if (QvCefSdk::IsOnPumpThread()) return false;
+  QvCefSdk::SendClosureToPump(base::BindOnce(self, args...));
+  return true;
+}
+
 CefSettings BrowserSettings(CefRefPtr<CefCommandLine> commandLine) {
   CefSettings settings;
   settings.no_sandbox = 1;
@@ -164,6 +173,10 @@ int async_op_browser(HWND browserWnd, int browserId, int op, const void* data, i
   int global = TryGlobalOp(op, handled);
   if (handled) return global;
   if (IsWindow(browserWnd)) {
+    if (!AsyncOpDataFits(op, data, length)) {
+      QVLOG("async_op_browser eop[%d] refused: %d bytes of data are too few", op, length);
+      return 0;
+    }
     LPARAM copy = CopyAsyncOpData(op, data, length);
     if (PostMessageW(browserWnd, g_msgAsyncBrowserOp, MakeBrowserOpWParam(browserId, op), copy)) return 1;
     FreeAsyncOpData(op, copy);
@@ -199,38 +212,28 @@ void register_async_jsnative_func(const wchar_t* extensionName, const wchar_t* j
 
 void create_child_web(HWND* outWnd, HWND parent, int x, int y, int width, int height, const wchar_t* url,
                       IQvBrowserEvent* events) {
-  if (!IsOnPumpThread()) {
-    SendClosureToPump(base::BindOnce(&create_child_web, outWnd, parent, x, y, width, height, url, events));
-    return;
-  }
+  if (HandedToMainThread(&create_child_web, outWnd, parent, x, y, width, height, url, events)) return;
   QVLOG("call create_child_web...");
-  *outWnd = CreateChildWebWnd(parent, RectOf(x, y, width, height), OrEmpty(url), events, WS_CHILD | WS_VISIBLE);
+  HWND wnd = CreateChildWebWnd(parent, RectOf(x, y, width, height), OrEmpty(url), events, WS_CHILD | WS_VISIBLE);
+  // The sink hears of the window in any case; a host without a handle variable simply learns it there.
+  if (outWnd) *outWnd = wnd;
 }
 
 void create_pop_web(HWND parent, int x, int y, int width, int height, bool visible, const wchar_t* url,
                     const wchar_t* title, IQvBrowserEvent* events) {
-  if (!IsOnPumpThread()) {
-    SendClosureToPump(base::BindOnce(&create_pop_web, parent, x, y, width, height, visible, url, title, events));
-    return;
-  }
+  if (HandedToMainThread(&create_pop_web, parent, x, y, width, height, visible, url, title, events)) return;
   QVLOG("call create_pop_web...");
   CreatePopupWebWnd(parent, RectOf(x, y, width, height), OrEmpty(url), OrEmpty(title), visible, events);
 }
 
 void create_osr_web(int x, int y, int width, int height, const wchar_t* url, IQvBrowserEvent* events) {
-  if (!IsOnPumpThread()) {
-    SendClosureToPump(base::BindOnce(&create_osr_web, x, y, width, height, url, events));
-    return;
-  }
+  if (HandedToMainThread(&create_osr_web, x, y, width, height, url, events)) return;
   QVLOG("call create_osr_web...");
   CreateOsrWebWnd(nullptr, RectOf(x, y, width, height), OrEmpty(url), events);
 }
 
 void create_osr_web2(HWND parent, int x, int y, int width, int height, const wchar_t* url, IQvBrowserEvent* events) {
-  if (!IsOnPumpThread()) {
-    SendClosureToPump(base::BindOnce(&create_osr_web2, parent, x, y, width, height, url, events));
-    return;
-  }
+  if (HandedToMainThread(&create_osr_web2, parent, x, y, width, height, url, events)) return;
   QVLOG("call create_osr_web2...");
   CreateOsrWebWnd(parent, RectOf(x, y, width, height), OrEmpty(url), events);
 }

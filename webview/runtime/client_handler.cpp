@@ -54,95 +54,51 @@ bool ClientHandler::PostedToMainThread(base::OnceClosure again) {
 // ---- forwarders: the main thread reads the delegate, which only the main thread clears
 
 void ClientHandler::ForwardBrowserCreated(CefRefPtr<CefBrowser> browser) {
-  if (PostedToMainThread(
-          base::BindOnce(&ClientHandler::ForwardBrowserCreated, CefRefPtr<ClientHandler>(this), browser))) {
-    return;
-  }
-  if (IBrowserEvent* delegate = m_delegate.load()) delegate->OnBrowserCreated(browser);
+  Forward(&IBrowserEvent::OnBrowserCreated, nullptr, browser);
 }
 
 void ClientHandler::ForwardBrowserClosing(CefRefPtr<CefBrowser> browser) {
-  if (PostedToMainThread(
-          base::BindOnce(&ClientHandler::ForwardBrowserClosing, CefRefPtr<ClientHandler>(this), browser))) {
-    return;
-  }
-  if (IBrowserEvent* delegate = m_delegate.load()) delegate->OnBrowserClosing(browser);
+  Forward(&IBrowserEvent::OnBrowserClosing, nullptr, browser);
 }
 
 void ClientHandler::ForwardBrowserClosed(CefRefPtr<CefBrowser> browser) {
-  if (PostedToMainThread(
-          base::BindOnce(&ClientHandler::ForwardBrowserClosed, CefRefPtr<ClientHandler>(this), browser))) {
-    return;
-  }
-  if (IBrowserEvent* delegate = m_delegate.load()) delegate->OnBrowserClosed(browser);
+  Forward(&IBrowserEvent::OnBrowserClosed, nullptr, browser);
 }
 
 void ClientHandler::ForwardAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                          const CefString& url) {
-  if (PostedToMainThread(
-          base::BindOnce(&ClientHandler::ForwardAddressChange, CefRefPtr<ClientHandler>(this), browser, frame, url))) {
-    return;
-  }
-  if (IBrowserEvent* delegate = m_delegate.load()) delegate->OnAddressChange(browser, frame, url);
+  Forward(&IBrowserEvent::OnAddressChange, nullptr, browser, frame, url);
 }
 
 void ClientHandler::ForwardTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) {
-  if (PostedToMainThread(
-          base::BindOnce(&ClientHandler::ForwardTitleChange, CefRefPtr<ClientHandler>(this), browser, title))) {
-    return;
-  }
-  if (IBrowserEvent* delegate = m_delegate.load()) {
-    delegate->OnTitleChange(browser, title);
-  } else {
-    SetWindowTextW(m_browserWnd.load(), title.ToWString().c_str());
-  }
+  Forward(&IBrowserEvent::OnTitleChange, &ClientHandler::ShowTitleOnBrowserWindow, browser, title);
+}
+
+void ClientHandler::ShowTitleOnBrowserWindow(const CefRefPtr<CefBrowser>& browser, const CefString& title) {
+  SetWindowTextW(m_browserWnd.load(), title.ToWString().c_str());
 }
 
 void ClientHandler::ForwardLoadingProgress(CefRefPtr<CefBrowser> browser, double progress) {
-  if (PostedToMainThread(
-          base::BindOnce(&ClientHandler::ForwardLoadingProgress, CefRefPtr<ClientHandler>(this), browser, progress))) {
-    return;
-  }
-  if (IBrowserEvent* delegate = m_delegate.load()) delegate->OnLoadingProgressChange(browser, progress);
+  Forward(&IBrowserEvent::OnLoadingProgressChange, nullptr, browser, progress);
 }
 
 void ClientHandler::ForwardLoadingState(CefRefPtr<CefBrowser> browser, bool isLoading, bool canGoBack,
                                         bool canGoForward) {
-  if (PostedToMainThread(base::BindOnce(&ClientHandler::ForwardLoadingState, CefRefPtr<ClientHandler>(this), browser,
-                                        isLoading, canGoBack, canGoForward))) {
-    return;
-  }
-  if (IBrowserEvent* delegate = m_delegate.load()) {
-    delegate->OnLoadingStateChange(browser, isLoading, canGoBack, canGoForward);
-  }
+  Forward(&IBrowserEvent::OnLoadingStateChange, nullptr, browser, isLoading, canGoBack, canGoForward);
 }
 
 void ClientHandler::ForwardLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                      TransitionType transitionType) {
-  if (PostedToMainThread(base::BindOnce(&ClientHandler::ForwardLoadStart, CefRefPtr<ClientHandler>(this), browser,
-                                        frame, transitionType))) {
-    return;
-  }
-  if (IBrowserEvent* delegate = m_delegate.load()) delegate->OnLoadStart(browser, frame, transitionType);
+  Forward(&IBrowserEvent::OnLoadStart, nullptr, browser, frame, transitionType);
 }
 
 void ClientHandler::ForwardLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) {
-  if (PostedToMainThread(base::BindOnce(&ClientHandler::ForwardLoadEnd, CefRefPtr<ClientHandler>(this), browser, frame,
-                                        httpStatusCode))) {
-    return;
-  }
-  if (IBrowserEvent* delegate = m_delegate.load()) delegate->OnLoadEnd(browser, frame, httpStatusCode);
+  Forward(&IBrowserEvent::OnLoadEnd, nullptr, browser, frame, httpStatusCode);
 }
 
 void ClientHandler::ForwardLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, ErrorCode errorCode,
                                      const CefString& errorText, const CefString& failedUrl) {
-  if (PostedToMainThread(base::BindOnce(&ClientHandler::ForwardLoadError, CefRefPtr<ClientHandler>(this), browser,
-                                        frame, errorCode, errorText, failedUrl))) {
-    return;
-  }
-  if (IBrowserEvent* delegate = m_delegate.load()) {
-    delegate->OnLoadError(browser, frame, errorCode, errorText, failedUrl);
-  }
+  Forward(&IBrowserEvent::OnLoadError, nullptr, browser, frame, errorCode, errorText, failedUrl);
 }
 
 // ---- life span, CEF UI thread

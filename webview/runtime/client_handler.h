@@ -7,6 +7,7 @@
 #include <memory>
 #include <shared_mutex>
 #include <string>
+#include <type_traits>
 
 #include "CEF3JSEventHandler.h"
 #include "IBrowserEvent.h"
@@ -134,6 +135,23 @@ class ClientHandler : public CefClient,
  private:
   // True when the call is not on the main thread: `again` has then been posted there, holding this handler.
   static bool PostedToMainThread(base::OnceClosure again);
+  // The body of every forwarder: on the main thread calls `operation` of the delegate with args (without a
+  // delegate `withoutDelegate`, when given); elsewhere posts itself there with copies of the arguments.
+  template <typename... Params>
+  void Forward(void (IBrowserEvent::*operation)(Params...),
+               void (ClientHandler::*withoutDelegate)(const std::decay_t<Params>&...), std::decay_t<Params>... args) {
+    if (PostedToMainThread(base::BindOnce(&ClientHandler::Forward<Params...>, CefRefPtr<ClientHandler>(this), operation,
+                                          withoutDelegate, args...))) {
+      return;
+    }
+    if (IBrowserEvent* delegate = m_delegate.load()) {
+      (delegate->*operation)(args...);
+    } else if (withoutDelegate) {
+      (this->*withoutDelegate)(args...);
+    }
+  }
+  // A browser without a window object shows its title as the text of its own window.
+  void ShowTitleOnBrowserWindow(const CefRefPtr<CefBrowser>& browser, const CefString& title);
 
   std::atomic<IBrowserEvent*> m_delegate;
   std::atomic<HWND> m_browserWnd{nullptr};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BrowserOps.h"
@@ -133,6 +134,70 @@ TEST_F(BrowserOps, DestroyedWindowFallsBackToTheRegistryOnTheCallingThread) {
   EXPECT_TRUE(browser.WaitForLoads(2));
   EXPECT_EQ(1, async_op_browser(gone, id, eBrowserOp_refresh, nullptr, 0));
   EXPECT_TRUE(browser.WaitForLoads(3));
+
+  // From a worker, while the main thread (which owns the browser's window) handles no message: both operations
+  // are done when the calls return, so they ran on the worker itself.
+  RECT caption{5, 6, 70, 80};
+  RECT padding{1, 2, 3, 4};
+  LRESULT syncAnswer = -1;
+  int asyncAnswer = -1;
+  RECT seenCaption{};
+  RECT seenPadding{};
+  HWND registered = browser.window();
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread worker([&] {
+    syncAnswer = sync_op_browser(gone, id, eBrowserOp_set_caption_rect, reinterpret_cast<LPARAM>(&caption));
+    asyncAnswer = async_op_browser(gone, id, eBrowserOp_set_caption_rect_padding, &padding, sizeof padding);
+    seenCaption = GetCaptionRect(registered);
+    seenPadding = GetCaptionRectPadding(registered);
+    SetEvent(done);
+  });
+  bool finished = WaitForSingleObject(done, 5000) == WAIT_OBJECT_0;
+  if (!finished) PumpUntil([&] { return WaitForSingleObject(done, 0) == WAIT_OBJECT_0; }, 5000);
+  worker.join();
+  CloseHandle(done);
+  EXPECT_TRUE(finished) << "the operations needed the main thread";
+  EXPECT_EQ(1, syncAnswer);
+  EXPECT_EQ(1, asyncAnswer);
+  EXPECT_EQ(70, seenCaption.right);
+  EXPECT_EQ(80, seenCaption.bottom);
+  EXPECT_EQ(3, seenPadding.right);
+  EXPECT_EQ(4, seenPadding.bottom);
+}
+
+// A posted operation whose data is shorter than what it reads is refused; data of no bytes travels as none.
+TEST_F(BrowserOps, PostedDataShorterThanItsOperationIsRefused) {
+  std::wstring unterminated = WritePage("unterminated.html", "<body>unterminated</body>");
+  RECT rect{7, 7, 7, 7};
+  std::vector<VARIANT> args = {MakeBstr(L"first")};
+  JsCallArgs call{L"JsHandleCallback", args.data(), 1};
+  struct Case {
+    int op;
+    const void* data;
+    int length;
+  };
+  const Case refused[] = {
+      {eBrowserOp_navigate, unterminated.c_str(), static_cast<int>(unterminated.size() * sizeof(wchar_t))},
+      {eBrowserOp_navigate, unterminated.c_str(), 1},
+      {eBrowserOp_set_caption_rect, &rect, sizeof rect - 1},
+      {eBrowserOp_set_caption_rect_padding, &rect, 8},
+      {eBrowserOp_call_js, &call, sizeof call - 1},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(testing::Message() << "op " << c.op << ", " << c.length << " bytes");
+    LogTail log(nullptr);
+    EXPECT_EQ(0, async_op_browser(browser.window(), id, c.op, c.data, c.length));
+    EXPECT_EQ(1, log.Count("async_op_browser eop[" + std::to_string(c.op) + "] refused"));
+  }
+  EXPECT_EQ(1, async_op_browser(browser.window(), id, eBrowserOp_call_js, &call, 0)) << "no bytes: no call block";
+  std::vector<VARIANT> secondArgs = {MakeBstr(L"second")};
+  JsCallArgs second{L"JsHandleCallback", secondArgs.data(), 1};
+  EXPECT_EQ("[\"second\"]", CallPage(&second, true)) << "the first call ran without its block";
+  RECT unchanged = GetCaptionRect(browser.window());
+  EXPECT_NE(7, unchanged.right);
+  EXPECT_EQ(1, browser.delegate().Count("loadend")) << "no navigation";
+  ClearVariants(args);
+  ClearVariants(secondArgs);
 }
 
 TEST_F(BrowserOps, CaptionRectanglesThroughTheWindow) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "DeletionProbe.h"
 #include "LibMessages.h"
 #include "MsgPumpWnd.h"
 #include "PumpTasks.h"
@@ -74,27 +75,10 @@ TEST(Pump, EnterAndEscapeDoNotCloseIt) {
   EXPECT_TRUE(IsWindow(pump));
 }
 
-namespace {
-
-// A kit window object whose destruction the test can see.
-class DeletionProbe : public DuiLib::WindowImplBase {
- public:
-  explicit DeletionProbe(bool* deleted) : m_deleted(deleted) {}
-  ~DeletionProbe() override { *m_deleted = true; }
-  LPCTSTR GetWindowClassName() const override { return L"qvcef_test_probe"; }
-  DuiLib::CDuiString GetSkinFolder() override { return L""; }
-  DuiLib::CDuiString GetSkinFile() override { return L""; }
-
- private:
-  bool* m_deleted;
-};
-
-}  // namespace
-
 TEST(Pump, DeletesAWindowObjectPostedToIt) {
   bool deleted = false;
-  ASSERT_TRUE(PostPumpMessage(UM_DELETE_WINDOW_OBJECT, reinterpret_cast<WPARAM>(new DeletionProbe(&deleted)), 0));
-  ASSERT_TRUE(PostPumpMessage(UM_DELETE_WINDOW_OBJECT, 0, 0));
+  PostPumpMessage(UM_DELETE_WINDOW_OBJECT, reinterpret_cast<WPARAM>(new DeletionProbe(&deleted)), 0);
+  PostPumpMessage(UM_DELETE_WINDOW_OBJECT, 0, 0);
   EXPECT_TRUE(PumpUntil([&] { return deleted; }, 2000));
 }
 
@@ -128,5 +112,7 @@ TEST(Pump, WatchdogFiresOnceAndReloadsEveryBrowser) {
 TEST(Pump, ClosurePostedBeforeTheWindowExistsRunsAfterTheFirstPostedOne) {
   EXPECT_EQ(0, RunScenarioChild("pending-before-pump"));
 }
+
+TEST(Pump, DeletionAskedBeforeTheWindowExistsWaitsForIt) { EXPECT_EQ(0, RunScenarioChild("deletion-before-pump")); }
 
 TEST(Pump, WithoutPumpOnCallerTheMainThreadIsAThreadOfItsOwn) { EXPECT_EQ(0, RunScenarioChild("pump-thread")); }

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "DeletionProbe.h"
 #include "LibMessages.h"
 #include "PumpTasks.h"
 #include "PumpWait.h"
@@ -38,6 +40,21 @@ int PendingBeforePump() {
   PumpUntil([&] { return order.size() == 2; }, 5000);
   ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::un_initialize);
   return order == std::vector<char>{'B', 'A'} ? 0 : Fail("order B, A");
+}
+
+// A deletion asked for before the pump window exists waits for the window instead of becoming a message of the
+// calling thread, which nothing would ever handle.
+int DeletionBeforePump() {
+  bool deleted = false;
+  QvCefSdk::PostPumpMessage(QvCefSdk::UM_DELETE_WINDOW_OBJECT, reinterpret_cast<WPARAM>(new DeletionProbe(&deleted)),
+                            0);
+  MSG msg;
+  if (PeekMessageW(&msg, reinterpret_cast<HWND>(-1), 0, 0, PM_NOREMOVE)) return Fail("no message of the thread");
+  if (InitLibrary(true) != -1) return Fail("__init_ex answered -1");
+  QvCefSdk::PostClosureToPump(base::BindOnce([] {}));
+  bool done = PumpUntil([&] { return deleted; }, 5000);
+  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::un_initialize);
+  return done ? 0 : Fail("the object was deleted once the window existed");
 }
 
 // Without pumpOnCaller the library's main thread is a thread of its own.
@@ -108,6 +125,34 @@ int ExportsBeforeInit() {
   if (!QvCefSdk::close_all(nullptr)) return Fail("close_all answers true");
   QvCefSdk::notify_screeninfo_changed();
   return 0;
+}
+
+BOOL CALLBACK CountChildWebWindow(HWND child, LPARAM count) {
+  wchar_t className[64] = {};
+  GetClassNameW(child, className, 64);
+  if (std::wstring(className) == L"qv_cef_sdk_child_web_wnd") ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+
+// A host that passes no handle variable still gets its child web window, asked on the main thread or elsewhere.
+int ChildWebWithoutHandleVariable() {
+  if (InitLibrary(true) != -1) return Fail("__init_ex answered -1");
+  HWND parent =
+      CreateWindowExW(0, L"STATIC", L"parent", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  std::wstring url = WritePage("nohandle.html", "<body>no handle</body>");
+  QvCefSdk::create_child_web(nullptr, parent, 0, 0, 100, 100, url.c_str(), nullptr);
+  std::atomic<bool> workerDone{false};
+  std::thread worker([&] {
+    QvCefSdk::create_child_web(nullptr, parent, 0, 100, 100, 100, url.c_str(), nullptr);
+    workerDone = true;
+  });
+  PumpUntil([&] { return workerDone.load(); }, 10000);
+  worker.join();
+  int windows = 0;
+  EnumChildWindows(parent, CountChildWebWindow, reinterpret_cast<LPARAM>(&windows));
+  DestroyWindow(parent);
+  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::un_initialize);
+  return windows == 2 ? 0 : Fail("two child web windows");
 }
 
 // Every load fails as when the network service has crashed: the first main-frame abort arms the watchdog, which
@@ -204,11 +249,17 @@ int ChromeRuntime() {
 
 const std::map<std::string, std::function<int()>>& Scenarios() {
   static const std::map<std::string, std::function<int()>> scenarios = {
-      {"pending-before-pump", PendingBeforePump}, {"pump-thread", PumpThread},
-      {"version-mismatch", VersionMismatch},      {"exports-before-init", ExportsBeforeInit},
-      {"watchdog-fires", WatchdogFires},          {"watchdog-cancelled", WatchdogCancelled},
-      {"subframe-abort", SubFrameAbort},          {"ncnet", Ncnet},
+      {"pending-before-pump", PendingBeforePump},
+      {"deletion-before-pump", DeletionBeforePump},
+      {"pump-thread", PumpThread},
+      {"version-mismatch", VersionMismatch},
+      {"exports-before-init", ExportsBeforeInit},
+      {"watchdog-fires", WatchdogFires},
+      {"watchdog-cancelled", WatchdogCancelled},
+      {"subframe-abort", SubFrameAbort},
+      {"ncnet", Ncnet},
       {"chrome-runtime", ChromeRuntime},
+      {"child-web-without-handle", ChildWebWithoutHandleVariable},
   };
   return scenarios;
 }

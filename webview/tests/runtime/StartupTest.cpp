@@ -4,6 +4,7 @@
 #include "ChildProcess.h"
 #include "QvCefSdk.h"
 #include "RuntimeTestHost.h"
+#include "TestBrowser.h"
 #include "TestFiles.h"
 #include "testing/cef_testing.h"
 
@@ -64,20 +65,30 @@ TEST(Startup, VersionMismatchShowsTheMessageAndStartsNothing) {
 
 TEST(Startup, ExportsBeforeStartUp) { EXPECT_EQ(0, RunScenarioChild("exports-before-init")); }
 
+TEST(Startup, ChildWebWindowWithoutAHandleVariable) { EXPECT_EQ(0, RunScenarioChild("child-web-without-handle")); }
+
+// A GPU or utility process has no application object; CEF's run of it answers 0, which __init_ex returns and the
+// program returns at once, without going on as a browser process.
 TEST(Startup, SubProcessWithoutApplicationReturnsItsExitCode) {
   wchar_t program[MAX_PATH];
   GetModuleFileNameW(nullptr, program, MAX_PATH);
-  std::wstring line = L"\"" + std::wstring(program) + L"\" --type=gpu-process";
-  STARTUPINFOW startup = {sizeof startup};
-  PROCESS_INFORMATION process = {};
-  ASSERT_TRUE(CreateProcessW(program, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 20000));
-  DWORD code = 1234;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  EXPECT_LT(code, 1234u);
-  EXPECT_GE(static_cast<int>(code), 0);
+  for (const wchar_t* type : {L"gpu-process", L"utility"}) {
+    SCOPED_TRACE(testing::Message() << type);
+    LogTail log(nullptr);
+    std::wstring line = L"\"" + std::wstring(program) + L"\" --type=" + type;
+    STARTUPINFOW startup = {sizeof startup};
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(CreateProcessW(program, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 20000));
+    DWORD code = 1234;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(0u, code);
+    std::string prefix = "[" + std::to_string(process.dwProcessId) + "]-[QvCefSdk.cpp:";
+    EXPECT_EQ(1, log.Count(prefix, ":QvCefSdk::__init] CefExecuteProcess return val:0"));
+    EXPECT_EQ(0, log.Count(prefix, "wait pumpmsg window")) << "no browser-process start-up";
+  }
 }
 
 TEST(Startup, AppendCmdlineLogsEveryCall) {
@@ -88,9 +99,20 @@ TEST(Startup, AppendCmdlineLogsEveryCall) {
   EXPECT_EQ(1, log.Count("call append_cmdline key[late-key],val[]"));
 }
 
+// Registrations in the browser process reach no renderer: a page sees the host's objects registered there, and
+// not these.
 TEST(Startup, RegistrationOutsideARendererIsIgnored) {
-  register_jsnative_func(L"Ignored", L"var Ignored = {};");
-  register_async_jsnative_func(L"Ignored", L"var Ignored = {};");
+  register_jsnative_func(L"IgnoredSync", L"var IgnoredSync = {};");
+  register_async_jsnative_func(L"IgnoredAsync", L"var IgnoredAsync = {};");
+  size_t mark = Host().Mark();
+  TestBrowser browser;
+  ASSERT_TRUE(browser.Open(WritePage(
+      "ignored.html",
+      "<body>ignored<script>report('objects', [typeof IgnoredSync, typeof IgnoredAsync, typeof QVTestSyn].join());"
+      "</script></body>")));
+  std::string objects;
+  ASSERT_TRUE(Host().WaitForReport("objects", 10000, &objects, mark));
+  EXPECT_EQ("undefined,undefined,object", objects);
 }
 
 TEST(Allocator, BlocksOfTheLibrarysHeap) {
