@@ -18,17 +18,30 @@ while [ $# -gt 0 ]; do
 done
 [ -z "$screenshot" ] || [ "$seconds" -gt 0 ] || seconds=12
 
-# The program: until the menu client is in the tree, the library's sample host on its local sample pages.
-program_target=cef_sample
-program=$build/samples/cef_sample/cef_sample.exe
+# The program: the menu client as a cafe PC runs it, its settings pointing at a local sample menu server.
+program_target=VornMenu
+program=$build/client/VornMenu/VornMenu.exe
 program_args=()
+menu_pages=$here/../samples/menu
+# the menu service's port is fixed (8048); a loopback address of this run's own keeps it apart from others
+menu_server=127.0.48.$((RANDOM % 200 + 2))
 
 "$here/bootstrap.sh"
 "$here/configure.sh" "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "$program_target"
-echo "run: the menu client is not built yet; running the library's sample host ($program)" >&2
+echo "run: the menu client ($program) on the sample menu server http://$menu_server:8048/" >&2
 echo "run: its logs go to $(dirname "$program")/log" >&2
+
+# The cafe's settings, written into the run's own Wine prefix before the program starts.
+setup=$build/client/run-settings.sh
+cat >"$setup" <<SETUP
+wine reg add 'HKLM\SOFTWARE\Halvern Network\quelmar' /v ServerIpAddress /t REG_SZ /d $menu_server /f
+wine reg add 'HKLM\SOFTWARE\Halvern Network\quelmar' /v NetbarId /t REG_SZ /d 1 /f
+SETUP
+export VORN_WINE_SETUP=$setup
 
 source "$here/run-session.sh"
 session_start
+python3 -m http.server 8048 --bind "$menu_server" --directory "$menu_pages" >/dev/null 2>&1 &
+session_track $!
 session_run "$seconds" "$screenshot" "$program" "${program_args[@]}"
