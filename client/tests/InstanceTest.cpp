@@ -1,0 +1,120 @@
+// Second starts of the real VornMenu.exe: the hand-over to a working instance, the forced restart, and the
+// take-over from broken instances (the single-instance stand-in plays those, as "VornMenu.exe" of another folder).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "DispatchJournal.h"
+#include "MenuProgram.h"
+#include "ProgramProcesses.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr DWORD kStartTimeoutMs = 60000;
+
+// The window chain of a working instance inside the main window of that process.
+bool HasBrowserChain(HWND mainWnd) {
+  HWND web = FindWindowExW(mainWnd, nullptr, L"qv_cef_sdk_child_web_wnd", nullptr);
+  return web && FindWindowExW(web, nullptr, L"CefBrowserWindow", nullptr);
+}
+
+// A running VornMenu.exe with its page's window chain and at least one CEF sub-process.
+bool WaitUntilWorking(const MenuProcess& menu, HWND& mainWnd) {
+  mainWnd = menu.WaitForWindow(L"Tessel_ClientWnd", nullptr, kStartTimeoutMs);
+  const DWORD start = GetTickCount();
+  while (mainWnd && (!HasBrowserChain(mainWnd) || ChildrenOf(menu.Id()).empty())) {
+    if (GetTickCount() - start > kStartTimeoutMs) return false;
+    Sleep(100);
+  }
+  return mainWnd != nullptr;
+}
+
+class SecondStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(WaitForNoInstance(30000)) << "an earlier client is still running";
+    UseOwnDispatchPort();
+  }
+  void TearDown() override {
+    EndEveryProgramProcess();
+    WaitForNoInstance(30000);
+  }
+};
+
+}  // namespace
+
+TEST_F(SecondStart, HandsOverToTheRunningClientAndEndsWithZero) {
+  MenuProgramFolder folder(L"hand-over");
+  MenuProcess first(folder, L"");
+  HWND mainWnd = nullptr;
+  ASSERT_TRUE(WaitUntilWorking(first, mainWnd)) << folder.LogText();
+  const std::vector<DWORD> subProcesses = ChildrenOf(first.Id());
+
+  MenuProcess second(folder, L"");
+  EXPECT_EQ(second.Wait(30000), 0u);
+  EXPECT_EQ(first.Wait(0), static_cast<DWORD>(STILL_ACTIVE));
+  for (DWORD id : subProcesses) EXPECT_TRUE(Alive(id));
+  EXPECT_EQ(second.WaitForWindow(L"Tessel_ClientWnd", nullptr, 0), nullptr) << "no window of its own";
+  const std::string log = folder.LogText();
+  for (const char* line : {"Old Menu Exist", "Old Wnd Exist", "Old Browser Exist", "before WM_SHOWMAINWINDOW",
+                           "after SetForegroundWindow"}) {
+    EXPECT_NE(log.find(std::string(":OnProgramEntry] ") + line), std::string::npos) << line;
+  }
+}
+
+TEST_F(SecondStart, ForcedRestartReplacesTheRunningClient) {
+  MenuProgramFolder folder(L"force-restart");
+  MenuProcess first(folder, L"");
+  HWND oldWnd = nullptr;
+  ASSERT_TRUE(WaitUntilWorking(first, oldWnd)) << folder.LogText();
+  const std::vector<DWORD> oldSubProcesses = ChildrenOf(first.Id());
+
+  MenuProcess second(folder, L"ForceReStart");
+  HWND newWnd = nullptr;
+  ASSERT_TRUE(WaitUntilWorking(second, newWnd)) << folder.LogText();
+  EXPECT_EQ(first.Wait(10000), 0u) << "terminated with exit code 0";
+  for (DWORD id : oldSubProcesses) EXPECT_FALSE(Alive(id));
+  EXPECT_FALSE(IsWindow(oldWnd));
+  EXPECT_FALSE(ChildrenOf(second.Id()).empty()) << "its own sub-processes live";
+  EXPECT_EQ(second.Wait(0), static_cast<DWORD>(STILL_ACTIVE));
+  EXPECT_NE(folder.LogText().find(":OnProgramEntry] Single instance Reboot[" + std::to_string(second.Id()) + "]"),
+            std::string::npos);
+}
+
+TEST_F(SecondStart, BrokenInstancesAreReplaced) {
+  struct Case {
+    const char* what;
+    const wchar_t* chain;
+    int subProcesses;
+  };
+  for (const Case& c : {Case{"no window chain", L"none", 1}, Case{"a browser without sub-process", L"full", 0}}) {
+    const fs::path brokenFolder = fs::temp_directory_path() / ("vorn-broken-" + std::to_string(GetCurrentProcessId()));
+    fs::create_directories(brokenFolder);
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    fs::copy_file(fs::path(self).parent_path() / "vorn_entry_probe.exe", brokenFolder / "VornMenu.exe",
+                  fs::copy_options::overwrite_existing);
+    ProbeFirstOptions broken;
+    broken.chain = c.chain;
+    broken.subProcesses = c.subProcesses;
+    broken.outPath = (brokenFolder / "received.txt").wstring();
+    const DWORD old = StartProbeFirst((brokenFolder / "VornMenu.exe").wstring(), broken);
+    const std::vector<DWORD> oldSubProcesses = ChildrenOf(old);
+
+    MenuProgramFolder folder(L"take-over");
+    MenuProcess menu(folder, L"");
+    HWND mainWnd = nullptr;
+    EXPECT_TRUE(WaitUntilWorking(menu, mainWnd)) << c.what << "\n" << folder.LogText();
+    EXPECT_FALSE(Alive(old)) << c.what;
+    for (DWORD id : oldSubProcesses) EXPECT_FALSE(Alive(id)) << c.what;
+    EXPECT_EQ(menu.Wait(0), static_cast<DWORD>(STILL_ACTIVE)) << c.what;
+    TearDown();
+    std::error_code ignored;
+    fs::remove_all(brokenFolder, ignored);
+    SetUp();
+  }
+}
