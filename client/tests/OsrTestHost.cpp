@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include <gtest/gtest.h>
+
 #include "CodePage.h"
 #include "MainWndMessages.h"
 #include "QvCefSdkBinding.h"
@@ -137,7 +139,9 @@ std::wstring ProgramFolder() {
   return folder.substr(0, folder.find_last_of(L'\\') + 1);
 }
 
-std::vector<std::string> DayFileLinesWith(const std::string& text) {
+namespace {
+
+std::wstring DayFilePath() {
   wchar_t path[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, path, MAX_PATH);
   std::wstring name = path;
@@ -147,11 +151,29 @@ std::vector<std::string> DayFileLinesWith(const std::string& text) {
   GetLocalTime(&now);
   wchar_t day[16];
   swprintf(day, 16, L".%04d%02d%02d.log", now.wYear, now.wMonth, now.wDay);
-  std::ifstream in((ProgramFolder() + L"log\\" + name + day).c_str(), std::ios::binary);
+  return ProgramFolder() + L"log\\" + name + day;
+}
+
+std::streamoff g_dayFileMark = 0;
+
+}  // namespace
+
+void MarkDayFile() {
+  std::ifstream in(DayFilePath().c_str(), std::ios::binary | std::ios::ate);
+  g_dayFileMark = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+}
+
+std::vector<std::string> DayFileLinesWith(const std::string& text) {
+  std::ifstream in(DayFilePath().c_str(), std::ios::binary);
+  in.seekg(g_dayFileMark);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);)
     if (line.find(text) != std::string::npos) lines.push_back(line);
   return lines;
+}
+
+void ExpectDayFileLines(std::initializer_list<const char*> texts) {
+  for (const char* text : texts) EXPECT_FALSE(DayFileLinesWith(text).empty()) << "no log line with: " << text;
 }
 
 bool WaitForScreenPixel(int x, int y, uint32_t colour, DWORD timeoutMs) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -62,8 +63,12 @@ class OwnerWindow {
 
 // The folder of this program, with a trailing backslash.
 std::wstring ProgramFolder();
-// The lines of this program's day file that contain text.
+// The lines of this program's day file that contain text, among those written since the last mark (the day file
+// keeps the lines of earlier runs).
+void MarkDayFile();
 std::vector<std::string> DayFileLinesWith(const std::string& text);
+// Fails the test for every text that no line since the mark contains.
+void ExpectDayFileLines(std::initializer_list<const char*> texts);
 
 // Waits until the screen shows colour at (x, y); answers whether it did.
 bool WaitForScreenPixel(int x, int y, uint32_t colour, DWORD timeoutMs = 5000);

@@ -47,8 +47,9 @@ int ForegroundPixels(const RECT& rect, uint32_t background) {
 
 class NoticeWindow : public testing::Test {
  protected:
+  void SetUp() override { MarkDayFile(); }
   void TearDown() override {
-    if (m_notice && IsWindow(m_notice->GetHostWnd())) {
+    if (m_notice && PumpUntil([&] { return IsWindow(m_notice->GetHostWnd()) != FALSE; }, 15000)) {
       PostMessageW(m_notice->GetHostWnd(), WM_CLOSE, 0, 0);
       EXPECT_TRUE(PumpUntil([&] { return m_notice->GetHostWnd() == nullptr; }, 10000));
     }
@@ -98,6 +99,11 @@ TEST_F(NoticeWindow, ShowsAtItsPlaceWhenWantedAndLoadedAndTellsTheOwner) {
   // The subclass keeps the library's procedure and the object in the host window's properties.
   EXPECT_NE(GetPropW(Host(), kOldOsrWndProcProperty), nullptr);
   EXPECT_EQ(GetPropW(Host(), L"OSR_WND_SELF"), m_notice.get());
+
+  ExpectDayFileLines({"COsrWnd::Create pos[l:1560 t:10 r:1890 b:310] url:file:///",
+                      "CMiniWnd::ShowWindow,m_bWantShow:1",
+                      "COsrWnd::OnLoadEnd m_bWantShow:1,http_code:200, home:file:///",
+                      "/notoce-ui-new/client_web.html,target_url:file:///", "COsrWnd::OnLoadEnd ShowWindow true"});
 
   m_notice->ShowWindow(false);
   EXPECT_FALSE(IsWindowVisible(Host()));
@@ -228,4 +234,5 @@ TEST_F(NoticeWindow, AfterItsBrowserClosedEveryOperationDoesNothing) {
   m_notice->CallJs("SetFormData", "{}");
   m_notice->ShowWindow(true);
   EXPECT_FALSE(m_notice->IsLoadOk() && IsWindowVisible(host));
+  m_notice.reset();
 }

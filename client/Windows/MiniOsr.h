@@ -1,0 +1,74 @@
+// The assistant bar: the menu service's "mini" page in a windowless web window of the library, docked at the top
+// or the bottom edge of the work area. Its module operations work on one set of process-wide settings; the one
+// bar object comes into being at the first show that can make it.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "IQvCef.h"
+
+// Lives on the main thread; its host window's subclass procedure (with its PosNotify calls) and IsCaptionPoint
+// run on CEF's UI thread. Made by CMiniOsr::Show, owned by the module, deleted when its browser has closed.
+class CMiniOsr final : public QvCefSdk::IQvBrowserEvent {
+ public:
+  // Module operations, main thread.
+  static void SetMainWnd(HWND mainWnd);
+  static void SetEnable(bool enable);
+  static void AllowShow();
+  static void SetInitPos(bool top);
+  // pageUrl: the menu page's address, narrow (ANSI code page).
+  static void SetServerAddr(const std::string& pageUrl);
+  static void Show(bool show);
+  static void Hide(int32_t reason);
+  static void SetSkinData(const std::string& data);
+  // Each non-null text replaces the stored one.
+  static void SetPageVersion(const char* version, const char* ename);
+  static void ShowDevToolsOfMini();
+  // The bar object, null while there is none.
+  static CMiniOsr* Bar();
+
+  CMiniOsr(const CMiniOsr&) = delete;
+  CMiniOsr& operator=(const CMiniOsr&) = delete;
+
+  void Create(const RECT& rect);
+  void ShowWindow(bool show);
+  bool IsVisible() const;
+  bool IsLoadOk() const { return m_loadedOk; }
+  int GetBrowserId() const { return m_browserId; }
+  // The library's host window, null before the browser exists.
+  HWND GetHostWnd() const { return m_hostWnd; }
+  void PosNotify(bool top);
+  void ShowNotify(bool visible, int32_t reason);
+  void ShowDevTools();
+  void CallJs(const std::string& function, const std::string& text);
+  std::string SendSysInfo(const std::string& channel, const std::string& command, const std::string& data);
+
+  void OnBroserCreated(HWND hwnd, int browserId) override;
+  void OnBrowserClosed(HWND hwnd, int browserId) override;
+  void OnLoadStart(HWND hwnd, int browserId, const wchar_t* frameUrl) override;
+  void OnLoadEnd(HWND hwnd, int browserId, const wchar_t* frameUrl, int httpStatusCode) override;
+  void OnLoadError(HWND hwnd, int browserId, const wchar_t* mainFrameUrl, const wchar_t* frameUrl,
+                   const wchar_t* failedUrl, int errorCode, const wchar_t* errorText) override;
+  bool IsCaptionPoint(HWND hwnd, POINT clientPoint) override;
+
+ private:
+  CMiniOsr();
+  static LRESULT CALLBACK OsrWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  static void OnScaleChanged(HWND hwnd);
+  static void OnDisplayChanged(HWND hwnd);
+  static void DockWhileMoving(HWND hwnd, UINT message, LPARAM lParam);
+  void FallBackToErrorPage(HWND hwnd, int browserId);
+
+  HWND m_hostWnd = nullptr;
+  std::atomic<bool> m_wantShow{false};  // read also by the subclass procedure
+  bool m_firstLoadStarted = false;
+  std::atomic<bool> m_loadedOk{false};
+  int32_t m_browserId = -1;
+  uint64_t m_shownSince = 0;
+  std::string m_lastSentSkinData;
+  std::string m_clientVersion;
+};

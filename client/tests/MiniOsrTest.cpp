@@ -1,0 +1,324 @@
+// The assistant bar over the real library: made at the first show after its address is known, docked at the top
+// or bottom edge, snapping while it moves, dragged only outside its page's client regions (at 100 % and 150 %),
+// telling its page where it is and whether it shows, keeping the PC-name strip and the sibling top bar out of its
+// way, falling back to its local error page, and reporting each show and hide with the user read anew.
+#include "MiniOsr.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "ClientRegions.h"
+#include "LocalHttpServer.h"
+#include "MainWndMessages.h"
+#include "OsrHostWindow.h"
+#include "OsrTestHost.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kBarBackground = 0x3060C0;
+// The bar page: every page event and every press that reaches the page is reported to the test.
+const char kBarPage[] =
+    "<html><head><title>mini</title></head><body style=\"background-color:#3060c0\">assistant"
+    "<script>"
+    "function JsHandleCallback(text) { QVOsrTest.Report(text); }"
+    "document.onmousedown = function (e) { QVOsrTest.Report('down ' + e.clientX + ',' + e.clientY); };"
+    "</script></body></html>";
+
+// Counts the drags the library starts on the bar (WM_NCLBUTTONDOWN with HTCAPTION) in front of every other
+// procedure, and swallows them, so no move loop starts in a test.
+std::atomic<int> g_drags{0};
+WNDPROC g_beforeTap = nullptr;
+LRESULT CALLBACK DragTapProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCLBUTTONDOWN && wParam == HTCAPTION) {
+    ++g_drags;
+    return 0;
+  }
+  return CallWindowProcW(g_beforeTap, hwnd, message, wParam, lParam);
+}
+
+LPARAM PointParam(int x, int y) {
+  return (static_cast<LPARAM>(static_cast<uint16_t>(y)) << 16) | static_cast<uint16_t>(x);
+}
+
+RECT WindowRect(HWND hwnd) {
+  RECT rect = {};
+  GetWindowRect(hwnd, &rect);
+  return rect;
+}
+
+fs::path UserInfoFile() { return fs::path(ProgramFolder()) / "tmp" / "userinfo.ini"; }
+
+void WriteUserInfo(const std::string& uid) {
+  fs::create_directories(UserInfoFile().parent_path());
+  std::ofstream(UserInfoFile(), std::ios::binary) << "[UserInfo]\r\nuid=" << uid << "\r\ntoken=t\r\n";
+}
+
+HWND PcNameStrip() { return FindWindowW(L"LayeredPcNameWnd", nullptr); }
+
+class AssistantBar : public testing::Test {
+ protected:
+  void SetUp() override {
+    MarkDayFile();
+    CMiniOsr::SetEnable(true);
+    CMiniOsr::AllowShow();
+    CMiniOsr::SetMainWnd(m_owner.hwnd());
+    CMiniOsr::SetInitPos(true);
+    SetClientRegions(nullptr, 0);
+    Host().ClearReports();
+  }
+  void TearDown() override {
+    // A bar still being made is closed once its window exists; its server must not go while it loads.
+    if (CMiniOsr::Bar() && PumpUntil([] { return IsWindow(CMiniOsr::Bar()->GetHostWnd()) != FALSE; }, 15000)) {
+      PostMessageW(CMiniOsr::Bar()->GetHostWnd(), WM_CLOSE, 0, 0);
+      EXPECT_TRUE(PumpUntil([] { return CMiniOsr::Bar() == nullptr; }, 10000));
+    }
+    SetDisplayScale(100);
+    SetClientRegions(nullptr, 0);
+    g_drags = 0;
+  }
+
+  // Points the bar at the test server and waits until its page has loaded.
+  void OpenBar(bool show) {
+    CMiniOsr::SetServerAddr(m_server.Url("/tessel_v5/index.html"));
+    CMiniOsr::Show(show);
+    ASSERT_NE(CMiniOsr::Bar(), nullptr);
+    ASSERT_TRUE(PumpUntil([] { return CMiniOsr::Bar()->GetHostWnd() && CMiniOsr::Bar()->IsLoadOk(); }, 15000));
+  }
+  static HWND BarWnd() { return CMiniOsr::Bar()->GetHostWnd(); }
+  static int BarId() { return CMiniOsr::Bar()->GetBrowserId(); }
+  // Waits until the page has heard an event that contains every one of the texts.
+  static bool PageHeard(std::initializer_list<const char*> texts) {
+    return PumpUntil(
+        [&] {
+          for (const std::string& report : Host().Reports(BarId())) {
+            bool all = true;
+            for (const char* text : texts) all = all && report.find(text) != std::string::npos;
+            if (all) return true;
+          }
+          return false;
+        },
+        5000);
+  }
+
+  OwnerWindow m_owner;
+  // The servers outlive the bar's browser, whose connections they may still hold.
+  LocalHttpServer m_server{{{200, kBarPage}}};
+  std::unique_ptr<LocalHttpServer> m_failing;
+};
+
+}  // namespace
+
+// The first bar test of the program: no address has been set yet.
+TEST_F(AssistantBar, ShowBeforeTheAddressOnlyLogs) {
+  CMiniOsr::Show(true);
+  EXPECT_EQ(CMiniOsr::Bar(), nullptr);
+  EXPECT_FALSE(DayFileLinesWith("CMiniWnd::Show,bEnable:1,bCanShow:1,url:,pos:top").empty());
+  CMiniOsr::SetEnable(false);
+  CMiniOsr::SetServerAddr(m_server.Url("/tessel_v5/index.html"));
+  CMiniOsr::Show(true);
+  EXPECT_EQ(CMiniOsr::Bar(), nullptr) << "a disabled bar is not made";
+  CMiniOsr::Hide(1);
+  ExpectDayFileLines({"CMiniWnd::Show,bEnable:0,bCanShow:1,url:http", "CMiniWnd::Hide,Disable Mini Window"});
+}
+
+TEST_F(AssistantBar, DocksAtTheTopCentredAndTellsItsPage) {
+  WNDCLASSEXW wcex = {sizeof(wcex)};
+  wcex.lpfnWndProc = DefWindowProcW;
+  wcex.hInstance = GetModuleHandleW(nullptr);
+  wcex.lpszClassName = L".Lumbrel:E3B96EF9-9C35-45BA-A3E6-7652D7BE5520";
+  RegisterClassExW(&wcex);
+  HWND topBar = CreateWindowExW(WS_EX_TOOLWINDOW, wcex.lpszClassName, nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 5, 5,
+                                nullptr, nullptr, wcex.hInstance, nullptr);
+  WriteUserInfo("first");
+
+  OpenBar(true);
+  const RECT rect = WindowRect(BarWnd());
+  const int workWidth = WorkArea().right - WorkArea().left;
+  EXPECT_EQ(rect.right - rect.left, 1004);
+  EXPECT_EQ(rect.bottom - rect.top, 112);
+  EXPECT_EQ(rect.left, (workWidth - 1004) / 2);
+  EXPECT_EQ(rect.top, 0);
+  EXPECT_TRUE(PumpUntil([] { return IsWindowVisible(BarWnd()) != FALSE; }, 5000));
+  EXPECT_TRUE(WaitForScreenPixel(rect.left + 500, rect.top + 100, kBarBackground));
+  EXPECT_TRUE(PageHeard({"\"Info\" : \"WndRePosition\"", "\"position\" : \"top\""}));
+  EXPECT_TRUE(PageHeard({"\"Info\" : \"WndShow\"", "\"visible\" : \"1\"", "\"action_type\" : 0"}));
+  EXPECT_FALSE(IsWindowVisible(topBar)) << "the sibling top bar hides while the bar shows";
+  ASSERT_NE(PcNameStrip(), nullptr);
+  EXPECT_FALSE(IsWindowVisible(PcNameStrip()));
+  const std::vector<std::string> shown = DayFileLinesWith("tessel_mini_menu_pv:uid=first&");
+  ASSERT_FALSE(shown.empty());
+  EXPECT_NE(shown.back().find("uid=first&clientversion=1.0.0.1&pageversion=_&event_type=0&dt=0&event_reason=0"),
+            std::string::npos)
+      << shown.back();
+
+  ExpectDayFileLines(
+      {"SetInitPos :top",
+       "CMiniOsr::SetServerAddr:http://127.0.0.1:", "/tessel_v5/index.html?m=index&a=mini&draggable=1&support=bramli",
+       "CMiniWnd::Show,bEnable:1,bCanShow:1,url:http://127.0.0.1:", "CMiniWnd::Show Create MiniWnd",
+       "CMiniOsr::Create pos[l:458 t:0 r:1462 b:112] url:http://127.0.0.1:", "&w=1004&h=112&support=bramli",
+       "CMiniWnd::ShowWindow,m_bWantShow:1",
+       "CMiniOsr::OnLoadEnd m_bWantShow:1,http_code:200, home:http://127.0.0.1:", "CMiniOsr::OnLoadEnd ShowWindow true",
+       "CMiniOsr::OnLoadEnd http_code:200, home:", "WndShow ShowNotify:{", "Lumbrel hWnd:", "SetSkinData:"});
+
+  // The user is read anew at the hide.
+  WriteUserInfo("second");
+  PumpFor(50);
+  CMiniOsr::Hide(0);
+  EXPECT_FALSE(IsWindowVisible(BarWnd()));
+  EXPECT_TRUE(IsWindowVisible(PcNameStrip()));
+  EXPECT_TRUE(IsWindowVisible(topBar));
+  EXPECT_TRUE(PageHeard({"\"visible\" : \"0\"", "\"action_type\" : 0"}));
+  const std::vector<std::string> hidden = DayFileLinesWith("tessel_mini_menu_pv:uid=second&");
+  ASSERT_FALSE(hidden.empty());
+  EXPECT_NE(hidden.back().find("&event_type=1&dt="), std::string::npos) << hidden.back();
+  EXPECT_EQ(hidden.back().find("&dt=0&"), std::string::npos) << hidden.back();
+  EXPECT_NE(hidden.back().find("&event_reason=3"), std::string::npos) << hidden.back();
+  ExpectDayFileLines({"CMiniWnd::Hide,Enable Mini Window", "CMiniWnd::ShowWindow,m_bWantShow:0"});
+  DestroyWindow(topBar);
+  fs::remove_all(UserInfoFile().parent_path());
+}
+
+TEST_F(AssistantBar, DockedAtTheBottomItIsMadeHiddenAndShowsOnRequest) {
+  CMiniOsr::SetInitPos(false);
+  OpenBar(false);
+  const int workHeight = WorkArea().bottom - WorkArea().top;
+  const RECT rect = WindowRect(BarWnd());
+  EXPECT_EQ(rect.bottom, workHeight);
+  EXPECT_EQ(rect.top, workHeight - 112);
+  EXPECT_FALSE(IsWindowVisible(BarWnd())) << "loaded but not wanted";
+  EXPECT_TRUE(IsWindowVisible(PcNameStrip()));
+  EXPECT_TRUE(PageHeard({"\"position\" : \"bottom\""}));
+  CMiniOsr::Show(true);
+  EXPECT_TRUE(IsWindowVisible(BarWnd()));
+  EXPECT_FALSE(IsWindowVisible(PcNameStrip()));
+  EXPECT_TRUE(PageHeard({"\"visible\" : \"1\""}));
+  CMiniOsr::Hide(1);
+  EXPECT_TRUE(PageHeard({"\"visible\" : \"0\"", "\"action_type\" : 1"}));
+}
+
+TEST_F(AssistantBar, AMoveSnapsToTheEdgeOnTheSideOfTheMiddle) {
+  OpenBar(true);
+  const int workHeight = WorkArea().bottom - WorkArea().top;
+  // Moved into the lower half: the bar lands on the bottom edge where it was dropped along it.
+  SetWindowPos(BarWnd(), nullptr, 300, workHeight / 2 + 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT rect = WindowRect(BarWnd());
+  EXPECT_EQ(rect.left, 300);
+  EXPECT_EQ(rect.top, workHeight - 112);
+  EXPECT_EQ(rect.bottom, workHeight);
+  EXPECT_TRUE(PageHeard({"\"position\" : \"bottom\""}));
+  // Partly off the screen to the left, button up: back to x 0 on the same edge.
+  SendMessageW(BarWnd(), WM_MOVE, 0, PointParam(-20, workHeight - 112));
+  rect = WindowRect(BarWnd());
+  EXPECT_EQ(rect.left, 0);
+  EXPECT_EQ(rect.top, workHeight - 112);
+  // A proposed rectangle in the upper half is changed in place to the top edge.
+  RECT proposed = {5000, 100, 5000 + 1004, 212};
+  EXPECT_EQ(SendMessageW(BarWnd(), WM_MOVING, 0, reinterpret_cast<LPARAM>(&proposed)), 1);
+  const int workRight = WorkArea().right;
+  EXPECT_EQ(proposed.top, 0);
+  EXPECT_EQ(proposed.bottom, 112);
+  EXPECT_EQ(proposed.right, workRight);
+  EXPECT_EQ(proposed.left, workRight - 1004);
+  EXPECT_EQ(WindowRect(BarWnd()).top, 0);
+  EXPECT_TRUE(PageHeard({"\"position\" : \"top\""}));
+}
+
+TEST_F(AssistantBar, OnlyPressesOutsideTheClientRegionsDragTheBar) {
+  for (int percent : {100, 150}) {
+    SCOPED_TRACE(percent);
+    SetDisplayScale(percent);
+    OpenBar(true);
+    if (percent == 150) {
+      const RECT rect = WindowRect(BarWnd());
+      EXPECT_EQ(rect.right - rect.left, 1506);
+      EXPECT_EQ(rect.bottom - rect.top, 168);
+      EXPECT_EQ(rect.left, (WorkArea().right - WorkArea().left - 1506) / 2);
+      EXPECT_EQ(rect.top, 0);
+    }
+    g_beforeTap =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(BarWnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DragTapProc)));
+    // "drag" when the library starts a drag, "page" when the page hears the press.
+    const auto press = [&](int x, int y) -> std::string {
+      const int drags = g_drags;
+      const size_t reports = Host().Reports(BarId()).size();
+      PostMessageW(BarWnd(), WM_LBUTTONDOWN, MK_LBUTTON, PointParam(x, y));
+      PostMessageW(BarWnd(), WM_LBUTTONUP, 0, PointParam(x, y));
+      PumpUntil([&] { return g_drags != drags || Host().Reports(BarId()).size() != reports; }, 5000);
+      if (g_drags != drags) return "drag";
+      const std::vector<std::string> now = Host().Reports(BarId());
+      return now.size() != reports && now.back().rfind("down ", 0) == 0 ? "page" : "nothing";
+    };
+    EXPECT_EQ(press(500, 50), "page") << "a page that named no region is not dragged";
+    const std::vector<ClientRegion> regions = {{"search", 0, 0, 100, 50}, {"close", 900, 0, 1004, 40}};
+    SetClientRegions(regions.data(), static_cast<int32_t>(regions.size()));
+    const int edge = percent == 150 ? 150 : 100;
+    EXPECT_EQ(press(edge - 1, edge / 2 - 1), "page") << "inside the search region";
+    EXPECT_EQ(press(edge, 10), "drag") << "just right of it";
+    EXPECT_EQ(press(10, edge / 2), "drag") << "just below it";
+    EXPECT_EQ(press(percent == 150 ? 1400 : 950, 10), "page") << "inside the close region";
+    SetClientRegions(nullptr, 0);
+    EXPECT_EQ(press(500, 50), "page") << "an emptied list stops the drag";
+    SetWindowLongPtrW(BarWnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_beforeTap));
+    PostMessageW(BarWnd(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(PumpUntil([] { return CMiniOsr::Bar() == nullptr; }, 10000));
+  }
+}
+
+TEST_F(AssistantBar, AScaleChangeResizesTheBarAboutItsCentre) {
+  OpenBar(true);
+  const RECT before = WindowRect(BarWnd());
+  SetDisplayScale(150);
+  SendMessageW(BarWnd(), RegisteredDpiChangedMessage(), 0, 0);
+  const RECT after = WindowRect(BarWnd());
+  EXPECT_EQ(after.right - after.left, 1506);
+  EXPECT_EQ(after.bottom - after.top, 168);
+  EXPECT_EQ(after.left, before.left - 251);
+  EXPECT_EQ(after.top, 0);
+  SendMessageW(BarWnd(), WM_DISPLAYCHANGE, 32, 0);
+  EXPECT_EQ(WindowRect(BarWnd()).left, (WorkArea().right - WorkArea().left - 1506) / 2);
+}
+
+TEST_F(AssistantBar, FcDataReachesThePageOnceForEachNewText) {
+  CMiniOsr::SetSkinData("{\"skin\":1}");
+  OpenBar(true);
+  // Stored before the browser existed, it goes out at the page's first load start.
+  ASSERT_TRUE(PumpUntil([&] { return m_owner.Messages(WM_EXECUTEJS_CALLBACK).size() == 1; }, 5000));
+  PostedMessage first = m_owner.Messages(WM_EXECUTEJS_CALLBACK)[0];
+  EXPECT_EQ(static_cast<int>(first.lParam), BarId());
+  EXPECT_NE(first.text.find("\"fn\" : \"FcDataSet_call_back\""), std::string::npos) << first.text;
+  EXPECT_NE(first.text.find("\"data\" : \"{\\\"skin\\\":1}\""), std::string::npos) << first.text;
+  CMiniOsr::SetSkinData("{\"skin\":1}");
+  CMiniOsr::SetSkinData("{\"skin\":2}");
+  CMiniOsr::SetSkinData("{\"skin\":2}");
+  CMiniOsr::SetSkinData("");
+  PumpFor(200);
+  const std::vector<PostedMessage> sent = m_owner.Messages(WM_EXECUTEJS_CALLBACK);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_NE(sent[1].text.find("skin\\\":2"), std::string::npos) << sent[1].text;
+}
+
+TEST_F(AssistantBar, AFailedPageFallsBackToTheLocalErrorPageAndTheStripShows) {
+  m_failing = std::make_unique<LocalHttpServer>(std::vector<HttpReply>{{404, "<html><body>not here</body></html>"}});
+  CMiniOsr::SetServerAddr(m_failing->Url("/tessel_v5/index.html"));
+  CMiniOsr::Show(true);
+  ASSERT_NE(CMiniOsr::Bar(), nullptr);
+  ASSERT_TRUE(PumpUntil([] { return !DayFileLinesWith("\\mini_error.html?gid=").empty(); }, 15000));
+  const std::string errorPage = DayFileLinesWith("mini_error.html?gid=").front();
+  EXPECT_NE(errorPage.find("&draggable=1&support=bramli"), std::string::npos) << errorPage;
+  ExpectDayFileLines({"CMiniOsr::OnLoadEnd m_bWantShow:1,http_code:404", "CMiniOsr::OnLoadEnd ShowWindow true"});
+  EXPECT_TRUE(
+      PumpUntil([] { return !DayFileLinesWith("CMiniOsr::OnLoadEnd http_code:200, home:https://").empty(); }, 10000))
+      << "the error page was not loaded";
+  EXPECT_FALSE(CMiniOsr::Bar()->IsLoadOk());
+  EXPECT_FALSE(IsWindowVisible(BarWnd()));
+  ASSERT_NE(PcNameStrip(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(PcNameStrip())) << "the strip shows whenever the bar does not";
+}
