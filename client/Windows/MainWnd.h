@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <json/json.h>
+
 #include "Control/WebControl.h"
 #include "QV_DispatchModule.h"
 #include "UIlib.h"
@@ -15,6 +17,8 @@
 constexpr UINT_PTR TIMER_PIPE_CHECK = 12816;
 constexpr UINT_PTR TIMER_NETBAR_INFO = 12817;
 constexpr UINT_PTR TIMER_DPI_POLL = 12818;
+// The dwData of a WM_COPYDATA that carries fc data, both directions.
+constexpr ULONG_PTR COPYDATA_FC_DATA = 0x5BAAAAB5;
 
 struct ISimpleAudioVolume;
 class CCaptionWnd;
@@ -68,11 +72,27 @@ class CMainWnd : public UiLib::IWindowBase, public ILogicTaskListener, public Ui
   void SetTrayIcon(bool remove);
   void SetAudioMute(bool mute);
   void EnablePVTrace(bool on);
+  // The menu page's readiness: the game parked for it, the net-bar information (at most three requests per
+  // reset), the settings tool once.
+  void DoWantWeGameRun();
+  bool NotifyNetBarInfo(bool reset);
+  std::string QueryNetBarInfo(const std::string& channel, const std::string& command, const std::string& data);
+  void OnWebReadyFirstOnce();
+  // The cafe's notice in the notice window, and the window's place near the top right corner.
+  void UpdateNetBarNotice();
+  void ResizeNoticeWnd();
 
  private:
   void OnWindowInit();
   void FindMainBrowser();
   void OnTrayMenuChoice(const wchar_t* choiceText);
+  void SendPageEvent(const Json::Value& event);
+  // Message work of the handler.
+  void CloseCaptionStrip();
+  void LoadErrorPage();
+  void ShowNetBarNotice(bool show);
+  void SendFcData(const std::string& parameters);
+  void ShellRun(const std::string& parameters);
   // Init's introduction to the dispatch module, all with the one CheckData.
   void IntroduceToDispatch(CheckData& check);
   void SendLaunchArgRequests(CheckData& check);

@@ -29,12 +29,6 @@ namespace {
 constexpr int kProgramIconId = 103;
 constexpr wchar_t kWindowTitle[] = L"\u6E38\u620F\u9009\u5355";  // 游戏选单
 
-std::wstring CafeSetting(const wchar_t* name) {
-  std::wstring text;
-  RegReadString(HKEY_LOCAL_MACHINE, kCafeSettingsKey, name, text, true);
-  return text;
-}
-
 // A worker that reports to the main window by messages; its handle is not kept.
 void StartWorker(LPTHREAD_START_ROUTINE procedure, HWND mainWnd) {
   if (HANDLE thread = CreateThread(nullptr, 0, procedure, mainWnd, 0, nullptr)) CloseHandle(thread);

@@ -1,7 +1,9 @@
 #include "MainWndLayout.h"
 
+#include "ClientRegistryKeys.h"
 #include "ClientSettings.h"
 #include "CommandLine.h"
+#include "Registry.h"
 
 namespace {
 
@@ -52,6 +54,12 @@ LaunchScan ScanLaunchText(const std::wstring& commandLine) {
       commandLine.find(L"ForceRestartSilent") != std::wstring::npos)
     scan.silent = true;
   return scan;
+}
+
+std::wstring CafeSetting(const wchar_t* name) {
+  std::wstring text;
+  RegReadString(HKEY_LOCAL_MACHINE, kCafeSettingsKey, name, text, true);
+  return text;
 }
 
 std::wstring HomePageUrl(const std::wstring& serverIp, const std::wstring& netbarId, const std::wstring& oemId,

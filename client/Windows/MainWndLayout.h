@@ -20,6 +20,9 @@ struct LaunchScan {
 };
 LaunchScan ScanLaunchText(const std::wstring& commandLine);
 
+// A REG_SZ value of the cafe's settings, read now; empty when missing.
+std::wstring CafeSetting(const wchar_t* name);
+
 // The cafe's menu page with its query; the public menu page when serverIp is empty.
 std::wstring HomePageUrl(const std::wstring& serverIp, const std::wstring& netbarId, const std::wstring& oemId,
                          bool supportBq, const std::wstring& productVersion);

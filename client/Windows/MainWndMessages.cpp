@@ -1,9 +1,370 @@
-// The main window's message handler: every private and system message of the window comes through here before
-// the UI library's default handling.
+// The main window's message handler: the private messages of the client's threads, views and outside
+// components; every message then goes on to the UI library unless its entry returns.
 #include "MainWndMessages.h"
 
+#include <shellapi.h>
+#include <shlwapi.h>
+// The shell's macro of that name would hide the client's own URL routine.
+#undef UrlUnescape
+
+#include <io.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "AppLogger.h"
+#include "CaptionWnd.h"
+#include "CheckDataSigner.h"
+#include "ClientRegistryKeys.h"
+#include "ClientRegions.h"
+#include "CodePage.h"
 #include "MainWnd.h"
+#include "MainWndLayout.h"
+#include "OsrWnd.h"
+#include "PageText.h"
+#include "Registry.h"
+#include "SystemInfo.h"
+#include "TextSplit.h"
+#include "UrlCodec.h"
+
+namespace {
+
+// Re-checks of a missing pipe; touched on the main thread only.
+int g_pipeCheckCount = 0;
+ULONGLONG g_pipeCheckTick = 0;
+
+std::string SendToDispatch(const std::string& channel, const std::string& command, const std::string& data) {
+  CheckData check;
+  FillCheckData(check);
+  return SendMsg(channel, command, check, data);
+}
+
+void PostToDispatch(const std::string& channel, const std::string& command, const std::string& data) {
+  CheckData check;
+  FillCheckData(check);
+  PostMsg(channel, command, check, data);
+}
+
+// Takes a record posted with the message: the main window owns it from here.
+template <typename Record>
+std::unique_ptr<Record> Take(WPARAM wParam) {
+  return std::unique_ptr<Record>(reinterpret_cast<Record*>(wParam));
+}
+
+std::string Text(const char* text) { return text ? text : ""; }
+
+constexpr UINT kFcDataSendTimeoutMs = 3000;
+
+// The full path of a program that a page may start: a relative path inside the program folder, without ".."
+// components, naming an existing file; empty for anything else.
+std::wstring ProgramInFolder(const std::wstring& relative) {
+  if (relative.empty() || !PathIsRelativeW(relative.c_str()) || relative[0] == L'\\' || relative[0] == L'/' ||
+      relative.find(L':') != std::wstring::npos)
+    return std::wstring();
+  for (size_t begin = 0; begin <= relative.size();) {
+    size_t end = relative.find_first_of(L"\\/", begin);
+    if (end == std::wstring::npos) end = relative.size();
+    if (relative.compare(begin, end - begin, L"..") == 0) return std::wstring();
+    begin = end + 1;
+  }
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  PathRemoveFileSpecW(path);
+  if (!PathAppendW(path, relative.c_str())) return std::wstring();
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::wstring();
+  return path;
+}
+
+std::wstring ExecutableFolder() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  PathRemoveFileSpecW(path);
+  return path;
+}
+
+// The record's member shares its name with a COM macro.
+#pragma push_macro("interface")
+#undef interface
+std::string InterfaceOf(const dispatch::QueryInterfaceReply& reply) { return reply.interface; }
+#pragma pop_macro("interface")
+
+std::string GameCommand(const char* opt, const dispatch::GameEvent& game, const char* flagName, LPARAM flag) {
+  return std::string(opt) + "&name=" + game.name + "&param=" + game.param + "&" + flagName + "=" +
+         (flag != 0 ? "1" : "0");
+}
+
+}  // namespace
 
 LRESULT CMainWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  switch (uMsg) {
+    case WM_HOMEPAGE_LOADSTATE:
+      if (wParam == 1)
+        CloseCaptionStrip();
+      else
+        LoadErrorPage();
+      break;
+    case WM_FC_CLOSE:
+      HideToTray(false);
+      break;
+    case WM_JS_ASYN_COMMAND:
+      if (wParam) {
+        const std::unique_ptr<JsAsynCommand> command = Take<JsAsynCommand>(wParam);
+        CLIENT_LOG("TesselClien:JS Asyn Commond Channel:%s || Arg:%s", command->channel.c_str(),
+                   command->command.c_str());
+        PostToDispatch(command->channel, command->command, command->browserIdText);
+      }
+      break;
+    case WM_SSGAMERUN_REQUEST:
+      if (wParam) {
+        const std::unique_ptr<char[]> command(reinterpret_cast<char*>(wParam));
+        const std::unique_ptr<char[]> channel(reinterpret_cast<char*>(lParam));
+        CLIENT_LOG("TesselClien:ssGameRun Http Request Channel:%s || Arg:%s", command.get(),
+                   Text(channel.get()).c_str());
+        PostToDispatch(Text(channel.get()), command.get(), "");
+      }
+      break;
+    case WM_SHOWMAINWINDOW:
+      CLIENT_LOG("Show Main Wnd|");
+      if (!m_bPageInited && m_pWebControl) {
+        CLIENT_LOG("Reload website");
+        m_pWebControl->Reload();
+      }
+      ShowMainWnd(false, lParam);
+      if (wParam == 1) PostToDispatch("SysInfo", "opt=Navigate2", "");
+      if (wParam == 2) ForceForeground(m_hWnd);
+      break;
+    case WM_FC_INVOKE:
+      delete reinterpret_cast<RECT*>(lParam);
+      break;
+    case WM_FORCE_RESTART: {
+      const std::wstring program = ExecutableFolder() + L"\\VornMenu.exe";
+      ShellExecuteW(nullptr, L"open", program.c_str(), L"ForceReStart", nullptr, SW_SHOW);
+      break;
+    }
+    case WM_UPDATE_GAME:
+      if (wParam) {
+        const std::unique_ptr<dispatch::GameEvent> game = Take<dispatch::GameEvent>(wParam);
+        SendToDispatch("GameInfo",
+                       "opt=UpdateGame&name=" + game->name + "&param=" + game->param + "&from=" + game->from +
+                           "&showid=" + game->showid + "&guid=" + game->guid + "&task_id=" + game->task_id,
+                       "");
+      }
+      break;
+    case WM_UPDATE_GAME_ERROR:
+      if (wParam) {
+        const std::unique_ptr<dispatch::GameEvent> game = Take<dispatch::GameEvent>(wParam);
+        SendToDispatch("GameInfo", "opt=UpdateGameError&info=" + game->name, "");
+      }
+      break;
+    case WM_FC_SETLOADED: {
+      CLIENT_LOG("website init finish\n");
+      const bool first = !m_bPageInited;
+      m_bPageInited = true;
+      m_bWebReady = 1;
+      DoWantWeGameRun();
+      NotifyNetBarInfo(true);
+      if (first) OnWebReadyFirstOnce();
+      break;
+    }
+    case WM_RUN_BKGAME:
+      if (wParam) {
+        const std::unique_ptr<dispatch::GameEvent> game = Take<dispatch::GameEvent>(wParam);
+        const std::string command = GameCommand("opt=RunBkGame", *game, "error", lParam);
+        SendToDispatch("GameInfo", command, "");
+        CLIENT_LOG("%s", command.c_str());
+      }
+      break;
+    case WM_EXECUTEJS_CALLBACK: {
+      CLIENT_LOG("WM_EXECUTEJS_CALLBACK");
+      const std::unique_ptr<char[]> skinData(reinterpret_cast<char*>(wParam));
+      const int browserId = static_cast<int>(static_cast<int32_t>(lParam));
+      if (skinData && browserId != -1) OnLogicTask("JsHandleCallback", skinData.get(), std::to_string(browserId));
+      break;
+    }
+    case WM_GAME_ERROR:
+      if (wParam) {
+        const std::unique_ptr<dispatch::GameEvent> game = Take<dispatch::GameEvent>(wParam);
+        const std::string command = GameCommand("opt=GameError", *game, "type", lParam);
+        SendToDispatch("GameInfo", command, "");
+        CLIENT_LOG("%s", command.c_str());
+      }
+      break;
+    case WM_GET_BROWSER_ID:
+      return m_pWebControl ? static_cast<LRESULT>(m_pWebControl->GetBrowserId()) : 1;
+    case WM_QUERY_INTERFACE_CALLBACK:
+      if (wParam) {
+        const std::unique_ptr<dispatch::QueryInterfaceReply> reply = Take<dispatch::QueryInterfaceReply>(wParam);
+        Json::Value text;
+        text["fn"] = "query_interface_callback";
+        text["task_id"] = AnsiJson(reply->task_id);
+        text["interface"] = AnsiJson(InterfaceOf(*reply));
+        text["pars"]["is_support"] = reply->isSupport ? 1 : 0;
+        OnLogicTask("JsHandleCallback", WritePageText(text), std::to_string(reply->browserId));
+      }
+      break;
+    case WM_PIPE_READY:
+      m_bPipeReady = true;
+      CLIENT_LOG("WM_PIPE_READY");
+      KillTimer(m_hWnd, TIMER_PIPE_CHECK);
+      break;
+    case WM_PIPE_NOT_EXIST: {
+      CLIENT_LOG("WM_PIPE_NOT_EXIST");
+      const ULONGLONG now = GetTickCount64();
+      if (m_bPipeReady || g_pipeCheckCount >= 3) {
+        KillTimer(m_hWnd, TIMER_PIPE_CHECK);
+        break;
+      }
+      if (g_pipeCheckTick != 0 &&
+          (now <= g_pipeCheckTick || now - g_pipeCheckTick < static_cast<ULONGLONG>(g_pipeCheckCount + 1) * 1000))
+        break;
+      g_pipeCheckTick = now;
+      ++g_pipeCheckCount;
+      CLIENT_LOG("PIPE NOT READY,try check ");
+      ::SetTimer(m_hWnd, TIMER_PIPE_CHECK, static_cast<UINT>(g_pipeCheckCount + 1) * 1000, nullptr);
+      break;
+    }
+    case WM_CHECK_BROWSER_READY: {
+      const char* game = reinterpret_cast<const char*>(wParam);
+      const int shortcut = static_cast<int>(static_cast<int32_t>(lParam));
+      CLIENT_LOG("Recv msg WM_CHECK_BROWSER_READY,isready:%d,game:%s,shortcut:%d", m_bWebReady ? 1 : 0,
+                 game ? game : "null", shortcut != 0 ? 1 : 0);
+      if (!m_bWebReady && game) {
+        m_strWantGame = game;
+        m_nWantShortcut = shortcut;
+      }
+      return m_bWebReady ? 1 : 0;
+    }
+    case WM_XMINIWIN_CLIENT_REGINS:
+      SetClientRegions(reinterpret_cast<const ClientRegion*>(wParam), static_cast<int32_t>(lParam));
+      return 1;
+    case WM_SHOW_NETBAR_NOTICE:
+      CLIENT_LOG("WM_SHOW_NETBAR_NOTICE");
+      ShowNetBarNotice(static_cast<int32_t>(wParam) != 0);
+      return 1;
+    case WM_OSRWEB_LOADEND:
+      CLIENT_LOG("WM_OSRWEB_LOADEND w:%d l:%d", static_cast<int>(wParam), static_cast<int>(lParam));
+      if (m_pNetNoticeWnd && m_pNetNoticeWnd->GetHostWnd() == reinterpret_cast<HWND>(lParam)) {
+        RECT caption{0, 0, -1, 20}, padding{0, 0, 0, 0};
+        m_pNetNoticeWnd->SetCaptionRects(&caption, &padding);
+        UpdateNetBarNotice();
+        ResizeNoticeWnd();
+      }
+      break;
+    case WM_NETBAR_NOTICE_DATAREADY:
+      CLIENT_LOG("WM_NETBAR_NOTICE_DATAREADY");
+      if (wParam) m_strNetNoticeJson = *reinterpret_cast<const std::string*>(wParam);
+      UpdateNetBarNotice();
+      return 1;
+    case WM_FC_DATA_SEND:
+      if (wParam) SendFcData(*Take<std::string>(wParam));
+      break;
+    case WM_FC_SHELLRUN:
+      if (wParam) ShellRun(*Take<std::string>(wParam));
+      break;
+    case WM_FC_WINSTAT: {
+      Json::Value text;
+      text["fn"] = "clientMsg_handle";
+      text["pars"]["Info"] = "WinStat";
+      text["pars"]["data"]["visible"] = IsWindowVisible(m_hWnd) ? 1 : 0;
+      text["pars"]["data"]["minimized"] = IsIconic(m_hWnd) ? 1 : 0;
+      OnLogicTask("JsHandleCallback", WritePageText(text), "");
+      break;
+    }
+    case WM_TIMER:
+      if (wParam == TIMER_PIPE_CHECK && !m_bPipeReady) {
+        CLIENT_LOG("PIPE NOT READY,timeout,try again");
+        ::PostMessageW(m_hWnd, WM_PIPE_NOT_EXIST, 0, 0);
+      } else if (wParam == TIMER_NETBAR_INFO) {
+        NotifyNetBarInfo(false);
+      }
+      break;
+    case WM_FC_OPEN_DEVTOOL:
+      if (wParam == 0 && m_pWebControl)
+        m_pWebControl->ShowDevTools();
+      else if (wParam == 2 && m_pNetNoticeWnd)
+        m_pNetNoticeWnd->ShowDevTools();
+      break;
+    default:
+      break;
+  }
   return IWindowBase::HandleMessage(uMsg, wParam, lParam);
+}
+
+void CMainWnd::CloseCaptionStrip() {
+  PlaceCaptionStrip(false);
+  if (m_pCaptionWnd && IsWindow(m_pCaptionWnd->GetHWND())) m_pCaptionWnd->Close(1);
+  m_pCaptionWnd = nullptr;
+}
+
+void CMainWnd::LoadErrorPage() {
+  if (!m_pWebControl) {
+    CLIENT_LOG("HomePage Load Error Occured But Browser Not Exist!");
+    return;
+  }
+  const std::wstring path = ProgramFolder() + L"error.html";
+  if (_waccess(path.c_str(), 0) != 0) {
+    CLIENT_LOG("HomePage Load Error Occured But no Error Deal Page Exist!");
+    return;
+  }
+  CLIENT_LOG("HomePage Load Error Occured!");
+  const std::wstring url = path + L"?gid=" + CafeSetting(L"NetbarId") + L"&oemid=" + CafeSetting(L"OEMID") + L"&ver=" +
+                           CafeSetting(L"ProductVersion") + L"&support=" + (IsSupportBq() ? L"bramli" : L"");
+  CLIENT_LOG("%s", WideToAnsiStr(url).c_str());
+  m_pWebControl->LoadUrl(url.c_str());
+}
+
+void CMainWnd::ShowNetBarNotice(bool show) {
+  if (m_pNetNoticeWnd) return;
+  wchar_t path[2048] = {};
+  GetModuleFileNameW(nullptr, path, 2048);
+  PathRemoveFileSpecW(path);
+  PathAppendW(path, L"notoce-ui-new");
+  PathAppendW(path, L"client_web.html");
+  if (!PathFileExistsW(path)) {
+    CLIENT_LOG("NetBar Notice Client file[%s] not exist", WideToAnsiStr(path).c_str());
+    return;
+  }
+  m_pNetNoticeWnd = new COsrWnd;
+  const int left = GetSystemMetrics(SM_CXSCREEN) - 330 - 30;
+  m_rcNetNotice = {left, 10, left + 330, 10 + 300};
+  m_pNetNoticeWnd->Create(L"\u7F51\u5427\u516C\u544A", std::wstring(L"file:///") + path, m_rcNetNotice, m_hWnd);
+  m_pNetNoticeWnd->ShowWindow(show);
+  if (HWND host = m_pNetNoticeWnd->GetHostWnd())
+    SetWindowPos(host, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void CMainWnd::SendFcData(const std::string& parameters) {
+  CLIENT_LOG("fc send data information");
+  CLIENT_LOG("%s", parameters.c_str());
+  std::map<std::string, std::string> values;
+  ParseQueryString(parameters, values);
+  HWND target = FindWindowA(values["target"].c_str(), nullptr);
+  if (!target) return;
+  CLIENT_LOG("fc send data find manager window");
+  const std::string& data = values["data"];
+  COPYDATASTRUCT copy{};
+  copy.dwData = COPYDATA_FC_DATA;
+  copy.cbData = static_cast<DWORD>(data.size() + 1);
+  copy.lpData = const_cast<char*>(data.c_str());
+  // A hung target never freezes the client.
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(target, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hWnd), reinterpret_cast<LPARAM>(&copy),
+                      SMTO_ABORTIFHUNG, kFcDataSendTimeoutMs, &result);
+}
+
+void CMainWnd::ShellRun(const std::string& parameters) {
+  CLIENT_LOG("fc shell run:%s", parameters.c_str());
+  std::map<std::string, std::string> values;
+  ParseQueryString(parameters, values);
+  const std::wstring exe = Utf8ToWideStr(UrlUnescape(values["exe"]));
+  const std::wstring param = Utf8ToWideStr(UrlUnescape(values["param"]));
+  const std::wstring program = ProgramInFolder(exe);
+  if (program.empty()) {
+    CLIENT_LOG("fc shell run refused, not a program in the program folder:%s", WideToAnsiStr(exe).c_str());
+    return;
+  }
+  ShellExecuteW(nullptr, nullptr, program.c_str(), param.c_str(), nullptr, SW_SHOW);
 }

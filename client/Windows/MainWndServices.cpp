@@ -6,8 +6,15 @@
 #include <shellapi.h>
 
 #include "AppLogger.h"
+#include "CheckDataSigner.h"
+#include "ClientRegistryKeys.h"
+#include "CodePage.h"
 #include "MainWndAudio.h"
 #include "MainWndMessages.h"
+#include "OsrWnd.h"
+#include "PageText.h"
+#include "Registry.h"
+#include "UrlCodec.h"
 
 using namespace UiLib;
 
@@ -16,6 +23,9 @@ namespace {
 constexpr UINT kTrayIconId = 0x1234;
 constexpr int kProgramIconId = 103;
 constexpr wchar_t kTrayTip[] = L"\u6E38\u620F\u9009\u5355";  // 游戏选单
+
+// Net-bar information requests since the last page "Init"; main thread only.
+int g_netBarInfoTries = 0;
 
 }  // namespace
 
@@ -86,12 +96,122 @@ void CMainWnd::EnablePVTrace(bool on) {
   }
   if (on == m_bPVTraceState) return;
   m_bPVTraceState = on;
-  Json::Value event;
-  event["fn"] = "clientMsg_handle";
-  event["task_id"] = "";
-  event["pars"]["Info"] = "PVTrace";
-  event["pars"]["data"]["switch"] = on ? "on" : "off";
-  const std::string text = Json::StyledWriter().write(event);
+  Json::Value data;
+  data["switch"] = on ? "on" : "off";
+  const std::string text = WritePageText(ClientMsgText("PVTrace", "", data));
   OnLogicTask("JsHandleCallback", text, "");
   CLIENT_LOG("PVTrace Switch:%s", text.c_str());
+}
+
+void CMainWnd::SendPageEvent(const Json::Value& event) { OnLogicTask("JsHandleCallback", WritePageText(event), ""); }
+
+void CMainWnd::DoWantWeGameRun() {
+  CLIENT_LOG("DoWantWeGameRun :%s,shortcut:%d", m_strWantGame.c_str(), m_nWantShortcut != 0 ? 1 : 0);
+  if (!m_bWebReady || m_strWantGame.empty()) return;
+  Json::Value event;
+  if (m_nWantShortcut != 0) {
+    event["fn"] = "clientMsg_handle";
+    event["pars"]["Info"] = "navigate";
+    event["pars"]["show_main"] = true;
+    event["pars"]["data"]["addr"] = AnsiJson(m_strWantGame);
+    event["pars"]["data"]["param"] = "";
+    event["pars"]["data"]["ref"] = 1;
+  } else {
+    event["fn"] = "we_game_run";
+    event["pars"]["app_name"] = AnsiJson(m_strWantGame);
+    event["pars"]["show_main"] = true;
+  }
+  m_strWantGame.clear();
+  SendPageEvent(event);
+}
+
+bool CMainWnd::NotifyNetBarInfo(bool reset) {
+  if (reset) g_netBarInfoTries = 0;
+  if (g_netBarInfoTries > 2) {
+    // The retries are spent: the timer stops until the next reset.
+    KillTimer(m_hWnd, TIMER_NETBAR_INFO);
+    return false;
+  }
+  ++g_netBarInfoTries;
+  CLIENT_LOG("NotifyNetBarInfo called");
+  const std::string reply = QueryNetBarInfo("SysInfo", "opt=getnetbarinfo", "");
+  if (reply.empty()) {
+    CLIENT_LOG("NotifyNetBarInfo empty");
+    ::SetTimer(m_hWnd, TIMER_NETBAR_INFO, 10000, nullptr);
+    return true;
+  }
+  KillTimer(m_hWnd, TIMER_NETBAR_INFO);
+  Json::Value info;
+  if (!ParseJsonText(reply, info)) {
+    CLIENT_LOG("NotifyNetBarInfo json parse failed");
+    return true;
+  }
+  Json::Value event;
+  event["fn"] = "clientMsg_handle";
+  event["pars"]["Info"] = "netbarInfo";
+  event["pars"]["data"] = info;
+  SendPageEvent(event);
+  CLIENT_LOG("NotifyNetBarInfo ok");
+  return true;
+}
+
+std::string CMainWnd::QueryNetBarInfo(const std::string& channel, const std::string& command, const std::string& data) {
+  CheckData check;
+  FillCheckData(check);
+  return SendMsg(channel, command, check, data);
+}
+
+void CMainWnd::OnWebReadyFirstOnce() {
+  CLIENT_LOG("OnWebReadyFirstOnce");
+  CheckData check;
+  FillCheckData(check);
+  DWORD showGameSet = 0;
+  if (!RegReadDword(HKEY_LOCAL_MACHINE, kCafeSettingsKey, L"ShowGameSet", showGameSet, true)) return;
+  CLIENT_LOG("ShowGameSet :%d", static_cast<int>(showGameSet));
+  if (showGameSet != 0)
+    PostMsg("GameInfo",
+            WideToAnsiStr(L"game=\u6E38\u620F\u8FD0\u884C\u516C\u5171\u7EC4\u4EF6&opt=ssgamerun&param=VornMenu\\Tarvolt"
+                          L"\\Tarvolt.exe"),
+            check, "");
+}
+
+void CMainWnd::UpdateNetBarNotice() {
+  if (m_strNetNoticeJson.empty()) {
+    CLIENT_LOG("UpdateNetBarNotice data empty");
+    return;
+  }
+  CLIENT_LOG("UpdateNetBarNotice data:%s", m_strNetNoticeJson.c_str());
+  Json::Value notice;
+  // Only an object is a notice; anything else counts as not parsed.
+  if (!Json::Reader(Json::Features::strictMode()).parse(m_strNetNoticeJson, notice) || !notice.isObject()) {
+    CLIENT_LOG("UpdateNetBarNotice parse json failed");
+    return;
+  }
+  if (!notice["content"].isString()) {
+    CLIENT_LOG("UpdateNetBarNotice content not exist or content not string");
+  } else if (m_pNetNoticeWnd && m_pNetNoticeWnd->GetHostWnd()) {
+    const std::string content = notice["content"].asString();
+    notice["title"] = Utf8ToAnsiStr(notice["title"].isString() ? notice["title"].asString() : "");
+    notice["content"] = "";
+    const std::string formData = Json::StyledWriter().write(notice);
+    CLIENT_LOG("UpdateNetBarNotice SetFormData:%s", formData.c_str());
+    m_pNetNoticeWnd->CallJs("SetFormData", formData);
+    const std::string encoded = UrlEncode(content, "%20");
+    CLIENT_LOG("UpdateNetBarNotice SetEditorContent:%s", encoded.c_str());
+    m_pNetNoticeWnd->CallJs("SetEditorContent", encoded);
+  } else {
+    CLIENT_LOG("UpdateNetBarNotice m_pNetNoticeWnd[%lld] not ready", reinterpret_cast<long long>(m_pNetNoticeWnd));
+  }
+  if (notice["do_status"].isIntegral() && notice["do_status"].asLargestInt() == 1)
+    ::PostMessageW(m_hWnd, WM_SHOW_NETBAR_NOTICE, 1, 0);
+}
+
+void CMainWnd::ResizeNoticeWnd() {
+  if (!m_pNetNoticeWnd || !m_pNetNoticeWnd->GetHostWnd()) return;
+  HWND host = m_pNetNoticeWnd->GetHostWnd();
+  RECT rect{};
+  GetWindowRect(host, &rect);
+  const int left = GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left) - 30;
+  CLIENT_LOG("ResizeNoticeWnd left:%d", left);
+  SetWindowPos(host, nullptr, left, 10, 0, 0, SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE);
 }

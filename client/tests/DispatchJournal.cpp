@@ -11,6 +11,10 @@ uint16_t UseOwnDispatchPort() {
   return static_cast<uint16_t>(port);
 }
 
+Json::Value SendControlMessage(uint16_t port, const Json::Value& message) {
+  return HttpCall(port, "POST", "/message", JsonBody(message)).json;
+}
+
 Json::Value WaitForJournalEntry(uint16_t port, const std::string& channel, const std::string& command,
                                 DWORD timeoutMs) {
   const DWORD start = GetTickCount();

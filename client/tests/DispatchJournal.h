@@ -11,6 +11,8 @@
 
 // Picks a free loopback port and writes it as DispatchPort; answers the port.
 uint16_t UseOwnDispatchPort();
+// POST /message: a message to the client's main window (members as the control server takes them).
+Json::Value SendControlMessage(uint16_t port, const Json::Value& message);
 // The journal entries; waits up to timeoutMs for an entry with that channel and command (any command when
 // command is empty).
 Json::Value WaitForJournalEntry(uint16_t port, const std::string& channel, const std::string& command, DWORD timeoutMs);

@@ -1,0 +1,151 @@
+// The main window's private messages in a running VornMenu.exe: the dispatch module stand-in delivers each one
+// as the module would (records made with new) and its journal shows what the client asked of it in return.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "DispatchJournal.h"
+#include "LocalHttpServer.h"
+#include "MenuProgram.h"
+
+namespace {
+
+constexpr DWORD kTimeoutMs = 60000;
+
+const char kMenuPage[] =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>menu</title><script>"
+    "function JsHandleCallback(text) {}"
+    "window.onload = function() { QVTesselAsyn.TesselCommunicateAsyn('FrameCommand', 'opt=Init'); };"
+    "</script></head><body><p>menu</p></body></html>";
+
+void SetCafeValue(const wchar_t* name, const std::string& text) {
+  const std::wstring wide(text.begin(), text.end());
+  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar", name, REG_SZ, wide.c_str(),
+                            static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+}
+
+// One client for the whole suite: its menu page loaded and initialised.
+class MainWndMessages : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(WaitForNoInstance(30000));
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VornMenu");
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar");
+    s_port = UseOwnDispatchPort();
+    const DWORD pid = GetCurrentProcessId();
+    const std::string serverIp =
+        "127." + std::to_string(1 + pid % 250) + "." + std::to_string((pid / 250) % 250) + ".7";
+    SetCafeValue(L"ServerIpAddress", serverIp);
+    HttpReply page;
+    page.path = "/tessel_v5/index.html";
+    page.body = kMenuPage;
+    s_server = new LocalHttpServer({page}, serverIp, 8048);
+    s_folder = new MenuProgramFolder(L"messages");
+    s_menu = new MenuProcess(*s_folder, L"");
+    s_mainWnd = s_menu->WaitForWindow(L"Tessel_ClientWnd", nullptr, kTimeoutMs);
+    ASSERT_NE(s_mainWnd, nullptr);
+    // The page's "Init" makes the main window ask for the net-bar information.
+    WaitForJournalEntry(s_port, "SysInfo", "opt=getnetbarinfo", kTimeoutMs);
+  }
+  static void TearDownTestSuite() {
+    delete s_menu;
+    delete s_folder;
+    delete s_server;
+  }
+
+  // Sends the message and answers the journal entry it caused (null when none came).
+  static Json::Value Deliver(const Json::Value& message, const std::string& channel, const std::string& command) {
+    EXPECT_FALSE(SendControlMessage(s_port, message).isNull()) << message.toStyledString();
+    const Json::Value entries = WaitForJournalEntry(s_port, channel, command, 10000);
+    for (const Json::Value& entry : entries)
+      if (entry["channel"].asString() == channel && entry["command"].asString() == command) return entry;
+    return Json::Value();
+  }
+
+  static uint16_t s_port;
+  static LocalHttpServer* s_server;
+  static MenuProgramFolder* s_folder;
+  static MenuProcess* s_menu;
+  static HWND s_mainWnd;
+};
+
+uint16_t MainWndMessages::s_port = 0;
+LocalHttpServer* MainWndMessages::s_server = nullptr;
+MenuProgramFolder* MainWndMessages::s_folder = nullptr;
+MenuProcess* MainWndMessages::s_menu = nullptr;
+HWND MainWndMessages::s_mainWnd = nullptr;
+
+Json::Value Message(const char* name, std::initializer_list<std::pair<const char*, Json::Value>> members) {
+  Json::Value message;
+  message["message"] = name;
+  for (const auto& member : members) message[member.first] = member.second;
+  return message;
+}
+
+TEST_F(MainWndMessages, RecordsOfTheDispatchModuleBecomeItsRequests) {
+  struct Case {
+    Json::Value message;
+    const char* call;
+    const char* channel;
+    const char* command;
+    const char* data;
+  } cases[] = {
+      {Message("WM_SSGAMERUN_REQUEST", {{"command", "a"}, {"channel", "GameInfo"}}), "PostMsg", "GameInfo", "a", ""},
+      {Message("WM_RUN_BKGAME", {{"name", "g"}, {"param", "p"}, {"error", 1}}), "SendMsg", "GameInfo",
+       "opt=RunBkGame&name=g&param=p&error=1", ""},
+      {Message("WM_GAME_ERROR", {{"name", "g2"}, {"param", "p2"}, {"type", 0}}), "SendMsg", "GameInfo",
+       "opt=GameError&name=g2&param=p2&type=0", ""},
+      {Message("WM_UPDATE_GAME", {}), "SendMsg", "GameInfo",
+       "opt=UpdateGame&name=&param=&from=&showid=&guid=&task_id=", ""},
+      {Message("WM_UPDATE_GAME",
+               {{"name", "n"}, {"param", "q"}, {"from", "f"}, {"showid", "s"}, {"guid", "u"}, {"task_id", "7"}}),
+       "SendMsg", "GameInfo", "opt=UpdateGame&name=n&param=q&from=f&showid=s&guid=u&task_id=7", ""},
+      {Message("WM_UPDATE_GAME_ERROR", {{"name", "broken"}}), "SendMsg", "GameInfo", "opt=UpdateGameError&info=broken",
+       ""},
+      {Message("WM_SHOWMAINWINDOW", {{"wparam", 1}}), "PostMsg", "SysInfo", "opt=Navigate2", ""},
+  };
+  for (const Case& c : cases) {
+    const Json::Value entry = Deliver(c.message, c.channel, c.command);
+    ASSERT_FALSE(entry.isNull()) << c.message.toStyledString();
+    EXPECT_EQ(entry["call"].asString(), c.call) << c.command;
+    EXPECT_EQ(entry["data"].asString(), c.data) << c.command;
+    EXPECT_TRUE(entry["verified"].asBool()) << "a fresh CheckData for " << c.command;
+  }
+}
+
+TEST_F(MainWndMessages, SentQueriesAnswerFromThePageState) {
+  // The page has reported "Init": the game need not wait.
+  Json::Value ready = SendControlMessage(s_port, Message("WM_CHECK_BROWSER_READY", {{"game", "g1"}, {"shortcut", 0}}));
+  EXPECT_EQ(ready["result"].asInt64(), 1) << ready.toStyledString();
+  Json::Value id = SendControlMessage(s_port, Message("WM_GET_BROWSER_ID", {}));
+  EXPECT_GE(id["result"].asInt64(), 1) << id.toStyledString();
+  EXPECT_NE(s_folder->LogText().find("Recv msg WM_CHECK_BROWSER_READY,isready:1,game:g1,shortcut:0"),
+            std::string::npos);
+}
+
+TEST_F(MainWndMessages, PageInitSendsTheNetBarInformationAndTheCaptionStripIsGone) {
+  const std::string log = s_folder->LogText();
+  EXPECT_NE(log.find("website init finish"), std::string::npos);
+  EXPECT_NE(log.find("NotifyNetBarInfo called"), std::string::npos);
+  EXPECT_NE(log.find("NotifyNetBarInfo ok"), std::string::npos);
+  EXPECT_NE(log.find("OnWebReadyFirstOnce"), std::string::npos);
+  EXPECT_EQ(s_menu->WaitForWindow(L"CaptionWnd", nullptr, 0), nullptr) << "the strip closes when the page loads";
+}
+
+TEST_F(MainWndMessages, PipeReportsAreReCheckedAtMostOnceASecondAtFirst) {
+  for (int i = 0; i < 10; ++i) SendControlMessage(s_port, Message("WM_PIPE_NOT_EXIST", {}));
+  Sleep(500);
+  const std::string log = s_folder->LogText();
+  size_t accepted = 0;
+  for (size_t at = log.find("PIPE NOT READY,try check "); at != std::string::npos;
+       at = log.find("PIPE NOT READY,try check ", at + 1))
+    ++accepted;
+  EXPECT_EQ(accepted, 1u);
+  SendControlMessage(s_port, Message("WM_PIPE_READY", {}));
+}
+
+}  // namespace
