@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <cwctype>
 
 namespace cefimpl {
@@ -20,6 +21,18 @@ HFONT MakeFont(float scale, double zoom, bool underline) {
 
 // Characters after which a line may break: spaces, and any CJK character.
 bool IsBreakable(wchar_t c) { return c == L' ' || (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF); }
+
+// Punctuation that closes what stands before it, and so never starts a line.
+bool IsClosingPunctuation(wchar_t c) {
+  static const wchar_t kClosing[] =
+      L"\u3001\u3002\u3009\u300B\u300D\u300F\u3011\u3015\u3017\u3019\u301E\u201D\u2019"
+      L"\uFF01\uFF09\uFF0C\uFF0E\uFF1A\uFF1B\uFF1F\uFF3D\uFF5D\uFF64\u2026"
+      L".,;:!?)]}";
+  return c != 0 && std::wcschr(kClosing, c) != nullptr;
+}
+
+// Whether a line may break between `before` and `after`.
+bool CanBreakBetween(wchar_t before, wchar_t after) { return IsBreakable(before) && !IsClosingPunctuation(after); }
 
 // Lays out one frame's runs into boxes, recursing into iframes.
 class FrameLayouter {
@@ -117,7 +130,7 @@ class FrameLayouter {
       size_t end = i, fit = i;
       while (end < text.size()) {
         size_t next = end + 1;
-        while (next < text.size() && !IsBreakable(text[next - 1])) ++next;
+        while (next < text.size() && !CanBreakBetween(text[next - 1], text[next])) ++next;
         if (x + TextWidth(text.substr(i, next - i)) > right) break;
         fit = end = next;
       }
