@@ -7,6 +7,8 @@
 
 #include "include/cef_app.h"
 #include "include/cef_browser.h"
+#include "include/cef_task.h"
+#include "include/wrapper/cef_closure_task.h"
 #include "support/probe_app.h"
 #include "support/probe_client.h"
 #include "support/probe_runtime.h"
@@ -15,11 +17,39 @@ namespace cefimpl {
 namespace testing {
 namespace {
 
+// A handle of the named thread, to wait on.
+HANDLE ThreadOf(CefThreadId id) {
+  struct Ask {
+    HANDLE thread = nullptr;
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  } ask;
+  if (!CefPostTask(id, base::BindOnce(
+                           [](Ask* a) {
+                             DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &a->thread,
+                                             SYNCHRONIZE, FALSE, 0);
+                             SetEvent(a->done);
+                           },
+                           &ask)))
+    return nullptr;
+  WaitForSingleObject(ask.done, INFINITE);
+  CloseHandle(ask.done);
+  return ask.thread;
+}
+
 class CefEnvironment : public ::testing::Environment {
  public:
   explicit CefEnvironment(CefRefPtr<CefApp> app) : app_(app) {}
   void SetUp() override { ASSERT_TRUE(StartProbeBrowserProcess(app_)); }
-  void TearDown() override { CefShutdown(); }
+  // CEF's threads have ended when CefShutdown returns: none of them still runs while the process exits.
+  void TearDown() override {
+    const HANDLE threads[] = {ThreadOf(TID_UI), ThreadOf(TID_IO)};
+    CefShutdown();
+    for (HANDLE thread : threads) {
+      ASSERT_TRUE(thread);
+      EXPECT_EQ(WaitForSingleObject(thread, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+      CloseHandle(thread);
+    }
+  }
 
  private:
   CefRefPtr<CefApp> app_;

@@ -16,6 +16,8 @@
 namespace cefimpl {
 namespace {
 
+constexpr DWORD kThreadEndTimeoutMs = 5000;
+
 std::atomic<BrowserProcess*> g_process{nullptr};
 
 std::wstring ExecutablePath() {
@@ -160,6 +162,10 @@ void StopBrowserProcess() {
   } else {
     p->ui_loop->Quit();
     SetNamedLoop(TID_UI, nullptr);
+  }
+  // Threads that still run (and end, taking their windows with them) while the process exits race its exit.
+  for (MessageLoop* loop : {p->io_loop, p->ui_loop}) {
+    if (!loop->WaitForThreadEnd(kThreadEndTimeoutMs)) LOG(WARNING) << "a CEF thread did not end at CefShutdown";
   }
 }
 

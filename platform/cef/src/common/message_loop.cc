@@ -80,6 +80,21 @@ void MessageLoop::Quit() {
   PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
 }
 
+bool MessageLoop::WaitForThreadEnd(DWORD timeout_ms) {
+  if (!thread_ || GetCurrentThreadId() == thread_id_) return true;
+  const uint64_t deadline = NowMs() + timeout_ms;
+  for (;;) {
+    const uint64_t now = NowMs();
+    if (now >= deadline) return false;
+    DWORD woken = MsgWaitForMultipleObjectsEx(1, &thread_, static_cast<DWORD>(deadline - now), QS_SENDMESSAGE, 0);
+    if (woken == WAIT_OBJECT_0) return true;
+    if (woken != WAIT_OBJECT_0 + 1) return false;
+    // The loop's thread may be sending to a window of this thread before it can end.
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+}
+
 bool MessageLoop::stopped() const {
   std::lock_guard<std::mutex> lock(lock_);
   return stopped_;
@@ -158,7 +173,7 @@ MessageLoop* StartLoopThread(const char*) {
       &start, 0, nullptr);
   WaitForSingleObject(start.ready, INFINITE);
   CloseHandle(start.ready);
-  CloseHandle(thread);
+  start.loop->thread_ = thread;
   return start.loop;
 }
 
