@@ -4,6 +4,7 @@
 
 #include "BrowserOps.h"
 #include "PopupWindowProps.h"
+#include "WindowSubclass.h"
 #include "include/base/cef_callback.h"
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
@@ -14,16 +15,6 @@ const wchar_t kChildOldProc[] = L"CHILDWBE_OLD_PROC";
 const wchar_t kChildOwner[] = L"child_owner_hwnd";
 
 int16_t Low16(LONG side) { return static_cast<int16_t>(side & 0xFFFF); }
-
-WNDPROC OldProcOf(HWND hwnd, const wchar_t* prop) { return reinterpret_cast<WNDPROC>(GetPropW(hwnd, prop)); }
-
-// Replaces the procedure unless the window already carries it; false when nothing was installed.
-bool InstallSubclass(HWND window, const wchar_t* oldProcProp, WNDPROC proc) {
-  if (!IsWindow(window) || GetPropW(window, oldProcProp)) return false;
-  LONG_PTR previous = SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
-  SetPropW(window, oldProcProp, reinterpret_cast<HANDLE>(previous));
-  return true;
-}
 
 // The drag target of a popup: its parent, the top window itself when it has none.
 HWND PopupDragTarget(HWND top) {
@@ -41,7 +32,7 @@ void SubclassPopupCaptionOf(HWND owner, CefRefPtr<CefBrowser> browser, IBrowserE
 
 template <const PopupWindowProps& Props>
 LRESULT PopupCaptionProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  WNDPROC previous = OldProcOf(hwnd, Props.oldProc);
+  WNDPROC previous = PreviousProcOf(hwnd, Props.oldProc);
   if (!previous) return DefWindowProcW(hwnd, message, wParam, lParam);
   auto* popup = static_cast<IBrowserEvent*>(GetPropW(hwnd, Props.self));
   if (popup) {
@@ -52,8 +43,7 @@ LRESULT PopupCaptionProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         return 0;
     } else if (message == WM_DESTROY) {
       RemovePropW(hwnd, Props.self);
-      SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-      RemovePropW(hwnd, Props.oldProc);
+      RemoveSubclass(hwnd, Props.oldProc, previous);
     }
   }
   return CallWindowProcW(previous, hwnd, message, wParam, lParam);
@@ -96,10 +86,10 @@ void SubclassChildRenderWidget(HWND owner, CefRefPtr<CefBrowser> browser, IBrows
     CefPostTask(TID_UI, base::BindOnce(&SubclassChildRenderWidget, owner, browser, childWebWnd));
     return;
   }
+  // The widget belongs to this thread, so no message reaches the new procedure before the user data is set.
   HWND widget = FindCaptionWindow(browser);
-  if (!IsWindow(widget) || GetPropW(widget, kChildOldProc)) return;
+  if (!InstallSubclass(widget, kChildOldProc, ChildCaptionWndProc)) return;
   SetWindowLongPtrW(widget, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(childWebWnd));
-  InstallSubclass(widget, kChildOldProc, ChildCaptionWndProc);
   SetPropW(widget, kChildOwner, owner);
 }
 
@@ -120,7 +110,7 @@ void SubclassPopupCaption(HWND owner, CefRefPtr<CefBrowser> browser, IBrowserEve
 }
 
 LRESULT CALLBACK ChildCaptionWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  WNDPROC previous = OldProcOf(hwnd, kChildOldProc);
+  WNDPROC previous = PreviousProcOf(hwnd, kChildOldProc);
   if (!previous) return DefWindowProcW(hwnd, message, wParam, lParam);
   auto* child = reinterpret_cast<IBrowserEvent*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (child) {
@@ -131,8 +121,7 @@ LRESULT CALLBACK ChildCaptionWndProc(HWND hwnd, UINT message, WPARAM wParam, LPA
         return 0;
     } else if (message == WM_DESTROY) {
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-      SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-      RemovePropW(hwnd, kChildOldProc);
+      RemoveSubclass(hwnd, kChildOldProc, previous);
     }
   }
   return CallWindowProcW(previous, hwnd, message, wParam, lParam);

@@ -3,7 +3,6 @@
 #include "BrowserOps.h"
 #include "CaptionDrag.h"
 #include "LibMessages.h"
-#include "PopupRequest.h"
 #include "PumpTasks.h"
 #include "StringConv.h"
 #include "WindowFactory.h"
@@ -75,9 +74,10 @@ DuiLib::UILIB_RESOURCETYPE CChildWebWnd::GetResourceType() const { return DuiLib
 LPCTSTR CChildWebWnd::GetResourceID() const { return MAKEINTRESOURCEW(101); }
 
 void CChildWebWnd::InitWindow() {
+  m_hwnd = GetHWND();
   m_clientHandler = new client::ClientHandler(this, false, WideToUtf8OrEmpty(m_url));
-  m_clientHandler->SetHostWindow(GetHWND());
-  CreateChildBrowser(m_clientHandler, GetHWND(), m_url);
+  m_clientHandler->SetHostWindow(m_hwnd);
+  CreateChildBrowser(m_clientHandler, m_hwnd, m_url);
 }
 
 LRESULT CChildWebWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -103,16 +103,16 @@ LRESULT CChildWebWnd::ResponseDefaultKeyEvent(WPARAM wParam) {
 }
 
 void CChildWebWnd::OnAfterCreated(CefRefPtr<CefBrowser> browser, HWND hostWnd) {
-  TellHostAfterCreated(GetHWND(), browser);
+  TellHostAfterCreated(m_hwnd, browser);
 }
 
 void CChildWebWnd::OnBrowserCreated(CefRefPtr<CefBrowser> browser) {
   if (!m_browser) {
     m_browser = browser;
-    FitBrowserToWindow(m_browser, GetHWND());
+    FitBrowserToWindow(m_browser, m_hwnd);
   }
   TellHostCreated(browser);
-  SubclassChildRenderWidget(GetHWND(), m_browser, this);
+  SubclassChildRenderWidget(m_hwnd, m_browser, this);
 }
 
 void CChildWebWnd::OnBrowserClosing(CefRefPtr<CefBrowser> browser) {
@@ -130,19 +130,9 @@ void CChildWebWnd::OnBrowserClosed(CefRefPtr<CefBrowser> browser) {
                             reinterpret_cast<WPARAM>(static_cast<DuiLib::WindowImplBase*>(this)), 0);
 }
 
-bool CChildWebWnd::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,
-                                 const CefString& targetFrameName,
-                                 CefLifeSpanHandler::WindowOpenDisposition targetDisposition, bool userGesture,
-                                 const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
-                                 CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
-                                 CefRefPtr<CefDictionaryValue>& extraInfo, bool* noJavascriptAccess) {
-  const bool handled = AskHostAboutPopup(browser, frame, targetUrl);
-  return OpenPopupUnlessHandled(handled, windowInfo, client, targetUrl, settings, extraInfo);
-}
-
 bool CChildWebWnd::OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                   CefRefPtr<CefRequest> request, bool userGesture, bool isRedirect) {
-  if (m_sink) SubclassChildRenderWidget(GetHWND(), browser, this);
+  if (m_sink) SubclassChildRenderWidget(m_hwnd, browser, this);
   return CHostEventForwarder::OnBeforeBrowse(browser, frame, request, userGesture, isRedirect);
 }
 

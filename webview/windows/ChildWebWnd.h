@@ -32,18 +32,16 @@ class CChildWebWnd : public DuiLib::WindowImplBase, public CHostEventForwarder {
   void OnBrowserCreated(CefRefPtr<CefBrowser> browser) override;
   void OnBrowserClosing(CefRefPtr<CefBrowser> browser) override;
   void OnBrowserClosed(CefRefPtr<CefBrowser> browser) override;
-  bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,
-                     const CefString& targetFrameName, CefLifeSpanHandler::WindowOpenDisposition targetDisposition,
-                     bool userGesture, const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
-                     CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
-                     CefRefPtr<CefDictionaryValue>& extraInfo, bool* noJavascriptAccess) override;
   bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
                       bool userGesture, bool isRedirect) override;
 
  protected:
-  HWND HostWindow() const override { return GetHWND(); }
+  HWND HostWindow() const override { return m_hwnd; }
 
  private:
+  // The window's handle, kept past its destruction (the kit forgets it then) so that the host hears of the
+  // closing browser under it. Written in the init hook, before CEF's UI thread is asked for the browser.
+  HWND m_hwnd = nullptr;
   std::wstring m_url;
   CefRefPtr<client::ClientHandler> m_clientHandler;
   CefRefPtr<CefBrowser> m_browser;  // written on the main thread only

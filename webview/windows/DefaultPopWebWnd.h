@@ -12,18 +12,20 @@ class CDefaultPopWebWnd : public CPopupWebWndBase {
 
   // CEF UI thread: the popup's client handler, kept until the browser has closed.
   void SetClientHandler(CefRefPtr<client::ClientHandler> handler);
-  // CEF UI thread: the object prepared with this client, when no browser will come of it, is released.
+  // CEF UI thread: the object prepared with this client, when no browser will come of it, is released: on the
+  // main thread, its handler detached first.
   static void ReleasePrepared(CefRefPtr<CefClient> client);
-  // CEF UI thread: how many prepared objects wait for a browser.
+  // Any thread: how many prepared objects exist without a browser.
   static size_t PreparedCount();
 
   void OnAfterCreated(CefRefPtr<CefBrowser> browser, HWND hostWnd) override;
-  bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,
-                     const CefString& targetFrameName, CefLifeSpanHandler::WindowOpenDisposition targetDisposition,
-                     bool userGesture, const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
-                     CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
-                     CefRefPtr<CefDictionaryValue>& extraInfo, bool* noJavascriptAccess) override;
+  using CHostEventForwarder::OnBeforePopup;
 
  protected:
+  void OnBeforePopup(bool hostHandled, const CefString& targetUrl) override;
   void SubclassWindows(HWND top, CefRefPtr<CefBrowser> browser) override;
+
+ private:
+  // Main thread.
+  static void DeletePrepared(CefRefPtr<CefClient> client);
 };

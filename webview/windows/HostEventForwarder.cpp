@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "PopupRequest.h"
+
 namespace {
 
 int IdOf(CefRefPtr<CefBrowser> browser) { return browser ? browser->GetIdentifier() : 0; }
@@ -90,9 +92,15 @@ void CHostEventForwarder::TellHostClosed(CefRefPtr<CefBrowser> browser) {
   m_sink = nullptr;
 }
 
-bool CHostEventForwarder::AskHostAboutPopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                            const CefString& targetUrl) {
-  if (!m_sink) return false;
-  return m_sink->OnBeforePopup(HostWindow(), IdOf(browser), MainFrameUrl(browser).c_str(),
-                               targetUrl.ToWString().c_str(), FrameUrl(frame).c_str(), FrameName(frame).c_str());
+bool CHostEventForwarder::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                        const CefString& targetUrl, const CefString& targetFrameName,
+                                        CefLifeSpanHandler::WindowOpenDisposition targetDisposition, bool userGesture,
+                                        const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
+                                        CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
+                                        CefRefPtr<CefDictionaryValue>& extraInfo, bool* noJavascriptAccess) {
+  const bool handled =
+      m_sink && m_sink->OnBeforePopup(HostWindow(), IdOf(browser), MainFrameUrl(browser).c_str(),
+                                      targetUrl.ToWString().c_str(), FrameUrl(frame).c_str(), FrameName(frame).c_str());
+  OnBeforePopup(handled, targetUrl);
+  return OpenPopupUnlessHandled(handled, windowInfo, client, targetUrl, settings, extraInfo);
 }

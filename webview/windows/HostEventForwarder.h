@@ -28,6 +28,13 @@ class CHostEventForwarder : public IBrowserEvent {
   bool OnPreKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent& event, MSG* osEvent,
                      bool* isKeyboardShortcut) override;
   bool IsCaptionPoint(POINT point) override;
+  // A page's popup request: the host is asked and, unless it handles the request, the library opens the popup
+  // itself with the values CEF handed in. Always true, so CEF never opens one.
+  bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,
+                     const CefString& targetFrameName, CefLifeSpanHandler::WindowOpenDisposition targetDisposition,
+                     bool userGesture, const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
+                     CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
+                     CefRefPtr<CefDictionaryValue>& extraInfo, bool* noJavascriptAccess) override;
 
  protected:
   // The window the host knows the browser by; null before it exists.
@@ -38,5 +45,7 @@ class CHostEventForwarder : public IBrowserEvent {
   void TellHostClosing(CefRefPtr<CefBrowser> browser);
   // The last call for the browser: the sink is dropped afterwards.
   void TellHostClosed(CefRefPtr<CefBrowser> browser);
-  bool AskHostAboutPopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl);
+  // CEF's UI thread: the host's answer to a popup request, before the library acts on it. The popup kinds log
+  // it under their own OnBeforePopup.
+  virtual void OnBeforePopup(bool hostHandled, const CefString& targetUrl) {}
 };

@@ -3,7 +3,6 @@
 #include "BrowserOps.h"
 #include "DpiHelper.h"
 #include "LibMessages.h"
-#include "PopupRequest.h"
 #include "StringConv.h"
 #include "WindowFactory.h"
 #include "include/base/cef_callback.h"
@@ -61,16 +60,6 @@ void COsrWebWnd::OnBrowserClosed(CefRefPtr<CefBrowser> browser) {
   if (!m_browser || !m_browser->IsSame(browser)) return;
   TellHostClosed(browser);
   delete this;
-}
-
-bool COsrWebWnd::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,
-                               const CefString& targetFrameName,
-                               CefLifeSpanHandler::WindowOpenDisposition targetDisposition, bool userGesture,
-                               const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
-                               CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
-                               CefRefPtr<CefDictionaryValue>& extraInfo, bool* noJavascriptAccess) {
-  const bool handled = AskHostAboutPopup(browser, frame, targetUrl);
-  return OpenPopupUnlessHandled(handled, windowInfo, client, targetUrl, settings, extraInfo);
 }
 
 bool COsrWebWnd::OnOsrWindowMessage(CefRefPtr<CefBrowser> browser, HWND hwnd, UINT message, WPARAM wParam,

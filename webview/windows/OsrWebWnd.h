@@ -25,11 +25,6 @@ class COsrWebWnd : public CHostEventForwarder {
   void OnBrowserCreated(CefRefPtr<CefBrowser> browser) override;
   void OnBrowserClosing(CefRefPtr<CefBrowser> browser) override;
   void OnBrowserClosed(CefRefPtr<CefBrowser> browser) override;
-  bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,
-                     const CefString& targetFrameName, CefLifeSpanHandler::WindowOpenDisposition targetDisposition,
-                     bool userGesture, const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
-                     CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
-                     CefRefPtr<CefDictionaryValue>& extraInfo, bool* noJavascriptAccess) override;
   bool OnOsrWindowMessage(CefRefPtr<CefBrowser> browser, HWND hwnd, UINT message, WPARAM wParam,
                           LPARAM lParam) override;
 

@@ -3,6 +3,7 @@
 #include "BrowserOps.h"
 #include "PopupWebWndBase.h"
 #include "PopupWindowProps.h"
+#include "WindowSubclass.h"
 #include "include/base/cef_callback.h"
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
@@ -12,15 +13,12 @@ namespace {
 template <const PopupWindowProps& Props>
 void InstallTopSubclass(CefRefPtr<CefBrowser> browser, IBrowserEvent* popup, WNDPROC proc) {
   HWND top = browser ? browser->GetHost()->GetWindowHandle() : nullptr;
-  if (!IsWindow(top) || GetPropW(top, Props.oldProc)) return;
-  LONG_PTR previous = SetWindowLongPtrW(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
-  SetPropW(top, Props.oldProc, reinterpret_cast<HANDLE>(previous));
-  SetPropW(top, Props.self, popup);
+  if (InstallSubclass(top, Props.oldProc, proc)) SetPropW(top, Props.self, popup);
 }
 
 template <const PopupWindowProps& Props>
 LRESULT TopProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto previous = reinterpret_cast<WNDPROC>(GetPropW(hwnd, Props.oldProc));
+  WNDPROC previous = PreviousProcOf(hwnd, Props.oldProc);
   if (!previous) return DefWindowProcW(hwnd, message, wParam, lParam);
   auto* popup = static_cast<IBrowserEvent*>(GetPropW(hwnd, Props.self));
   if (!popup) return CallWindowProcW(previous, hwnd, message, wParam, lParam);
@@ -29,8 +27,7 @@ LRESULT TopProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       FilterOpMessage(static_cast<CPopupWebWndBase*>(popup)->GetBrowser(), hwnd, message, wParam, lParam, handled);
   if (handled) return result;
   if (message == WM_DESTROY) {
-    SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-    RemovePropW(hwnd, Props.oldProc);
+    RemoveSubclass(hwnd, Props.oldProc, previous);
     RemovePropW(hwnd, Props.self);
   }
   return CallWindowProcW(previous, hwnd, message, wParam, lParam);

@@ -1,7 +1,6 @@
 #include "PopupWebWnd.h"
 
 #include "CaptionDrag.h"
-#include "PopupRequest.h"
 #include "PopupTopSubclass.h"
 #include "PumpTasks.h"
 #include "QvLog.h"
@@ -41,15 +40,8 @@ void CPopupWebWnd::ReleaseUnused() {
   delete this;
 }
 
-bool CPopupWebWnd::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,
-                                 const CefString& targetFrameName,
-                                 CefLifeSpanHandler::WindowOpenDisposition targetDisposition, bool userGesture,
-                                 const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
-                                 CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
-                                 CefRefPtr<CefDictionaryValue>& extraInfo, bool* noJavascriptAccess) {
-  const bool handled = AskHostAboutPopup(browser, frame, targetUrl);
-  QVLOG("OnBeforePopup bHandle[%d] url[%s]", handled ? 1 : 0, WideToAnsiOrEmpty(targetUrl.ToWString()).c_str());
-  return OpenPopupUnlessHandled(handled, windowInfo, client, targetUrl, settings, extraInfo);
+void CPopupWebWnd::OnBeforePopup(bool hostHandled, const CefString& targetUrl) {
+  QVLOG("OnBeforePopup bHandle[%d] url[%s]", hostHandled ? 1 : 0, WideToAnsiOrEmpty(targetUrl.ToWString()).c_str());
 }
 
 void CPopupWebWnd::SubclassWindows(HWND top, CefRefPtr<CefBrowser> browser) {

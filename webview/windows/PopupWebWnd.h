@@ -15,13 +15,10 @@ class CPopupWebWnd : public CPopupWebWndBase {
   // Main thread: the browser is made later on CEF's UI thread.
   void Create();
 
-  bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,
-                     const CefString& targetFrameName, CefLifeSpanHandler::WindowOpenDisposition targetDisposition,
-                     bool userGesture, const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
-                     CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
-                     CefRefPtr<CefDictionaryValue>& extraInfo, bool* noJavascriptAccess) override;
+  using CHostEventForwarder::OnBeforePopup;
 
  protected:
+  void OnBeforePopup(bool hostHandled, const CefString& targetUrl) override;
   void SubclassWindows(HWND top, CefRefPtr<CefBrowser> browser) override;
 
  private:

@@ -14,9 +14,10 @@ void CPopupWebWndBase::OnAfterCreated(CefRefPtr<CefBrowser> browser, HWND hostWn
 
 void CPopupWebWndBase::OnBrowserCreated(CefRefPtr<CefBrowser> browser) {
   m_browser = browser;
-  m_topWnd = browser->GetHost()->GetWindowHandle();
+  const HWND top = browser->GetHost()->GetWindowHandle();
+  m_topWnd = top;
   TellHostCreated(browser);
-  SubclassWindows(m_topWnd, browser);
+  SubclassWindows(top, browser);
 }
 
 void CPopupWebWndBase::OnBrowserClosing(CefRefPtr<CefBrowser> browser) { TellHostClosing(browser); }
@@ -31,6 +32,6 @@ void CPopupWebWndBase::OnBrowserClosed(CefRefPtr<CefBrowser> browser) {
 }
 
 void CPopupWebWndBase::OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) {
-  SetWindowTextW(m_topWnd, title.ToWString().c_str());
+  SetWindowTextW(m_topWnd.load(), title.ToWString().c_str());
   CHostEventForwarder::OnTitleChange(browser, title);
 }

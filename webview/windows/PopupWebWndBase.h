@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "HostEventForwarder.h"
 #include "client_handler.h"
 
@@ -32,5 +34,5 @@ class CPopupWebWndBase : public CHostEventForwarder {
 
   CefRefPtr<CefBrowser> m_browser;  // written on the main thread only
   CefRefPtr<client::ClientHandler> m_clientHandler;
-  HWND m_topWnd = nullptr;
+  std::atomic<HWND> m_topWnd{nullptr};  // written on the main thread, read on CEF's UI thread
 };

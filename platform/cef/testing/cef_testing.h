@@ -51,6 +51,13 @@ bool CrashRenderer(CefRefPtr<CefBrowser> browser);
 // Mouse presses that reached the page (the render widget's, or SendMouseClickEvent's).
 int GetPageMouseDownCount(CefRefPtr<CefBrowser> browser);
 
+// The host's NotifyScreenInfoChanged and WasResized calls that the browser has carried out.
+struct ScreenInfoCalls {
+  int notify_screen_info_changed = 0;
+  int was_resized = 0;
+};
+ScreenInfoCalls GetScreenInfoCalls(CefRefPtr<CefBrowser> browser);
+
 // Windowed browsers made from now on get their render widget only at their first navigation (not at creation).
 void SetLazyRenderWidget(bool lazy);
 

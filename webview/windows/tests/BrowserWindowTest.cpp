@@ -1,5 +1,6 @@
 // The browser window base and the windowless client without their delegates: CEF gets the answers that keep it
-// going, and nothing is called.
+// going, and nothing is called. The closing of a browser window lets go of its client handler. Runs on the
+// library's main thread, where a client handler is detached at once.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,10 +10,11 @@
 
 namespace {
 
-// The smallest concrete browser window: no window of its own.
+// The smallest concrete browser window: no window of its own; its client handler is the test's to give.
 class BareBrowserWindow : public client::BrowserWindow {
  public:
   explicit BareBrowserWindow(IBrowserEvent* delegate) : BrowserWindow(delegate, nullptr) {}
+  void SetClientHandler(CefRefPtr<client::ClientHandler> handler) { client_handler_ = handler; }
   void CreateBrowser(HWND, const CefRect&, const CefBrowserSettings&, CefRefPtr<CefDictionaryValue>,
                      CefRefPtr<CefRequestContext>) override {}
   void PreparePopup(HWND, CefWindowInfo&, CefRefPtr<CefClient>&) override {}
@@ -24,10 +26,12 @@ class BareBrowserWindow : public client::BrowserWindow {
   HWND GetWindowHandle() const override { return nullptr; }
 };
 
-// A delegate that says yes to everything and clears the reload flag.
+// A delegate that says yes to everything, clears the reload flag and counts the closed notifications.
 class YesDelegate : public IBrowserEvent {
  public:
   YesDelegate() : IBrowserEvent(nullptr) {}
+  void OnBrowserClosed(CefRefPtr<CefBrowser>) override { ++closed; }
+  int closed = 0;
   bool OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString&, const CefString&,
                      CefLifeSpanHandler::WindowOpenDisposition, bool, const CefPopupFeatures&, CefWindowInfo&,
                      CefRefPtr<CefClient>&, CefBrowserSettings&, CefRefPtr<CefDictionaryValue>&, bool*) override {
@@ -75,7 +79,19 @@ TEST(BrowserWindow, WithoutDelegateEveryDecisionKeepsCefsDefault) {
   EXPECT_FALSE(answers.browse);
   EXPECT_TRUE(answers.reload) << "the reload flag is the delegate's to change";
   EXPECT_FALSE(answers.key);
-  window.OnBrowserClosed(nullptr);  // nothing stored, nothing to tell
+}
+
+TEST(BrowserWindow, ClosedWithNoBrowserStoredItStillDetachesReleasesAndForwards) {
+  YesDelegate delegate;
+  BareBrowserWindow window(&delegate);
+  CefRefPtr<client::ClientHandler> handler = new client::ClientHandler(&window, false, "");
+  window.SetClientHandler(handler);
+  ASSERT_TRUE(handler->OnBeforeBrowse(nullptr, nullptr, nullptr, false, false)) << "the handler asks the window";
+
+  window.OnBrowserClosed(nullptr);
+  EXPECT_EQ(delegate.closed, 1);
+  EXPECT_FALSE(handler->OnBeforeBrowse(nullptr, nullptr, nullptr, false, false)) << "the handler is still attached";
+  EXPECT_TRUE(handler->HasOneRef()) << "the window still holds the handler";
 }
 
 TEST(BrowserWindow, DecisionsAreTheDelegatesButCaptionAndMessagesNeedASubclass) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "DefaultPopWebWnd.h"
@@ -66,8 +67,17 @@ TEST_F(ChildWeb, EveryEventNamesTheChildWindowAndTheBrowserOnItsThread) {
 
   const int id = BrowserId();
   ASSERT_GT(id, 0);
+
+  // The host destroys its window while the browser lives: the closing calls still name the child web window.
+  DestroyWindow(host_.hwnd());
+  ASSERT_TRUE(sink_.WaitFor("OnBrowserClosed"));
+  EXPECT_EQ(sink_.Count("OnBrowserClosing"), 1);
+  const size_t total = sink_.Events().size();
+  PumpFor(300);
+  EXPECT_EQ(sink_.Events().size(), total) << "a call after OnBrowserClosed";
+  EXPECT_EQ(sink_.Events().back().name, "OnBrowserClosed");
+
   const std::vector<HostEvent> events = sink_.Events();
-  ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.front().name, "OnAfterCreated");
   for (const HostEvent& event : events) {
     if (event.name == "OnBeforeResourceLoad" || event.name == "OnResourceLoadComplete") continue;
@@ -77,14 +87,6 @@ TEST_F(ChildWeb, EveryEventNamesTheChildWindowAndTheBrowserOnItsThread) {
                       event.name == "OnBeforePopup" || event.name == "OnPreKeyEvent";
     EXPECT_EQ(event.threadId, onUi ? UiThreadId() : MainThreadId()) << event.name;
   }
-
-  DestroyWindow(host_.hwnd());
-  ASSERT_TRUE(sink_.WaitFor("OnBrowserClosed"));
-  EXPECT_EQ(sink_.Count("OnBrowserClosing"), 1);
-  const size_t total = sink_.Events().size();
-  PumpFor(300);
-  EXPECT_EQ(sink_.Events().size(), total) << "a call after OnBrowserClosed";
-  EXPECT_EQ(sink_.Events().back().name, "OnBrowserClosed");
 }
 
 TEST_F(ChildWeb, CreatedFromAWorkerThreadTheHandleIsThereOnReturn) {
@@ -169,13 +171,28 @@ TEST_F(ChildWeb, ResizingMovesTheBrowserWindowToTheNewClientArea) {
   EXPECT_EQ(rect.top, origin.y);
 }
 
-TEST_F(ChildWeb, DisplayChangesKeepTheBrowserWorking) {
+TEST_F(ChildWeb, DisplayChangesMakeTheBrowserRereadTheScreenAndRelayoutOnce) {
   HWND child = Open(WritePage(L"child_display.html", kPlainPage));
-  PostMessageW(child, WM_DPICHANGED, MAKEWPARAM(144, 144), 0);
-  QvCefSdk::notify_screeninfo_changed();
-  PumpFor(300);
-  EXPECT_EQ(QvCefSdk::sync_op_browser(child, BrowserId(), QvCefSdk::eBrowserOp_can_go_back, 0), 0);
-  EXPECT_EQ(sink_.Count("OnBrowserClosing"), 0);
+  CefRefPtr<CefBrowser> browser = BrowserOf(BrowserId());
+  ASSERT_TRUE(browser);
+  const struct {
+    const char* name;
+    std::function<void()> tell;
+  } cases[] = {
+      {"WM_DPICHANGED", [child] { PostMessageW(child, WM_DPICHANGED, MAKEWPARAM(144, 144), 0); }},
+      {"notify_screeninfo_changed", [] { QvCefSdk::notify_screeninfo_changed(); }},
+  };
+  for (const auto& c : cases) {
+    const cef_testing::ScreenInfoCalls before = cef_testing::GetScreenInfoCalls(browser);
+    c.tell();
+    EXPECT_TRUE(
+        PumpUntil([&] { return cef_testing::GetScreenInfoCalls(browser).was_resized > before.was_resized; }, 3000))
+        << c.name;
+    PumpFor(200);
+    const cef_testing::ScreenInfoCalls after = cef_testing::GetScreenInfoCalls(browser);
+    EXPECT_EQ(after.notify_screen_info_changed, before.notify_screen_info_changed + 1) << c.name;
+    EXPECT_EQ(after.was_resized, before.was_resized + 1) << c.name;
+  }
 }
 
 TEST_F(ChildWeb, PopupTheHostDeclinesIsOpenedByTheLibrary) {
@@ -232,21 +249,30 @@ TEST_F(ChildWeb, PopupWithoutPopupSinkStillShowsItsTitleAndCloses) {
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(top); }, 5000));
 }
 
-TEST_F(ChildWeb, PopupTheHostHandlesOpensNothingAndLeavesNothingBehind) {
+TEST_F(ChildWeb, PopupTheHostHandlesOpensNothingAndItsObjectGoesOnTheMainThread) {
   WritePage(L"child_handled_target.html", "<html><head><title>never</title></head><body></body></html>");
-  const std::wstring opener = WritePage(
-      L"child_handled.html", "<html><body><script>window.open('child_handled_target.html');</script></body></html>");
   HostEventRecorder popupSink;
   App().popupSink = &popupSink;
-  sink_.handlePopup = [](const HostEvent&) { return true; };
-  Open(opener);
-  ASSERT_TRUE(sink_.WaitFor("OnBeforePopup"));
-  PumpFor(1000);
-  EXPECT_EQ(popupSink.Events().size(), 0u);
-  size_t prepared = 1;
+  HANDLE asked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  sink_.handlePopup = [asked](const HostEvent&) {
+    SetEvent(asked);
+    return true;
+  };
+  Open(WritePage(L"child_handled.html", kPlainPage));
+  BrowserOf(BrowserId())->GetMainFrame()->ExecuteJavaScript("window.open('child_handled_target.html');", "", 0);
+
+  // This thread, the main thread, does not pump meanwhile: the prepared object must wait for it, since only
+  // the main thread detaches the object's client handler.
+  ASSERT_EQ(WaitForSingleObject(asked, 10000), WAIT_OBJECT_0);
+  CloseHandle(asked);
+  size_t prepared = 0;
   cef_testing::RunOnUIAndWait(
       base::BindOnce([](size_t* out) { *out = CDefaultPopWebWnd::PreparedCount(); }, &prepared));
-  EXPECT_EQ(prepared, 0u);
+  EXPECT_EQ(prepared, 1u) << "deleted before the main thread detached its handler";
+
+  EXPECT_TRUE(PumpUntil([] { return CDefaultPopWebWnd::PreparedCount() == 0; }, 3000));
+  PumpFor(500);
+  EXPECT_EQ(popupSink.Events().size(), 0u);
 }
 
 TEST_F(ChildWeb, SubFramesAreNamedSubFrame) {

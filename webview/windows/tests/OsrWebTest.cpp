@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "DefaultPopWebWnd.h"
 #include "DpiHelper.h"
 #include "HostEventRecorder.h"
 #include "LibMessages.h"
@@ -299,17 +300,31 @@ TEST_F(OsrWeb, PopupThePageOpensIsMadeByTheLibraryUnlessTheHostHandlesIt) {
   WritePage(L"osr_popup_target.html", "<html><head><title>osr popup</title></head><body></body></html>");
   const std::wstring opener =
       WritePage(L"osr_popup.html", "<html><body><script>window.open('osr_popup_target.html');</script></body></html>");
-  HostEventRecorder popupSink;
-  App().popupSink = &popupSink;
-  Open(opener);
-  ASSERT_TRUE(sink_.WaitFor("OnBeforePopup"));
-  EXPECT_EQ(sink_.Last("OnBeforePopup").hwnd, host_);
-  EXPECT_EQ(sink_.Last("OnBeforePopup").threadId, UiThreadId());
-  ASSERT_TRUE(popupSink.WaitFor("OnTitleChange"));
-  EXPECT_EQ(popupSink.Last("OnTitleChange").detail, "osr popup");
-  PostMessageW(popupSink.Last("OnBroserCreated").hwnd, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(popupSink.WaitFor("OnBrowserClosed"));
-  App().popupSink = nullptr;
+  for (const bool hostHandles : {false, true}) {
+    SCOPED_TRACE(hostHandles ? "the host handles it" : "the host declines");
+    HostEventRecorder openerSink, popupSink;
+    App().popupSink = &popupSink;
+    openerSink.handlePopup = [hostHandles](const HostEvent&) { return hostHandles; };
+    QvCefSdk::create_osr_web(200, 150, 400, 300, opener.c_str(), &openerSink);
+    ASSERT_TRUE(openerSink.WaitFor("OnBeforePopup"));
+    ASSERT_TRUE(openerSink.WaitFor("OnLoadEnd"));
+    const HWND host = openerSink.Last("OnBroserCreated").hwnd;
+    EXPECT_EQ(openerSink.Last("OnBeforePopup").hwnd, host);
+    EXPECT_EQ(openerSink.Last("OnBeforePopup").threadId, UiThreadId());
+    if (hostHandles) {
+      EXPECT_TRUE(PumpUntil([] { return CDefaultPopWebWnd::PreparedCount() == 0; }, 3000));
+      PumpFor(500);
+      EXPECT_EQ(popupSink.Events().size(), 0u) << "a popup opened although the host handled it";
+    } else {
+      ASSERT_TRUE(popupSink.WaitFor("OnTitleChange"));
+      EXPECT_EQ(popupSink.Last("OnTitleChange").detail, "osr popup");
+      PostMessageW(popupSink.Last("OnBroserCreated").hwnd, WM_CLOSE, 0, 0);
+      EXPECT_TRUE(popupSink.WaitFor("OnBrowserClosed"));
+    }
+    App().popupSink = nullptr;
+    PostMessageW(host, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(openerSink.WaitFor("OnBrowserClosed"));
+  }
 }
 
 TEST_F(OsrWeb, WmCloseClosesTheBrowserAndTheWindow) {

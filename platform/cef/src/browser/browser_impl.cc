@@ -369,6 +369,7 @@ void BrowserImpl::OnDevToolsClosed() {
 
 void BrowserImpl::WasResized() {
   OnUI(this, [this] {
+    ++host_was_resized_;
     if (close_state_ != CloseState::kDestroyed) view_->WasResized();
   });
 }
@@ -381,6 +382,7 @@ void BrowserImpl::WasHidden(bool hidden) {
 
 void BrowserImpl::NotifyScreenInfoChanged() {
   OnUI(this, [this] {
+    ++host_screen_info_changed_;
     if (close_state_ != CloseState::kDestroyed) view_->NotifyScreenInfoChanged();
   });
 }

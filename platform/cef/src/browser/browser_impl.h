@@ -119,6 +119,8 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void KillRendererForTesting(bool crash);
   DWORD renderer_process_id() const { return renderer_ ? renderer_->process_id() : 0; }
   int page_mouse_downs() const { return page_mouse_downs_; }
+  int host_screen_info_changed() const { return host_screen_info_changed_; }
+  int host_was_resized() const { return host_was_resized_; }
   std::vector<double> zoom_history() const;
   void OnDevToolsClosed();
 
@@ -214,6 +216,8 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   bool dragging_ = false;
   bool drag_cancelled_ = false;
   int page_mouse_downs_ = 0;
+  int host_screen_info_changed_ = 0;  // NotifyScreenInfoChanged calls carried out
+  int host_was_resized_ = 0;          // WasResized calls carried out
   cef_state_t accessibility_ = STATE_DEFAULT;
 
   // guarded by lock_ for the other threads

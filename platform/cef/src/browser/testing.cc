@@ -98,6 +98,19 @@ int GetPageMouseDownCount(CefRefPtr<CefBrowser> browser) {
   return count;
 }
 
+ScreenInfoCalls GetScreenInfoCalls(CefRefPtr<CefBrowser> browser) {
+  ScreenInfoCalls calls;
+  CefRefPtr<cefimpl::BrowserImpl> impl = Impl(browser);
+  if (impl)
+    RunOnUIAndWait(base::BindOnce(
+        [](cefimpl::BrowserImpl* b, ScreenInfoCalls* out) {
+          out->notify_screen_info_changed = b->host_screen_info_changed();
+          out->was_resized = b->host_was_resized();
+        },
+        impl.get(), &calls));
+  return calls;
+}
+
 void SetLazyRenderWidget(bool lazy) { cefimpl::SetLazyRenderWidget(lazy); }
 
 bool CreateBrowserWithDefaultClient(const CefWindowInfo& window_info, const CefString& url) {
