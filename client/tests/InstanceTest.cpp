@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "DispatchJournal.h"
 #include "MenuProgram.h"
@@ -37,12 +39,14 @@ class SecondStart : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(WaitForNoInstance(30000)) << "an earlier client is still running";
-    UseOwnDispatchPort();
+    m_dispatchPort = UseOwnDispatchPort();
   }
   void TearDown() override {
     EndEveryProgramProcess();
     WaitForNoInstance(30000);
   }
+
+  uint16_t m_dispatchPort = 0;
 };
 
 }  // namespace
@@ -54,9 +58,15 @@ TEST_F(SecondStart, HandsOverToTheRunningClientAndEndsWithZero) {
   ASSERT_TRUE(WaitUntilWorking(first, mainWnd)) << folder.LogText();
   const std::vector<DWORD> subProcesses = ChildrenOf(first.Id());
 
+  ShowWindow(mainWnd, SW_HIDE);  // as the tray leaves it
+  ASSERT_FALSE(IsWindowVisible(mainWnd));
+
   MenuProcess second(folder, L"");
   EXPECT_EQ(second.Wait(30000), 0u);
   EXPECT_EQ(first.Wait(0), static_cast<DWORD>(STILL_ACTIVE));
+  const DWORD start = GetTickCount();
+  while (!IsWindowVisible(mainWnd) && GetTickCount() - start < 10000) Sleep(50);
+  EXPECT_TRUE(IsWindowVisible(mainWnd)) << "the running client shows its window";
   for (DWORD id : subProcesses) EXPECT_TRUE(Alive(id));
   EXPECT_EQ(second.WaitForWindow(L"Tessel_ClientWnd", nullptr, 0), nullptr) << "no window of its own";
   const std::string log = folder.LogText();
@@ -64,6 +74,21 @@ TEST_F(SecondStart, HandsOverToTheRunningClientAndEndsWithZero) {
                            "after SetForegroundWindow"}) {
     EXPECT_NE(log.find(std::string(":OnProgramEntry] ") + line), std::string::npos) << line;
   }
+}
+
+TEST_F(SecondStart, ShortcutIsHandedOverThroughTheFileAndTheDispatchModule) {
+  MenuProgramFolder folder(L"shortcut");
+  MenuProcess first(folder, L"");
+  HWND mainWnd = nullptr;
+  ASSERT_TRUE(WaitUntilWorking(first, mainWnd)) << folder.LogText();
+
+  MenuProcess second(folder, L"-shortcut:C:\\Games\\x.exe -param:abc");
+  EXPECT_EQ(second.Wait(30000), 0u);
+  std::ifstream file(fs::path(folder.File(L"tmp\\navigate.tmp")), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "addr=C:\\Games\\x.exe&param=abc");
+  const Json::Value entries = WaitForJournalEntry(m_dispatchPort, "SysInfo", "opt=Navigate2", 20000);
+  EXPECT_FALSE(entries.empty()) << "the running client asks the dispatch module to navigate";
 }
 
 TEST_F(SecondStart, ForcedRestartReplacesTheRunningClient) {
