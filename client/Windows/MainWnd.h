@@ -80,6 +80,8 @@ class CMainWnd : public UiLib::IWindowBase, public ILogicTaskListener, public Ui
   void OnWebReadyFirstOnce();
   // The cafe's notice in the notice window, and the window's place near the top right corner.
   void UpdateNetBarNotice();
+  // A text of another program for the menu page, as a "client_run_js" event.
+  void RunClientJs(const std::wstring& text);
   void ResizeNoticeWnd();
 
  private:
@@ -87,10 +89,18 @@ class CMainWnd : public UiLib::IWindowBase, public ILogicTaskListener, public Ui
   void FindMainBrowser();
   void OnTrayMenuChoice(const wchar_t* choiceText);
   void SendPageEvent(const Json::Value& event);
+  // The Windows messages of the window itself; true when the entry returns result.
+  bool HandleSystemMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  void EnforceSize(WINDOWPOS& position);
+  void OpenDevToolsWhenMarked();
+  void OnTimer(WPARAM timerId);
+  bool OnTrayNotify(WPARAM iconId, LPARAM mouseMessage, LRESULT& result);
+  void ReceiveCopyData(const COPYDATASTRUCT& copy);
   // Message work of the handler.
   void CloseCaptionStrip();
   void LoadErrorPage();
   void ShowNetBarNotice(bool show);
+  void CreateMiniBarLink();
   void SendFcData(const std::string& parameters);
   void ShellRun(const std::string& parameters);
   // Init's introduction to the dispatch module, all with the one CheckData.

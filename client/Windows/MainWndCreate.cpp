@@ -16,6 +16,7 @@
 #include "LaunchArgCipher.h"
 #include "MainWndLayout.h"
 #include "MainWndMessages.h"
+#include "MiniOsr.h"
 #include "PcNameWnd.h"
 #include "Registry.h"
 #include "SharedKeys.h"
@@ -100,6 +101,10 @@ void CMainWnd::Init() {
   CPcNameWnd::Instance().Show(true);
   StartWorker(_getNoticeBardata, m_hWnd);
   SetTrayIcon(false);
+  CMiniOsr::SetEnable(true);
+  CMiniOsr::AllowShow();
+  CMiniOsr::SetMainWnd(m_hWnd);
+  CMiniOsr::Show(true);
 
   SetWindowTextW(m_hWnd, kWindowTitle);
   SetClassLongPtrW(
@@ -128,7 +133,9 @@ void CMainWnd::IntroduceToDispatch(CheckData& check) {
   snprintf(handleText, sizeof(handleText), "0x%x", static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(m_hWnd)));
   SendMsg("GameInfo", "SetWnd", check, handleText);
   SendMsg("UserInfo", "SetWnd", check, handleText);
-  SendMsg("GameInfo", "SetHomePage", check, WideToFileApiAnsiStr(ServerPageUrl(CafeSetting(L"ServerIpAddress"))));
+  const std::string serverPage = WideToFileApiAnsiStr(ServerPageUrl(CafeSetting(L"ServerIpAddress")));
+  SendMsg("GameInfo", "SetHomePage", check, serverPage);
+  CMiniOsr::SetServerAddr(serverPage);
   CLIENT_LOG("TesselClien:SetHomePage To GameUpdateWnd");
 }
 

@@ -22,6 +22,8 @@
 #include "CodePage.h"
 #include "MainWnd.h"
 #include "MainWndLayout.h"
+#include "MiniOsr.h"
+#include "DesktopLink.h"
 #include "OsrWnd.h"
 #include "PageText.h"
 #include "Registry.h"
@@ -99,6 +101,8 @@ std::string GameCommand(const char* opt, const dispatch::GameEvent& game, const 
 }  // namespace
 
 LRESULT CMainWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (HandleSystemMessage(uMsg, wParam, lParam, result)) return result;
   switch (uMsg) {
     case WM_HOMEPAGE_LOADSTATE:
       if (wParam == 1)
@@ -192,6 +196,28 @@ LRESULT CMainWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         CLIENT_LOG("%s", command.c_str());
       }
       break;
+    case WM_FC_SET_PAGE_VERSION: {
+      const std::unique_ptr<char, decltype(&free)> version(reinterpret_cast<char*>(wParam), free);
+      const std::unique_ptr<char, decltype(&free)> ename(reinterpret_cast<char*>(lParam), free);
+      CMiniOsr::SetPageVersion(version.get(), ename.get());
+      break;
+    }
+    case WM_MINIWIN_SHOW:
+      CMiniOsr::Show(true);
+      return 1;
+    case WM_MINIWIN_HIDE:
+      CMiniOsr::Hide(1);
+      return 1;
+    case WM_XMINICFG_SET: {
+      DWORD superWorkstation = 0;
+      RegReadDword(HKEY_LOCAL_MACHINE, kCafeSettingsKey, L"SuperWorkstation", superWorkstation, true);
+      CLIENT_LOG("WM_XMINICFG_SET w:%lld l:%lld dwSuperWorkstation:%d", static_cast<long long>(wParam),
+                 static_cast<long long>(lParam), static_cast<int>(superWorkstation));
+      if (static_cast<int32_t>(wParam) != 0 && superWorkstation == 0) CreateMiniBarLink();
+      CMiniOsr::SetInitPos(static_cast<int32_t>(lParam) != 0);
+      CMiniOsr::Show(false);
+      break;
+    }
     case WM_GET_BROWSER_ID:
       return m_pWebControl ? static_cast<LRESULT>(m_pWebControl->GetBrowserId()) : 1;
     case WM_QUERY_INTERFACE_CALLBACK:
@@ -264,6 +290,15 @@ LRESULT CMainWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_FC_SHELLRUN:
       if (wParam) ShellRun(*Take<std::string>(wParam));
       break;
+    case WM_FC_DATA_SET:
+      if (wParam) {
+        const std::string parameters = *Take<std::string>(wParam);
+        std::map<std::string, std::string> values;
+        ParseQueryString(parameters, values);
+        CLIENT_LOG("fc data set information:%s", parameters.c_str());
+        if (values.count("data")) CMiniOsr::SetSkinData(values["data"]);
+      }
+      break;
     case WM_FC_WINSTAT: {
       Json::Value text;
       text["fn"] = "clientMsg_handle";
@@ -273,17 +308,11 @@ LRESULT CMainWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
       OnLogicTask("JsHandleCallback", WritePageText(text), "");
       break;
     }
-    case WM_TIMER:
-      if (wParam == TIMER_PIPE_CHECK && !m_bPipeReady) {
-        CLIENT_LOG("PIPE NOT READY,timeout,try again");
-        ::PostMessageW(m_hWnd, WM_PIPE_NOT_EXIST, 0, 0);
-      } else if (wParam == TIMER_NETBAR_INFO) {
-        NotifyNetBarInfo(false);
-      }
-      break;
     case WM_FC_OPEN_DEVTOOL:
       if (wParam == 0 && m_pWebControl)
         m_pWebControl->ShowDevTools();
+      else if (wParam == 1)
+        CMiniOsr::ShowDevToolsOfMini();
       else if (wParam == 2 && m_pNetNoticeWnd)
         m_pNetNoticeWnd->ShowDevTools();
       break;
@@ -334,6 +363,16 @@ void CMainWnd::ShowNetBarNotice(bool show) {
   m_pNetNoticeWnd->ShowWindow(show);
   if (HWND host = m_pNetNoticeWnd->GetHostWnd())
     SetWindowPos(host, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void CMainWnd::CreateMiniBarLink() {
+  wchar_t program[2048] = {};
+  GetModuleFileNameW(nullptr, program, 2048);
+  wchar_t icon[2048] = {};
+  wcscpy_s(icon, program);
+  PathRemoveFileSpecW(icon);
+  PathAppendW(icon, L"mini.ico");
+  create_link_file(program, L"--mini --no_show_main", L"\u6E38\u620F\u52A9\u624B.lnk", icon);
 }
 
 void CMainWnd::SendFcData(const std::string& parameters) {

@@ -57,9 +57,9 @@ class MainWndMessages : public ::testing::Test {
     delete s_server;
   }
 
-  // Sends the message and answers the journal entry it caused (null when none came).
+  // Sends the message (unless null) and answers the journal entry it caused (null when none came).
   static Json::Value Deliver(const Json::Value& message, const std::string& channel, const std::string& command) {
-    EXPECT_FALSE(SendControlMessage(s_port, message).isNull()) << message.toStyledString();
+    if (!message.isNull()) EXPECT_FALSE(SendControlMessage(s_port, message).isNull()) << message.toStyledString();
     const Json::Value entries = WaitForJournalEntry(s_port, channel, command, 10000);
     for (const Json::Value& entry : entries)
       if (entry["channel"].asString() == channel && entry["command"].asString() == command) return entry;
@@ -146,6 +146,66 @@ TEST_F(MainWndMessages, PipeReportsAreReCheckedAtMostOnceASecondAtFirst) {
     ++accepted;
   EXPECT_EQ(accepted, 1u);
   SendControlMessage(s_port, Message("WM_PIPE_READY", {}));
+}
+
+bool WaitForVisible(HWND window, bool visible) {
+  for (int i = 0; i < 100 && (IsWindowVisible(window) != FALSE) != visible; ++i) Sleep(50);
+  return (IsWindowVisible(window) != FALSE) == visible;
+}
+
+TEST_F(MainWndMessages, ClosingHidesTheWindowAndTheTrayOrTheShowMessageBringsItBack) {
+  ASSERT_TRUE(WaitForVisible(s_mainWnd, true));
+  PostMessageW(s_mainWnd, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitForVisible(s_mainWnd, false));
+  EXPECT_TRUE(IsWindow(s_mainWnd)) << "closing never destroys the main window";
+  EXPECT_EQ(GetWindowLongPtrW(s_mainWnd, GWL_STYLE) & 0x80, 0) << "WM_CLOSE hides without the tray mark";
+  SendControlMessage(s_port, Message("WM_SHOWMAINWINDOW", {{"wparam", 0}}));
+  EXPECT_TRUE(WaitForVisible(s_mainWnd, true));
+
+  PostMessageW(s_mainWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_TRUE(WaitForVisible(s_mainWnd, false));
+  EXPECT_NE(GetWindowLongPtrW(s_mainWnd, GWL_STYLE) & 0x80, 0) << "SC_CLOSE hides to the tray";
+  PostMessageW(s_mainWnd, 6060 /* WM_TRAYICON_NOTIFY */, 0x1234, WM_LBUTTONDOWN);
+  EXPECT_TRUE(WaitForVisible(s_mainWnd, true));
+  EXPECT_EQ(GetWindowLongPtrW(s_mainWnd, GWL_STYLE) & 0x80, 0);
+  const std::string log = s_folder->LogText();
+  EXPECT_NE(log.find("PVTrace Switch:"), std::string::npos);
+}
+
+TEST_F(MainWndMessages, TheWindowKeepsItsSizeForTheScreen) {
+  RECT before{};
+  GetWindowRect(s_mainWnd, &before);
+  SetWindowPos(s_mainWnd, nullptr, 0, 0, 800, 600, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT after{};
+  GetWindowRect(s_mainWnd, &after);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+  EXPECT_NE(s_folder->LogText().find("MainWnd Recv WM_WINDOWPOSCHANGING flags:"), std::string::npos);
+}
+
+TEST_F(MainWndMessages, KeysAndRegisteredMessagesReachTheDispatchModule) {
+  PostMessageW(s_mainWnd, WM_KEYDOWN, VK_F4, 0);
+  EXPECT_FALSE(Deliver(Json::Value(), "GameInfo", "fafa").isNull());
+  PostMessageW(s_mainWnd, RegisterWindowMessageW(L"GameTraceProcInfomation"), 0, 0);
+  EXPECT_FALSE(Deliver(Json::Value(), "GameInfo", "opt=GameQuitNotify&game=").isNull());
+}
+
+TEST_F(MainWndMessages, TextsOfOtherProgramsGoToThePage) {
+  const char fcData[] = "{\"fn\":\"from_neighbour\"}";
+  COPYDATASTRUCT copy{0x5BAAAAB5, sizeof(fcData), const_cast<char*>(fcData)};
+  DWORD_PTR answer = 0;
+  ASSERT_NE(
+      SendMessageTimeoutW(s_mainWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy), SMTO_ABORTIFHUNG, 5000, &answer),
+      0);
+  const wchar_t cookie[] = L"SyncCookie";
+  COPYDATASTRUCT text{1, sizeof(cookie), const_cast<wchar_t*>(cookie)};
+  ASSERT_NE(
+      SendMessageTimeoutW(s_mainWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&text), SMTO_ABORTIFHUNG, 5000, &answer),
+      0);
+  const std::string log = s_folder->LogText();
+  EXPECT_NE(log.find("fc data receive."), std::string::npos);
+  EXPECT_NE(log.find("] {\"fn\":\"from_neighbour\"}"), std::string::npos);
+  EXPECT_NE(log.find("TesselClien:WM_COPYDATA From TesselBrowser SyncCookie"), std::string::npos);
 }
 
 }  // namespace
