@@ -37,7 +37,7 @@ struct BarSettings {
   int32_t baseWidth = 832;
   int32_t baseHeight = 110;
   HWND mainWnd = nullptr;
-  CMiniOsr* bar = nullptr;
+  std::atomic<CMiniOsr*> bar{nullptr};  // read also by the subclass procedure
 };
 BarSettings g_bar;
 
@@ -130,10 +130,10 @@ void CMiniOsr::Show(bool show) {
     rect.right = rect.left + width;
     rect.top = g_bar.dockTop ? 0 : workHeight - height;
     rect.bottom = rect.top + height;
-    g_bar.bar->Create(rect);
+    g_bar.bar.load()->Create(rect);
     CLIENT_LOG("CMiniWnd::Show Create MiniWnd");
   }
-  g_bar.bar->ShowWindow(show && g_bar.mayShow);
+  g_bar.bar.load()->ShowWindow(show && g_bar.mayShow);
 }
 
 void CMiniOsr::Hide(int32_t reason) {
@@ -174,7 +174,7 @@ void CMiniOsr::SetPageVersion(const char* version, const char* ename) {
 }
 
 void CMiniOsr::ShowDevToolsOfMini() {
-  if (g_bar.bar) g_bar.bar->ShowDevTools();
+  if (g_bar.bar) g_bar.bar.load()->ShowDevTools();
 }
 
 void CMiniOsr::Create(const RECT& rect) {
@@ -385,7 +385,7 @@ void CMiniOsr::DockWhileMoving(HWND hwnd, UINT message, LPARAM lParam) {
     target.bottom = area.bottom;
     target.top = area.bottom - height;
   }
-  if (g_bar.bar) g_bar.bar->PosNotify(top);
+  if (g_bar.bar) g_bar.bar.load()->PosNotify(top);
   if (target.right > area.right) {
     target.right = area.right;
     target.left = target.right - width;

@@ -168,6 +168,11 @@ TEST_F(AssistantBar, DocksAtTheTopCentredAndTellsItsPage) {
        "CMiniOsr::OnLoadEnd m_bWantShow:1,http_code:200, home:http://127.0.0.1:", "CMiniOsr::OnLoadEnd ShowWindow true",
        "CMiniOsr::OnLoadEnd http_code:200, home:", "WndShow ShowNotify:{", "Lumbrel hWnd:", "SetSkinData:"});
 
+  // The page's "Init" tells the bar's own window that the page is ready: the page hears its side again.
+  Host().ClearReports();
+  PostMessageW(BarWnd(), WM_FC_SETLOADED, 0, 0);
+  EXPECT_TRUE(PageHeard({"\"Info\" : \"WndRePosition\"", "\"position\" : \"top\""}));
+
   // The user is read anew at the hide.
   WriteUserInfo("second");
   PumpFor(50);
