@@ -168,6 +168,21 @@ TEST_F(Startup, FirstStartFromNothingToTheMenuPageLoaded) {
       folder, "CWebControl::OnLoadEnd http_code:200, home:" + homePage + ",target_url:" + homePage, kStartTimeoutMs);
   ASSERT_FALSE(log.empty()) << folder.LogText();
   EXPECT_NE(log.find("TesselClien:SetHomePage:" + homePage), std::string::npos);
+
+  // A click on the page: its request goes through the page bridge and the answer opens the page that says so.
+  HWND browser = FindWindowExW(FindWindowExW(mainWnd, nullptr, L"qv_cef_sdk_child_web_wnd", nullptr), nullptr,
+                               L"CefBrowserWindow", nullptr);
+  ASSERT_NE(browser, nullptr);
+  // The page's own widget, below the browser window's host.
+  HWND widget = GetWindow(GetWindow(browser, GW_CHILD), GW_CHILD);
+  ASSERT_NE(widget, nullptr);
+  PostMessageW(widget, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 200));
+  PostMessageW(widget, WM_LBUTTONUP, 0, MAKELPARAM(200, 200));
+  bool answered = false;
+  for (int i = 0; i < 200 && !answered; ++i, Sleep(50))
+    for (const HttpRequest& request : menuServer.Requests())
+      answered |= request.text.rfind("GET /tessel_v5/answer.html?version=", 0) == 0;
+  EXPECT_TRUE(answered) << "the page's bridge request got no answer\n" << folder.LogText().substr(log.size());
   EXPECT_NE(log.find("[WinMain.cpp:"), std::string::npos);
   EXPECT_NE(log.find(":wWinMain] _tWinMain lpCmdLine[" + std::to_string(menu.Id()) + "]:"), std::string::npos);
   EXPECT_NE(log.find(":CMainWnd::CMainWnd] dpi val:100"), std::string::npos);
