@@ -191,6 +191,30 @@ TEST_F(Startup, FirstStartFromNothingToTheMenuPageLoaded) {
   EXPECT_NE(log.find("Read MIni Config from reg failed,will try to read from clouds"), std::string::npos);
 }
 
+TEST_F(Startup, GameStartWithoutTheMenuStaysHiddenAndHandsTheDecryptedArgumentOver) {
+  MenuProgramFolder folder(L"ssgamerun");
+  // "-shortcut:C:\\Games\\a.exe -param:x" under the development launch-argument key.
+  MenuProcess menu(folder, L"9diolttb+kj08z3AJMR/+GcN4wn9GXO3V9z6vONkyzVU2IavnyzQPw== ssgamerun");
+  HWND mainWnd = menu.WaitForWindow(L"Tessel_ClientWnd", nullptr, kStartTimeoutMs);
+  ASSERT_NE(mainWnd, nullptr) << folder.LogText();
+  const Json::Value entries =
+      WaitForJournalEntry(m_dispatchPort, "SysInfo", "opt=shortcut&addr=C:\\Games\\a.exe&param=x", 20000);
+  bool posted = false, shortcut = false;
+  for (const Json::Value& entry : entries) {
+    posted |= entry["call"].asString() == "PostMsg" && entry["channel"].asString() == "GameInfo" &&
+              entry["command"].asString() == "-shortcut:C:\\Games\\a.exe -param:x" && entry["data"].asString().empty();
+    shortcut |= entry["call"].asString() == "SendMsg" &&
+                entry["command"].asString() == "opt=shortcut&addr=C:\\Games\\a.exe&param=x";
+  }
+  EXPECT_TRUE(posted) << entries.toStyledString();
+  EXPECT_TRUE(shortcut) << entries.toStyledString();
+  EXPECT_FALSE(IsWindowVisible(mainWnd)) << "a silent start keeps the window hidden";
+  HWND strip = menu.WaitForWindow(L"CaptionWnd", nullptr, 0);
+  EXPECT_FALSE(strip && IsWindowVisible(strip)) << "no caption strip over a hidden window";
+  EXPECT_NE(folder.LogText().find("TesselClien:ssgamerun straight to GameInfoChannel without Menu"), std::string::npos);
+  EXPECT_NE(folder.LogText().find("PreLoad WebControl"), std::string::npos);
+}
+
 TEST_F(Startup, SubProcessStartsReturnTheLibrarysExitCodeAndLeaveTmpAlone) {
   MenuProgramFolder folder(L"sub-process");
   folder.Put(FixtureFolder() + L"\\Tessel_LoginServer.exe", L"Tessel_LoginServer.exe");
