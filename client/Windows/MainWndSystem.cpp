@@ -1,5 +1,7 @@
 // The main window's own Windows messages: its size for the screen and scale, closing and minimising to the
 // tray, keys, timers, the tray callback and texts from other programs.
+#include "MainWndSystem.h"
+
 #include <io.h>
 
 #include <string>
@@ -26,7 +28,14 @@ int g_dpiPollCount = 0;
 
 int Scaled(int value, int dpi) { return static_cast<int>(dpi * value / 100.0); }
 
-SIZE EnforcedSize(int screenWidth, int dpi) {
+int CurrentDpi() {
+  const QvCefSdkBinding& api = QvCefSdkApi();
+  return api.get_dpi_from_monitor ? api.get_dpi_from_monitor() : 100;
+}
+
+}  // namespace
+
+SIZE EnforcedWindowSize(int screenWidth, int dpi) {
   SIZE base;
   if (screenWidth >= Scaled(1680, dpi))
     base = {1482, 902};
@@ -36,13 +45,6 @@ SIZE EnforcedSize(int screenWidth, int dpi) {
     base = {1024, 710};
   return {Scaled(base.cx, dpi), Scaled(base.cy, dpi)};
 }
-
-int CurrentDpi() {
-  const QvCefSdkBinding& api = QvCefSdkApi();
-  return api.get_dpi_from_monitor ? api.get_dpi_from_monitor() : 100;
-}
-
-}  // namespace
 
 bool CMainWnd::HandleSystemMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   if (uMsg == RegisteredDpiChangedMessage()) uMsg = WM_DPICHANGED;
@@ -56,7 +58,7 @@ bool CMainWnd::HandleSystemMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRES
   }
   switch (uMsg) {
     case WM_WINDOWPOSCHANGING:
-      EnforceSize(*reinterpret_cast<WINDOWPOS*>(lParam));
+      if (lParam) EnforceSize(*reinterpret_cast<WINDOWPOS*>(lParam));
       return false;
     case WM_DISPLAYCHANGE:
       CLIENT_LOG("MainWnd Recv WM_DISPLAYCHANGE msg");
@@ -118,7 +120,7 @@ void CMainWnd::EnforceSize(WINDOWPOS& position) {
   CLIENT_LOG("MainWnd Recv WM_WINDOWPOSCHANGING flags:%d,cx:%d,cy:%d", static_cast<int>(position.flags), position.cx,
              position.cy);
   if ((position.flags & SWP_NOSIZE) || position.cx == 0 || position.cy == 0) return;
-  const SIZE size = EnforcedSize(GetSystemMetrics(SM_CXSCREEN), m_nDpi);
+  const SIZE size = EnforcedWindowSize(GetSystemMetrics(SM_CXSCREEN), m_nDpi);
   bool changed = position.cx != size.cx || position.cy != size.cy;
   position.cx = size.cx;
   position.cy = size.cy;
@@ -181,7 +183,7 @@ void CMainWnd::ReceiveCopyData(const COPYDATASTRUCT& copy) {
   if (copy.dwData == COPYDATA_FC_DATA && copy.cbData != 0) {
     CLIENT_LOG("fc data receive.");
     const char* bytes = static_cast<const char*>(copy.lpData);
-    std::string text(bytes, copy.cbData);
+    std::string text = bytes ? std::string(bytes, copy.cbData) : std::string();
     text.resize(strnlen(text.c_str(), text.size()));
     CLIENT_LOG("%s", text.c_str());
     OnLogicTask("JsHandleCallback", text, "");

@@ -1,0 +1,685 @@
+// The main window's system messages on a real CMainWnd: created as the program creates it, over the real
+// QvCefSdk.dll (its display scale bent through the library's scale seam), the UI library, the dispatch module
+// and a menu page served from a local server. The program is also the executable of its CEF sub-processes.
+#include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ClientRegistryKeys.h"
+#include "DispatchControl.h"
+#include "GdiPlus.h"
+#include "LibraryEnd.h"
+#include "LocalHttpServer.h"
+#include "MainWnd.h"
+#include "MainWndMessages.h"
+#include "MainWndSystem.h"
+#include "OsrHostWindow.h"
+#include "OsrTestHost.h"
+#include "QvCefSdkBinding.h"
+#include "WebMgr.h"
+
+namespace {
+
+constexpr DWORD kMainWndStyle = 0x86CB0000;
+constexpr WPARAM kTrayIconId = 0x1234;
+constexpr LONG_PTR kTrayHiddenStyle = 0x80;
+
+const char kMenuPage[] =
+    "<html><head><script>\n"
+    "function JsHandleCallback(text) { QVOsrTest.Report('cb:' + text); }\n"
+    "window.onload = function() { QVOsrTest.Report('loaded'); };\n"
+    "</script></head><body>menu</body></html>\n";
+
+void SetCafeText(const wchar_t* name, const std::wstring& text) {
+  RegSetKeyValueW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, name, REG_SZ, text.c_str(),
+                  static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+}
+
+void SetCafeDword(const wchar_t* name, DWORD value) {
+  RegSetKeyValueW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, name, REG_DWORD, &value, sizeof(value));
+}
+
+// A menu server of the test's own: the port is fixed at 8048, the loopback address is not.
+std::string OwnLoopbackAddress() {
+  const DWORD pid = GetCurrentProcessId();
+  return "127." + std::to_string(1 + pid % 250) + "." + std::to_string((pid / 250) % 250) + "." +
+         std::to_string(2 + GetTickCount() % 250);
+}
+
+size_t LogCount(const std::string& text) { return DayFileLinesWith(text).size(); }
+
+// The count of the scale poll's newest line in the day file.
+int LastPollCount() {
+  const std::vector<std::string> lines = DayFileLinesWith("now dpi:");
+  return lines.empty() ? 0 : atoi(lines.back().c_str() + lines.back().find(",count:") + 7);
+}
+
+SIZE WindowSize(HWND hwnd) {
+  RECT rect{};
+  GetWindowRect(hwnd, &rect);
+  return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+int DevToolWindows() {
+  int count = 0;
+  EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        wchar_t title[32] = {};
+        GetWindowTextW(hwnd, title, 32);
+        if (wcscmp(title, L"dev_tool") == 0) ++*reinterpret_cast<int*>(param);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+std::string Hex(const std::string& bytes) {
+  std::string hex;
+  char pair[3];
+  for (unsigned char byte : bytes) {
+    snprintf(pair, sizeof(pair), "%02x", byte);
+    hex += pair;
+  }
+  return hex.empty() ? "-" : hex;
+}
+
+std::string WideBytes(const std::wstring& text) {
+  return std::string(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(wchar_t));
+}
+
+// Runs the stand-in neighbouring program, which sends one WM_COPYDATA to window; pumps this thread meanwhile.
+DWORD SendFromAnotherProgram(HWND window, ULONG_PTR dwData, const std::string& bytes) {
+  wchar_t command[2048];
+  swprintf(command, 2048, L"\"%lsvorn_copydata_sender.exe\" %llx %llx %hs", ProgramFolder().c_str(),
+           static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(window)),
+           static_cast<unsigned long long>(dwData), Hex(bytes).c_str());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) return ~0u;
+  PumpUntil([&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, 30000);
+  DWORD code = STILL_ACTIVE;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return code;
+}
+
+// A window of class className on a thread of its own, which records the WM_COPYDATA blocks it is sent; a hung
+// one never looks at its messages until it is released.
+class CopyDataTarget {
+ public:
+  struct Received {
+    HWND sender;
+    ULONG_PTR dwData;
+    std::string bytes;
+  };
+
+  CopyDataTarget(const wchar_t* className, bool hung) : m_hung(hung) {
+    m_thread = std::thread([this, className] { Run(className); });
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_changed.wait(hold, [this] { return m_hwnd != nullptr; });
+  }
+  ~CopyDataTarget() {
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_released = true;
+    }
+    m_changed.notify_all();
+    PostMessageW(m_hwnd, WM_QUIT, 0, 0);
+    m_thread.join();
+  }
+  std::vector<Received> Blocks() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_blocks;
+  }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<CopyDataTarget*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (message == WM_COPYDATA && self) {
+      const auto* block = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+      std::lock_guard<std::mutex> hold(self->m_lock);
+      self->m_blocks.push_back({reinterpret_cast<HWND>(wParam), block->dwData,
+                                std::string(static_cast<const char*>(block->lpData), block->cbData)});
+      return 1;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+
+  void Run(const wchar_t* className) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = className;
+    RegisterClassW(&wc);
+    HWND hwnd = CreateWindowExW(0, className, nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_hwnd = hwnd;
+    }
+    m_changed.notify_all();
+    if (m_hung) {
+      std::unique_lock<std::mutex> hold(m_lock);
+      m_changed.wait(hold, [this] { return m_released; });
+    }
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    DestroyWindow(hwnd);
+    UnregisterClassW(className, wc.hInstance);
+  }
+
+  bool m_hung;
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  HWND m_hwnd = nullptr;
+  bool m_released = false;
+  std::vector<Received> m_blocks;
+  std::thread m_thread;
+};
+
+// The posted messages of this thread that reach `window`, seen as they are taken from the queue.
+class PostedToWindow {
+ public:
+  explicit PostedToWindow(HWND window) {
+    s_window = window;
+    s_seen.clear();
+    m_hook = SetWindowsHookExW(WH_GETMESSAGE, Hook, nullptr, GetCurrentThreadId());
+  }
+  ~PostedToWindow() { UnhookWindowsHookEx(m_hook); }
+  // "message(wParam,lParam)" of each, oldest first.
+  const std::vector<std::string>& Seen() const { return s_seen; }
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* msg = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && msg->hwnd == s_window && msg->message >= kMainWndMessageBase &&
+        msg->message < kMainWndMessageBase + 200)
+      s_seen.push_back(std::to_string(msg->message) + "(" + std::to_string(msg->wParam) + "," +
+                       std::to_string(msg->lParam) + ")");
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static inline HWND s_window = nullptr;
+  static inline std::vector<std::string> s_seen;
+  HHOOK m_hook = nullptr;
+};
+
+class MainWndSystem : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (s_window) return;
+    // Kept for the whole run: the main window is never destroyed while the program runs.
+    s_dispatch = new DispatchControl;
+    const std::string address = OwnLoopbackAddress();
+    SetCafeText(L"ServerIpAddress", std::wstring(address.begin(), address.end()));
+    HttpReply page;
+    page.path = "/tessel_v5/index.html";
+    page.body = kMenuPage;
+    page.headers = {"Content-Type: text/html; charset=utf-8"};
+    s_server = new LocalHttpServer({page}, address, 8048);
+    s_window = new CMainWnd;
+    s_window->ScanLaunchArgs(L"");
+    ASSERT_TRUE(s_window->Create(nullptr, L"VornMenu", kMainWndStyle, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                 CW_USEDEFAULT));
+    s_hwnd = s_window->GetHWND();
+    CMainWnd::CenterWindow(s_hwnd, nullptr);
+    s_window->PlaceCaptionStrip(true);
+    ASSERT_TRUE(PumpUntil(
+        [] {
+          for (int id = 1; id < 64 && !s_browserId; ++id)
+            if (CWebMgr::Instance().IsMainBrowser(id)) s_browserId = id;
+          return s_browserId && PageReports("loaded") > 0;
+        },
+        60000))
+        << "the menu page did not load";
+  }
+
+  void SetUp() override { ASSERT_TRUE(s_window) << "no main window"; }
+
+  static size_t PageReports(const std::string& text) {
+    size_t count = 0;
+    for (const std::string& report : Host().Reports(s_browserId))
+      if (report.find(text) != std::string::npos) ++count;
+    return count;
+  }
+  static LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    return SendMessageW(s_hwnd, message, wParam, lParam);
+  }
+  static SIZE Enforced(int dpi) { return EnforcedWindowSize(GetSystemMetrics(SM_CXSCREEN), dpi); }
+  static bool TrayHidden() { return (GetWindowLongPtrW(s_hwnd, GWL_STYLE) & kTrayHiddenStyle) != 0; }
+  static void ShowFromTray() {
+    Send(WM_TRAYICON_NOTIFY, kTrayIconId, WM_LBUTTONDOWN);
+    ASSERT_TRUE(IsWindowVisible(s_hwnd));
+  }
+  // The journal entries with that channel and command.
+  static std::vector<Json::Value> Requests(const std::string& channel, const std::string& command) {
+    std::vector<Json::Value> found;
+    for (const Json::Value& entry : s_dispatch->Journal())
+      if (entry["channel"].asString() == channel && entry["command"].asString() == command) found.push_back(entry);
+    return found;
+  }
+
+  static inline CMainWnd* s_window = nullptr;
+  static inline HWND s_hwnd = nullptr;
+  static inline int s_browserId = 0;
+  static inline DispatchControl* s_dispatch = nullptr;
+  static inline LocalHttpServer* s_server = nullptr;
+};
+
+TEST(EnforcedWindowSize, FollowsTheScreenTierWithThresholdsScaledByTheDisplay) {
+  struct Case {
+    int width, dpi;
+    SIZE size;
+  } cases[] = {
+      {1920, 100, {1482, 902}},
+      {1680, 100, {1482, 902}},
+      {1679, 100, {1266, 760}},
+      {1366, 100, {1266, 760}},
+      {1280, 100, {1266, 760}},
+      {1279, 100, {1024, 710}},
+      {1024, 100, {1024, 710}},
+      {800, 100, {1024, 710}},
+      // 150 %: the 1920 screen falls below the scaled 2520 threshold but reaches 1920.
+      {1920, 150, {1899, 1140}},
+      {2520, 150, {2223, 1353}},
+      {1919, 150, {1536, 1065}},
+      {1600, 125, {1582, 950}},
+      {1599, 125, {1280, 887}},
+      {1366, 175, {1792, 1242}},
+  };
+  for (const Case& c : cases) {
+    const SIZE size = EnforcedWindowSize(c.width, c.dpi);
+    EXPECT_EQ(size.cx, c.size.cx) << c.width << " at " << c.dpi;
+    EXPECT_EQ(size.cy, c.size.cy) << c.width << " at " << c.dpi;
+  }
+}
+
+TEST_F(MainWndSystem, EverySizeRequestGetsTheEnforcedSize) {
+  const SIZE enforced = Enforced(100);
+  SetWindowPos(s_hwnd, nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(WindowSize(s_hwnd).cx, enforced.cx);
+  EXPECT_EQ(WindowSize(s_hwnd).cy, enforced.cy);
+
+  // The proposals as the handler leaves them for the default handling, with the window at its size already.
+  struct Case {
+    UINT flags;
+    int cx, cy;
+    UINT wantFlags;
+    int wantCx, wantCy;
+  } cases[] = {
+      {SWP_NOZORDER, 500, 400, SWP_NOZORDER | SWP_NOSIZE, enforced.cx, enforced.cy},
+      {SWP_NOSIZE, 500, 400, SWP_NOSIZE, 500, 400},
+      {0, 0, 400, 0, 0, 400},
+      {0, 500, 0, 0, 500, 0},
+  };
+  for (const Case& c : cases) {
+    WINDOWPOS pos{s_hwnd, nullptr, 10, 20, c.cx, c.cy, c.flags};
+    const size_t logged = LogCount("MainWnd Recv WM_WINDOWPOSCHANGING flags:" + std::to_string(c.flags) +
+                                   ",cx:" + std::to_string(c.cx) + ",cy:" + std::to_string(c.cy));
+    Send(WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+    EXPECT_EQ(pos.flags, c.wantFlags) << c.flags << " " << c.cx << "x" << c.cy;
+    EXPECT_EQ(pos.cx, c.wantCx) << c.flags << " " << c.cx << "x" << c.cy;
+    EXPECT_EQ(pos.cy, c.wantCy) << c.flags << " " << c.cx << "x" << c.cy;
+    EXPECT_EQ(pos.x, 10);
+    EXPECT_EQ(LogCount("MainWnd Recv WM_WINDOWPOSCHANGING flags:" + std::to_string(c.flags) +
+                       ",cx:" + std::to_string(c.cx) + ",cy:" + std::to_string(c.cy)),
+              logged + 1);
+  }
+  Send(WM_WINDOWPOSCHANGING, 0, 0);  // no record: nothing to enforce
+}
+
+TEST_F(MainWndSystem, ScaleChangeTakesTheNewScaleAndResizes) {
+  const size_t changes = LogCount("MainWnd Recv WM_WINDOWPOSCHANGING change");
+  const size_t scaled = LogCount("dpi val:150");
+  SetDisplayScale(150);
+  // The registered message, as the scale poll broadcasts it; its parameters mean nothing.
+  Send(RegisteredDpiChangedMessage(), 12, 34);
+  EXPECT_EQ(LogCount("dpi val:150"), scaled + 1);
+  EXPECT_EQ(WindowSize(s_hwnd).cx, Enforced(150).cx);
+  EXPECT_EQ(WindowSize(s_hwnd).cy, Enforced(150).cy);
+  EXPECT_GT(LogCount("MainWnd Recv WM_WINDOWPOSCHANGING change"), changes) << "the web control is there";
+  // Any later size request keeps the scaled size.
+  SetWindowPos(s_hwnd, nullptr, 0, 0, 800, 600, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(WindowSize(s_hwnd).cx, Enforced(150).cx);
+
+  SetDisplayScale(100);
+  const size_t received = LogCount("MainWnd Recv WM_DPICHANGED msg");
+  Send(WM_DPICHANGED, MAKEWPARAM(96, 96), 0);
+  EXPECT_EQ(LogCount("MainWnd Recv WM_DPICHANGED msg"), received + 1);
+  EXPECT_EQ(WindowSize(s_hwnd).cx, Enforced(100).cx);
+  EXPECT_EQ(WindowSize(s_hwnd).cy, Enforced(100).cy);
+}
+
+TEST_F(MainWndSystem, DisplayChangeResizesCentresAndReloadsTheMenuPage) {
+  // Hidden, the window is centred on the work area.
+  Send(WM_CLOSE);
+  const size_t loads = PageReports("loaded");
+  const size_t received = LogCount("MainWnd Recv WM_DISPLAYCHANGE msg");
+  Send(WM_DISPLAYCHANGE, 32, MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+  EXPECT_EQ(LogCount("MainWnd Recv WM_DISPLAYCHANGE msg"), received + 1);
+  EXPECT_EQ(WindowSize(s_hwnd).cx, Enforced(100).cx);
+  RECT window{};
+  GetWindowRect(s_hwnd, &window);
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  GetMonitorInfoW(MonitorFromWindow(s_hwnd, MONITOR_DEFAULTTONEAREST), &info);
+  const RECT& area = info.rcWork;
+  // Centred on the work area, pushed inside it where it is larger.
+  const LONG width = window.right - window.left;
+  const LONG wantLeft = width > area.right - area.left ? area.left : (area.left + area.right) / 2 - width / 2;
+  EXPECT_EQ(window.left, wantLeft);
+  EXPECT_TRUE(PumpUntil([&] { return PageReports("loaded") == loads + 1; }, 20000)) << "the page reloads";
+  ShowFromTray();
+}
+
+TEST_F(MainWndSystem, SystemCommandsAndCloseHideShowAndSwitchThePageView) {
+  ShowFromTray();
+  PumpFor(1500);  // page-view events of earlier steps still on their way
+  const auto off = [] { return PageReports("\"switch\" : \"off\""); };
+  const auto on = [] { return PageReports("\"switch\" : \"on\""); };
+  struct Step {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+    bool returns;  // answered 1 without the default handling
+    bool visible, iconic, trayMark;
+    int offEvents, onEvents;  // page-view events it sends
+  } steps[] = {
+      {"SC_KEYMENU", WM_SYSCOMMAND, SC_KEYMENU, true, true, false, false, 0, 0},
+      {"SC_MINIMIZE", WM_SYSCOMMAND, SC_MINIMIZE, false, true, true, false, 1, 0},
+      {"SC_RESTORE", WM_SYSCOMMAND, SC_RESTORE, false, true, false, false, 0, 1},
+      // Hidden to the tray: minimised, then hidden.
+      {"SC_CLOSE", WM_SYSCOMMAND, SC_CLOSE, true, false, true, true, 1, 0},
+      {"tray double click", WM_TRAYICON_NOTIFY, kTrayIconId, false, true, false, false, 0, 1},
+      // Closing hides without the tray mark and without muting.
+      {"WM_CLOSE", WM_CLOSE, 0, true, false, false, false, 0, 0},
+  };
+  for (const Step& step : steps) {
+    const size_t offBefore = off(), onBefore = on();
+    const LPARAM lParam = step.message == WM_TRAYICON_NOTIFY ? WM_LBUTTONDBLCLK : 0;
+    const LRESULT result = Send(step.message, step.wParam, lParam);
+    if (step.returns) {
+      EXPECT_EQ(result, 1) << step.name;
+    }
+    PumpUntil([&] { return off() == offBefore + step.offEvents && on() == onBefore + step.onEvents; }, 5000);
+    PumpFor(200);
+    EXPECT_TRUE(IsWindow(s_hwnd)) << step.name;
+    EXPECT_EQ(IsWindowVisible(s_hwnd) != FALSE, step.visible) << step.name;
+    EXPECT_EQ(IsIconic(s_hwnd) != FALSE, step.iconic) << step.name;
+    EXPECT_EQ(TrayHidden(), step.trayMark) << step.name;
+    EXPECT_EQ(off(), offBefore + step.offEvents) << step.name;
+    EXPECT_EQ(on(), onBefore + step.onEvents) << step.name;
+  }
+  ShowFromTray();
+}
+
+TEST_F(MainWndSystem, MouseWheelUnknownMessagesAndNullRecordsChangeNothing) {
+  EXPECT_EQ(Send(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0), 0);
+  EXPECT_EQ(Send(WM_APP + 77, 1, 2), 0);
+  const size_t received = LogCount("TesselClien:WM_COPYDATA From TesselBrowser.");
+  Send(WM_COPYDATA, 0, 0);
+  EXPECT_EQ(LogCount("TesselClien:WM_COPYDATA From TesselBrowser."), received) << "no block: default only";
+  const size_t fcReceived = LogCount("fc data receive.");
+  COPYDATASTRUCT noBytes{COPYDATA_FC_DATA, 4, nullptr};
+  Send(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&noBytes));
+  EXPECT_EQ(LogCount("fc data receive."), fcReceived + 1);
+  EXPECT_TRUE(IsWindow(s_hwnd));
+}
+
+TEST_F(MainWndSystem, KeysF4AsksTheGameChannelAndF12NeedsTheDebugMarker) {
+  ASSERT_TRUE(s_dispatch->ClearJournal());
+  Send(WM_KEYDOWN, VK_F4, 0);
+  Send(WM_KEYDOWN, VK_F5, 0);
+  const std::vector<Json::Value> asked = Requests("GameInfo", "fafa");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0]["call"].asString(), "SendMsg");
+  EXPECT_EQ(asked[0]["data"].asString(), "");
+  EXPECT_TRUE(asked[0]["verified"].asBool()) << "a fresh CheckData";
+  EXPECT_EQ(s_dispatch->Journal().size(), 1u) << "other keys ask nothing";
+
+  const std::wstring marker = ProgramFolder() + L"qvdebug";
+  DeleteFileW(marker.c_str());
+  const int before = DevToolWindows();
+  Send(WM_KEYDOWN, VK_F12, 0);
+  PumpFor(1500);
+  EXPECT_EQ(DevToolWindows(), before) << "no marker, no tools";
+  std::ofstream(marker.c_str()).close();
+  Send(WM_KEYDOWN, VK_F12, 0);
+  EXPECT_TRUE(PumpUntil([&] { return DevToolWindows() == before + 1; }, 5000)) << "the menu page's tools";
+  DeleteFileW(marker.c_str());
+}
+
+TEST_F(MainWndSystem, PipeCheckTickAsksAgainWhileThePipeIsNotReady) {
+  PostedToWindow posted(s_hwnd);
+  const size_t logged = LogCount("PIPE NOT READY,timeout,try again");
+  Send(WM_TIMER, TIMER_PIPE_CHECK, 0);
+  EXPECT_EQ(LogCount("PIPE NOT READY,timeout,try again"), logged + 1);
+  PumpFor(300);
+  EXPECT_EQ(posted.Seen(), std::vector<std::string>{std::to_string(WM_PIPE_NOT_EXIST) + "(0,0)"});
+  Send(WM_TIMER, 0x4321, 0);  // another id: the default only
+  PumpFor(200);
+  EXPECT_EQ(posted.Seen().size(), 1u);
+}
+
+TEST_F(MainWndSystem, TrayCallbackShowsOnTheLeftButtonOfItsOwnIconOnly) {
+  struct Case {
+    WPARAM id;
+    LPARAM mouse;
+    bool shows;
+  } cases[] = {
+      {kTrayIconId, WM_LBUTTONDOWN, true}, {kTrayIconId, WM_LBUTTONDBLCLK, true}, {kTrayIconId, WM_RBUTTONUP, false},
+      {kTrayIconId, WM_MOUSEMOVE, false},  {0x4321, WM_LBUTTONDOWN, false},       {0, WM_LBUTTONDBLCLK, false},
+  };
+  for (const Case& c : cases) {
+    Send(WM_SYSCOMMAND, SC_CLOSE);
+    ASSERT_FALSE(IsWindowVisible(s_hwnd));
+    Send(WM_TRAYICON_NOTIFY, c.id, c.mouse);
+    EXPECT_EQ(IsWindowVisible(s_hwnd) != FALSE, c.shows) << c.id << " " << c.mouse;
+    EXPECT_EQ(TrayHidden(), !c.shows) << c.id << " " << c.mouse;
+  }
+  ShowFromTray();
+}
+
+TEST_F(MainWndSystem, TrayIconStaysInTheNotificationArea) {
+  NOTIFYICONDATAW icon{};
+  icon.cbSize = sizeof(icon);
+  icon.hWnd = s_hwnd;
+  icon.uID = kTrayIconId;
+  icon.uFlags = NIF_TIP;
+  wcscpy_s(icon.szTip, L"\u6E38\u620F\u9009\u5355");
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon)) << "added at start-up";
+  s_window->SetTrayIcon(true);
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_DELETE, &icon)) << "removed";
+  s_window->SetTrayIcon(false);
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon)) << "added again";
+}
+
+TEST_F(MainWndSystem, TrayMenuOffersItsFourItemsAndReportsTheChoice) {
+  struct Case {
+    int item;
+    std::string posted;
+  } cases[] = {
+      {0, std::to_string(WM_SHOWMAINWINDOW) + "(0,0)"},
+      {1, std::to_string(WM_MINIWIN_SHOW) + "(1,0)"},
+  };
+  for (const Case& c : cases) {
+    PostedToWindow posted(s_hwnd);
+    SetCursorPos(300, 200);
+    Send(WM_TRAYICON_NOTIFY, kTrayIconId, WM_RBUTTONDOWN);
+    HWND menu = FindWindowW(L"DuiKitMenu", nullptr);
+    ASSERT_NE(menu, nullptr) << "no menu, or one with a shadow";
+    // Items of 26 pixels under an inset of 2.
+    const POINT centre{60, 2 + 26 * c.item + 13};
+    SendMessageW(menu, WM_MOUSEMOVE, 0, MAKELPARAM(centre.x, centre.y));
+    SendMessageW(menu, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(centre.x, centre.y));
+    SendMessageW(menu, WM_LBUTTONUP, 0, MAKELPARAM(centre.x, centre.y));
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(menu); }, 5000)) << "the menu closes on a choice";
+    PumpFor(300);
+    ASSERT_FALSE(posted.Seen().empty()) << c.item;
+    EXPECT_EQ(posted.Seen().front(), c.posted) << c.item;
+  }
+}
+
+TEST_F(MainWndSystem, GameTraceMessageTellsTheGameChannelThatAGameEnded) {
+  ASSERT_TRUE(s_dispatch->ClearJournal());
+  const size_t logged = LogCount("] opt=GameQuitNotify&game=");
+  Send(RegisterWindowMessageW(L"GameTraceProcInfomation"), 5, 6);
+  const std::vector<Json::Value> told = Requests("GameInfo", "opt=GameQuitNotify&game=");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0]["call"].asString(), "SendMsg");
+  EXPECT_TRUE(told[0]["verified"].asBool());
+  EXPECT_EQ(LogCount("] opt=GameQuitNotify&game="), logged + 1);
+}
+
+TEST_F(MainWndSystem, CopyDataFromAnotherProgramReachesTheMenuPage) {
+  struct Case {
+    const char* name;
+    ULONG_PTR dwData;
+    std::string bytes;
+    const char* pageGets;  // "cb:" + this (a page event holding it, when not exact), or nothing
+    const char* logged;
+    bool exact = true;
+  } cases[] = {
+      {"fc text", COPYDATA_FC_DATA, std::string("abc", 4), "abc", "fc data receive."},
+      {"fc text cut at its NUL", COPYDATA_FC_DATA, std::string("ab\0cd", 5), "ab", "fc data receive."},
+      {"fc text without NUL", COPYDATA_FC_DATA, "xyz-no-nul", "xyz-no-nul", "fc data receive."},
+      {"fc JSON as written", COPYDATA_FC_DATA, std::string("{\"fn\":\"f\"}", 11), "{\"fn\":\"f\"}", "] {\"fn\":\"f\"}"},
+      {"sync cookie", 0, WideBytes(L"SyncCookie"), nullptr, "TesselClien:WM_COPYDATA From TesselBrowser SyncCookie"},
+      {"other text", 0, WideBytes(L"showTab(2)"), "\"fn\" : \"client_run_js\",\n   \"pars\" : \"showTab(2)\"",
+       "TesselClien:WM_COPYDATA From TesselBrowser showTab(2)", false},
+      {"empty fc block as a text", COPYDATA_FC_DATA, std::string(), "\"pars\" : \"\"",
+       "TesselClien:WM_COPYDATA From TesselBrowser.", false},
+  };
+  for (const Case& c : cases) {
+    const size_t reports = Host().Reports(s_browserId).size();
+    const size_t logged = LogCount(c.logged);
+    EXPECT_EQ(SendFromAnotherProgram(s_hwnd, c.dwData, c.bytes), 0u) << c.name;
+    EXPECT_EQ(LogCount(c.logged), logged + 1) << c.name;
+    if (c.pageGets) {
+      EXPECT_TRUE(PumpUntil([&] { return Host().Reports(s_browserId).size() > reports; }, 10000)) << c.name;
+      const std::vector<std::string> all = Host().Reports(s_browserId);
+      ASSERT_GT(all.size(), reports) << c.name;
+      if (c.exact) {
+        EXPECT_EQ(all[reports], std::string("cb:") + c.pageGets) << c.name;
+      } else {
+        EXPECT_NE(all[reports].find(c.pageGets), std::string::npos) << c.name << ": " << all[reports];
+      }
+    } else {
+      PumpFor(1000);
+      EXPECT_EQ(Host().Reports(s_browserId).size(), reports) << c.name;
+    }
+  }
+}
+
+// A page's "FC_DATA_SEND" parameters as the page bridge hands them over; the handler frees the copy.
+void SendFcData(HWND window, const std::string& parameters) {
+  SendMessageW(window, WM_FC_DATA_SEND, reinterpret_cast<WPARAM>(new std::string(parameters)), 0);
+}
+
+TEST_F(MainWndSystem, FcDataGoesToTheTargetWindowByCopyData) {
+  CopyDataTarget target(L"vorn_fc_target", false);
+  struct Case {
+    std::string text;
+    bool sent;
+    std::string bytes;
+  } cases[] = {
+      {"target=vorn_fc_target&data=hello", true, std::string("hello", 6)},
+      {"data=x&target=vorn_fc_target", true, std::string("x", 2)},
+      {"target=vorn_fc_target", true, std::string(1, '\0')},
+      {"data=hello", false, ""},
+      {"target=&data=hello", false, ""},
+      {"target=vorn_no_such_class&data=hello", false, ""},
+  };
+  for (const Case& c : cases) {
+    const size_t before = target.Blocks().size();
+    const size_t asked = LogCount("] " + c.text);
+    const size_t found = LogCount("fc send data find manager window");
+    SendFcData(s_hwnd, c.text);
+    EXPECT_EQ(LogCount("] " + c.text), asked + 1) << c.text;
+    EXPECT_EQ(LogCount("fc send data find manager window"), found + (c.sent ? 1 : 0)) << c.text;
+    const std::vector<CopyDataTarget::Received> blocks = target.Blocks();
+    ASSERT_EQ(blocks.size(), before + (c.sent ? 1 : 0)) << c.text;
+    if (!c.sent) continue;
+    EXPECT_EQ(blocks.back().dwData, COPYDATA_FC_DATA) << c.text;
+    EXPECT_EQ(blocks.back().bytes, c.bytes) << c.text;
+    EXPECT_EQ(blocks.back().sender, s_hwnd) << c.text;
+  }
+}
+
+TEST_F(MainWndSystem, FcDataToAHungTargetGivesUpWithinSeconds) {
+  CopyDataTarget hung(L"vorn_fc_hung", true);
+  const size_t found = LogCount("fc send data find manager window");
+  const DWORD start = GetTickCount();
+  SendFcData(s_hwnd, "target=vorn_fc_hung&data=hello");
+  EXPECT_LT(GetTickCount() - start, 6000u) << "the main thread was held by the hung target";
+  EXPECT_EQ(LogCount("fc send data find manager window"), found + 1);
+  EXPECT_TRUE(hung.Blocks().empty());
+}
+
+// Last: the poll ends for good after its 301st tick.
+TEST_F(MainWndSystem, ScalePollBroadcastsAChangeAndEndsAfterItsLastTick) {
+  // The real timer now ticks too seldom to count; the test's ticks are the only ones.
+  SetTimer(s_hwnd, TIMER_DPI_POLL, 0x7FFFFFFF, nullptr);
+  const size_t polled = LogCount("now dpi:100 ,count:");
+  Send(WM_TIMER, TIMER_DPI_POLL, 0);
+  ASSERT_EQ(LogCount("now dpi:100 ,count:"), polled + 1);
+  const size_t received = LogCount("MainWnd Recv WM_DPICHANGED msg");
+  const size_t broadcasts = LogCount("dpi changed,HWND_BROADCAST");
+  SetDisplayScale(125);
+  Send(WM_TIMER, TIMER_DPI_POLL, 0);
+  EXPECT_EQ(LogCount("dpi changed,HWND_BROADCAST"), broadcasts + 1);
+  EXPECT_TRUE(PumpUntil([&] { return LogCount("MainWnd Recv WM_DPICHANGED msg") == received + 1; }, 5000))
+      << "the broadcast reaches the main window";
+  EXPECT_EQ(WindowSize(s_hwnd).cx, Enforced(125).cx);
+  Send(WM_TIMER, TIMER_DPI_POLL, 0);
+  EXPECT_EQ(LogCount("dpi changed,HWND_BROADCAST"), broadcasts + 1) << "the same scale again";
+
+  for (int tick = 0; tick < 400 && LastPollCount() < 301; ++tick) Send(WM_TIMER, TIMER_DPI_POLL, 0);
+  ASSERT_EQ(LastPollCount(), 301);
+  EXPECT_NE(DayFileLinesWith("now dpi:").back().find("now dpi:125 ,count:301"), std::string::npos);
+  EXPECT_FALSE(KillTimer(s_hwnd, TIMER_DPI_POLL)) << "the poll killed its timer";
+  SetTimer(s_hwnd, TIMER_DPI_POLL, 0x7FFFFFFF, nullptr);
+  KillTimer(s_hwnd, TIMER_DPI_POLL);
+
+  // A later scale change still arrives as the system's message.
+  SetDisplayScale(100);
+  Send(WM_DPICHANGED, MAKEWPARAM(96, 96), 0);
+  EXPECT_EQ(WindowSize(s_hwnd).cx, Enforced(100).cx);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HMODULE library = LoadLibraryW(L"QvCefSdk.dll");
+  if (!library || !InstallScaleSeam(library)) {
+    fprintf(stderr, "QvCefSdk.dll is not beside the test program or imports no scale query\n");
+    return 1;
+  }
+  const int result = LoadQvCefSdk(&Host(), &Host(), true, false);
+  if (result >= 0) return result;
+  // The assistant bar's settings come from the registry, so no settings fetch runs.
+  SetCafeDword(L"ShowMiniMenuDeskIcon", 0);
+  SetCafeDword(L"ShowMiniMenuOnStart", 0);
+  SetCafeDword(L"ShowPosition", 0);
+  UiLib::CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
+  Gdiplus::GdiplusStartupInput gdiplusInput;
+  ULONG_PTR gdiplusToken = 0;
+  Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
+  CoInitialize(nullptr);
+  testing::InitGoogleTest(&argc, argv);
+  const int failed = RUN_ALL_TESTS();
+  ShutDownLibrary(QvCefSdkApi().close_all, QvCefSdkApi().un_initialize);
+  return failed;
+}
