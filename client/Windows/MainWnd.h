@@ -67,27 +67,34 @@ class CMainWnd : public UiLib::IWindowBase, public ILogicTaskListener, public Ui
   // hidden or the strip is gone.
   void PlaceCaptionStrip(bool show);
 
-  // Centres window on its owner (or the work area) and keeps it inside the work area; nonzero when moved.
-  static BOOL CenterWindow(HWND window, HWND owner);
-  void SetTrayIcon(bool remove);
-  void SetAudioMute(bool mute);
-  void EnablePVTrace(bool on);
-  // The menu page's readiness: the game parked for it, the net-bar information (at most three requests per
-  // reset), the settings tool once.
+  // Page readiness and net-bar services: what the page's "Init", the show and hide paths, other programs' texts
+  // and the notice window ask of the main window. Main thread only, except CheckPopupUrl above.
+  // Hands the game parked before the page was ready to the page, once.
   void DoWantWeGameRun();
+  // Sends the cafe's net-bar information to the page; an empty reply retries by TIMER_NETBAR_INFO, at most three
+  // requests per reset. False when the requests of this reset are used up.
   bool NotifyNetBarInfo(bool reset);
   std::string QueryNetBarInfo(const std::string& channel, const std::string& command, const std::string& data);
+  // Asks the dispatch module to run the settings tool when the cafe's settings want it.
   void OnWebReadyFirstOnce();
-  // The cafe's notice in the notice window, and the window's place near the top right corner.
-  void UpdateNetBarNotice();
+  // The page-view switch: mutes the client's audio while hidden and tells the page when the state changes.
+  void EnablePVTrace(bool on);
+  void SetAudioMute(bool mute);
   // A text of another program for the menu page, as a "client_run_js" event.
   void RunClientJs(const std::wstring& text);
+  // Puts the notice text into the notice page and asks for the notice window when the notice wants it.
+  void UpdateNetBarNotice();
+  // Keeps the notice window at the top right corner of the screen.
   void ResizeNoticeWnd();
+  void SetTrayIcon(bool remove);
+  // Centres window on its owner (or the work area) and keeps it inside the work area; nonzero when moved.
+  static BOOL CenterWindow(HWND window, HWND owner);
 
  private:
   void OnWindowInit();
   void FindMainBrowser();
   void OnTrayMenuChoice(const wchar_t* choiceText);
+  // A "JsHandleCallback" event to the main page.
   void SendPageEvent(const Json::Value& event);
   // The Windows messages of the window itself; true when the entry returns result.
   bool HandleSystemMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& result);

@@ -20,23 +20,30 @@ bool IsOwnProgram(DWORD processId) {
          wcscmp(own, other) == 0;
 }
 
-ISimpleAudioVolume* OwnVolumeOf(IAudioSessionControl* session) {
+// What one session of the enumerator gives the search.
+enum class SessionProbe { kNotOwn, kOwn, kFailed };
+
+SessionProbe ProbeSession(IAudioSessionControl* session, ISimpleAudioVolume*& volume) {
   IAudioSessionControl2* control = nullptr;
   if (FAILED(session->QueryInterface(__uuidof(IAudioSessionControl2), reinterpret_cast<void**>(&control))))
-    return nullptr;
-  ISimpleAudioVolume* volume = nullptr;
+    return SessionProbe::kFailed;
+  SessionProbe probe = SessionProbe::kNotOwn;
   DWORD processId = 0;
-  if (control->IsSystemSoundsSession() != S_OK && SUCCEEDED(control->GetProcessId(&processId)) &&
-      IsOwnProgram(processId)) {
-    if (FAILED(control->QueryInterface(__uuidof(ISimpleAudioVolume), reinterpret_cast<void**>(&volume))))
-      volume = nullptr;
+  if (control->IsSystemSoundsSession() != S_OK) {
+    if (FAILED(control->GetProcessId(&processId)))
+      probe = SessionProbe::kFailed;
+    else if (IsOwnProgram(processId))
+      probe = SUCCEEDED(control->QueryInterface(__uuidof(ISimpleAudioVolume), reinterpret_cast<void**>(&volume)))
+                  ? SessionProbe::kOwn
+                  : SessionProbe::kFailed;
   }
   control->Release();
-  return volume;
+  return probe;
 }
 
 }  // namespace
 
+// Every failure ends the search without a session.
 ISimpleAudioVolume* FindOwnAudioSession(IMMDeviceEnumerator* enumerator) {
   IMMDevice* device = nullptr;
   IAudioSessionManager2* manager = nullptr;
@@ -47,16 +54,27 @@ ISimpleAudioVolume* FindOwnAudioSession(IMMDeviceEnumerator* enumerator) {
       SUCCEEDED(device->Activate(__uuidof(IAudioSessionManager2), CLSCTX_INPROC_SERVER, nullptr,
                                  reinterpret_cast<void**>(&manager))) &&
       SUCCEEDED(manager->GetSessionEnumerator(&sessions)) && SUCCEEDED(sessions->GetCount(&count))) {
-    for (int i = 0; i < count && !volume; ++i) {
+    SessionProbe probe = SessionProbe::kNotOwn;
+    for (int i = 0; i < count && probe == SessionProbe::kNotOwn; ++i) {
       IAudioSessionControl* session = nullptr;
-      if (FAILED(sessions->GetSession(i, &session))) continue;
-      volume = OwnVolumeOf(session);
+      if (FAILED(sessions->GetSession(i, &session))) break;
+      probe = ProbeSession(session, volume);
       session->Release();
     }
   }
   Release(sessions);
   Release(manager);
   Release(device);
+  return volume;
+}
+
+ISimpleAudioVolume* FindOwnAudioSession() {
+  IMMDeviceEnumerator* enumerator = nullptr;
+  if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_INPROC_SERVER,
+                              __uuidof(IMMDeviceEnumerator), reinterpret_cast<void**>(&enumerator))))
+    return nullptr;
+  ISimpleAudioVolume* volume = FindOwnAudioSession(enumerator);
+  enumerator->Release();
   return volume;
 }
 

@@ -1,9 +1,13 @@
-// Services of the main window that the start-up and the show and hide paths call: centring, the tray icon,
-// the client's own audio and the page-view switch.
+// Services of the main window that the page's "Init", the start-up and the show and hide paths call: the pending
+// game, the cafe's net-bar information, the settings tool, the page-view switch with the client's own audio,
+// the cafe's notice, the tray icon and the placing of windows.
 #include "MainWnd.h"
 
 #include <json/json.h>
 #include <shellapi.h>
+
+#include <cstdint>
+#include <memory>
 
 #include "AppLogger.h"
 #include "CheckDataSigner.h"
@@ -23,11 +27,154 @@ namespace {
 constexpr UINT kTrayIconId = 0x1234;
 constexpr int kProgramIconId = 103;
 constexpr wchar_t kTrayTip[] = L"\u6E38\u620F\u9009\u5355";  // 游戏选单
+constexpr UINT kNetBarRetryMs = 10000;
+constexpr int32_t kNetBarRequestsPerReset = 3;
+constexpr int kNoticeRightMargin = 30;
+constexpr int kNoticeTop = 10;
+// Asks the dispatch module to run the settings tool ("game=游戏运行公共组件&...").
+constexpr wchar_t kSettingsToolCommand[] =
+    L"game=\u6E38\u620F\u8FD0\u884C\u516C\u5171\u7EC4\u4EF6&opt=ssgamerun&param=VornMenu\\Tarvolt\\Tarvolt.exe";
 
-// Net-bar information requests since the last page "Init"; main thread only.
-int g_netBarInfoTries = 0;
+// Requests for the net-bar information since the page's last "Init".
+int32_t g_netBarInfoTries = 0;
+
+// A JSON text (UTF-8) parsed into value. Strict: no comments, and the root must be an object. False for no JSON
+// text, also for one nested deeper than the reader takes.
+bool ParseJson(const std::string& text, bool strict, Json::Value& value) {
+  Json::CharReaderBuilder builder;
+  if (strict) {
+    builder["allowComments"] = false;
+    builder["strictRoot"] = true;
+  }
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  try {
+    if (!reader->parse(text.data(), text.data() + text.size(), &value, nullptr)) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  return !strict || value.isObject();
+}
+
+Json::Value ClientEvent(const char* info, const Json::Value& data) {
+  Json::Value event;
+  event["fn"] = "clientMsg_handle";
+  event["pars"]["Info"] = info;
+  event["pars"]["data"] = data;
+  return event;
+}
+
+bool IsIntegerOne(const Json::Value& value) {
+  return (value.type() == Json::intValue || value.type() == Json::uintValue) && value.asLargestInt() == 1;
+}
 
 }  // namespace
+
+void CMainWnd::SendPageEvent(const Json::Value& event) { OnLogicTask("JsHandleCallback", WritePageText(event), ""); }
+
+void CMainWnd::DoWantWeGameRun() {
+  CLIENT_LOG("DoWantWeGameRun :%s,shortcut:%d", m_strWantGame.c_str(), m_nWantShortcut != 0 ? 1 : 0);
+  if (!m_bWebReady || m_strWantGame.empty()) return;
+  Json::Value event;
+  if (m_nWantShortcut != 0) {
+    Json::Value data;
+    data["addr"] = AnsiJson(m_strWantGame);
+    data["param"] = "";
+    data["ref"] = 1;
+    event = ClientEvent("navigate", data);
+    event["pars"]["show_main"] = true;
+  } else {
+    event["fn"] = "we_game_run";
+    event["pars"]["app_name"] = AnsiJson(m_strWantGame);
+    event["pars"]["show_main"] = true;
+  }
+  m_strWantGame.clear();
+  SendPageEvent(event);
+}
+
+bool CMainWnd::NotifyNetBarInfo(bool reset) {
+  if (reset) g_netBarInfoTries = 0;
+  if (g_netBarInfoTries >= kNetBarRequestsPerReset) return false;
+  ++g_netBarInfoTries;
+  CLIENT_LOG("NotifyNetBarInfo called");
+  const std::string reply = QueryNetBarInfo("SysInfo", "opt=getnetbarinfo", "");
+  if (reply.empty()) {
+    CLIENT_LOG("NotifyNetBarInfo empty");
+    // The retries of this reset used up: the timer stops instead of ticking for nothing.
+    if (g_netBarInfoTries < kNetBarRequestsPerReset)
+      ::SetTimer(m_hWnd, TIMER_NETBAR_INFO, kNetBarRetryMs, nullptr);
+    else
+      ::KillTimer(m_hWnd, TIMER_NETBAR_INFO);
+    return true;
+  }
+  ::KillTimer(m_hWnd, TIMER_NETBAR_INFO);
+  Json::Value info;
+  // The dispatch module answers in the ANSI code page.
+  if (ParseJson(WideToUtf8(AnsiToWide(reply)), false, info)) {
+    SendPageEvent(ClientEvent("netbarInfo", info));
+    CLIENT_LOG("NotifyNetBarInfo ok");
+  } else {
+    CLIENT_LOG("NotifyNetBarInfo json parse failed");
+  }
+  return true;
+}
+
+std::string CMainWnd::QueryNetBarInfo(const std::string& channel, const std::string& command, const std::string& data) {
+  CheckData check;
+  FillCheckData(check);
+  return SendMsg(channel, command, check, data);
+}
+
+void CMainWnd::OnWebReadyFirstOnce() {
+  CLIENT_LOG("OnWebReadyFirstOnce");
+  CheckData check;
+  FillCheckData(check);
+  DWORD showGameSet = 0;
+  if (!RegReadDword(HKEY_LOCAL_MACHINE, kCafeSettingsKey, L"ShowGameSet", showGameSet, true)) return;
+  CLIENT_LOG("ShowGameSet :%d", static_cast<int>(showGameSet));
+  if (showGameSet != 0) PostMsg("GameInfo", WideToAnsiStr(kSettingsToolCommand), check, "");
+}
+
+void CMainWnd::UpdateNetBarNotice() {
+  if (m_strNetNoticeJson.empty()) {
+    CLIENT_LOG("UpdateNetBarNotice data empty");
+    return;
+  }
+  CLIENT_LOG("UpdateNetBarNotice data:%s", m_strNetNoticeJson.c_str());
+  Json::Value notice;
+  if (!ParseJson(m_strNetNoticeJson, true, notice)) {
+    CLIENT_LOG("UpdateNetBarNotice parse json failed");
+    return;
+  }
+  if (!notice["content"].isString()) {
+    CLIENT_LOG("UpdateNetBarNotice content not exist or content not string");
+  } else if (m_pNetNoticeWnd && m_pNetNoticeWnd->GetHostWnd()) {
+    const std::string content = notice["content"].asString();
+    const Json::Value& title = notice["title"];
+    // The notice page shows the title as the ANSI code page carries it.
+    notice["title"] = AnsiJson(Utf8ToAnsiStr(title.isConvertibleTo(Json::stringValue) ? title.asString() : ""));
+    notice["content"] = "";
+    const std::string formData = WritePageText(notice);
+    CLIENT_LOG("UpdateNetBarNotice SetFormData:%s", formData.c_str());
+    m_pNetNoticeWnd->CallJs("SetFormData", formData);
+    const std::string encoded = UrlEncode(content, "%20");
+    CLIENT_LOG("UpdateNetBarNotice SetEditorContent:%s", encoded.c_str());
+    m_pNetNoticeWnd->CallJs("SetEditorContent", encoded);
+  } else {
+    CLIENT_LOG("UpdateNetBarNotice m_pNetNoticeWnd[%lld] not ready",
+               static_cast<long long>(reinterpret_cast<intptr_t>(m_pNetNoticeWnd)));
+  }
+  if (IsIntegerOne(notice["do_status"])) ::PostMessageW(m_hWnd, WM_SHOW_NETBAR_NOTICE, 1, 0);
+}
+
+void CMainWnd::ResizeNoticeWnd() {
+  HWND notice = m_pNetNoticeWnd ? m_pNetNoticeWnd->GetHostWnd() : nullptr;
+  if (!notice) return;
+  RECT rect{};
+  GetWindowRect(notice, &rect);
+  const int left = GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left) - kNoticeRightMargin;
+  CLIENT_LOG("ResizeNoticeWnd left:%d", left);
+  SetWindowPos(notice, nullptr, left, kNoticeTop, 0, 0, SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE);
+}
 
 BOOL CMainWnd::CenterWindow(HWND window, HWND owner) {
   const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
@@ -77,14 +224,7 @@ void CMainWnd::SetTrayIcon(bool remove) {
 }
 
 void CMainWnd::SetAudioMute(bool mute) {
-  if (!m_pAudioVolume) {
-    IMMDeviceEnumerator* enumerator = nullptr;
-    if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_INPROC_SERVER,
-                                __uuidof(IMMDeviceEnumerator), reinterpret_cast<void**>(&enumerator))))
-      return;
-    m_pAudioVolume = FindOwnAudioSession(enumerator);
-    enumerator->Release();
-  }
+  if (!m_pAudioVolume) m_pAudioVolume = FindOwnAudioSession();
   if (m_pAudioVolume) ApplyMute(m_pAudioVolume, mute);
 }
 
@@ -98,120 +238,9 @@ void CMainWnd::EnablePVTrace(bool on) {
   m_bPVTraceState = on;
   Json::Value data;
   data["switch"] = on ? "on" : "off";
-  const std::string text = WritePageText(ClientMsgText("PVTrace", "", data));
+  Json::Value event = ClientEvent("PVTrace", data);
+  event["task_id"] = "";
+  const std::string text = WritePageText(event);
   OnLogicTask("JsHandleCallback", text, "");
   CLIENT_LOG("PVTrace Switch:%s", text.c_str());
-}
-
-void CMainWnd::SendPageEvent(const Json::Value& event) { OnLogicTask("JsHandleCallback", WritePageText(event), ""); }
-
-void CMainWnd::DoWantWeGameRun() {
-  CLIENT_LOG("DoWantWeGameRun :%s,shortcut:%d", m_strWantGame.c_str(), m_nWantShortcut != 0 ? 1 : 0);
-  if (!m_bWebReady || m_strWantGame.empty()) return;
-  Json::Value event;
-  if (m_nWantShortcut != 0) {
-    event["fn"] = "clientMsg_handle";
-    event["pars"]["Info"] = "navigate";
-    event["pars"]["show_main"] = true;
-    event["pars"]["data"]["addr"] = AnsiJson(m_strWantGame);
-    event["pars"]["data"]["param"] = "";
-    event["pars"]["data"]["ref"] = 1;
-  } else {
-    event["fn"] = "we_game_run";
-    event["pars"]["app_name"] = AnsiJson(m_strWantGame);
-    event["pars"]["show_main"] = true;
-  }
-  m_strWantGame.clear();
-  SendPageEvent(event);
-}
-
-bool CMainWnd::NotifyNetBarInfo(bool reset) {
-  if (reset) g_netBarInfoTries = 0;
-  if (g_netBarInfoTries > 2) {
-    // The retries are spent: the timer stops until the next reset.
-    KillTimer(m_hWnd, TIMER_NETBAR_INFO);
-    return false;
-  }
-  ++g_netBarInfoTries;
-  CLIENT_LOG("NotifyNetBarInfo called");
-  const std::string reply = QueryNetBarInfo("SysInfo", "opt=getnetbarinfo", "");
-  if (reply.empty()) {
-    CLIENT_LOG("NotifyNetBarInfo empty");
-    ::SetTimer(m_hWnd, TIMER_NETBAR_INFO, 10000, nullptr);
-    return true;
-  }
-  KillTimer(m_hWnd, TIMER_NETBAR_INFO);
-  Json::Value info;
-  if (!ParseJsonText(reply, info)) {
-    CLIENT_LOG("NotifyNetBarInfo json parse failed");
-    return true;
-  }
-  Json::Value event;
-  event["fn"] = "clientMsg_handle";
-  event["pars"]["Info"] = "netbarInfo";
-  event["pars"]["data"] = info;
-  SendPageEvent(event);
-  CLIENT_LOG("NotifyNetBarInfo ok");
-  return true;
-}
-
-std::string CMainWnd::QueryNetBarInfo(const std::string& channel, const std::string& command, const std::string& data) {
-  CheckData check;
-  FillCheckData(check);
-  return SendMsg(channel, command, check, data);
-}
-
-void CMainWnd::OnWebReadyFirstOnce() {
-  CLIENT_LOG("OnWebReadyFirstOnce");
-  CheckData check;
-  FillCheckData(check);
-  DWORD showGameSet = 0;
-  if (!RegReadDword(HKEY_LOCAL_MACHINE, kCafeSettingsKey, L"ShowGameSet", showGameSet, true)) return;
-  CLIENT_LOG("ShowGameSet :%d", static_cast<int>(showGameSet));
-  if (showGameSet != 0)
-    PostMsg("GameInfo",
-            WideToAnsiStr(L"game=\u6E38\u620F\u8FD0\u884C\u516C\u5171\u7EC4\u4EF6&opt=ssgamerun&param=VornMenu\\Tarvolt"
-                          L"\\Tarvolt.exe"),
-            check, "");
-}
-
-void CMainWnd::UpdateNetBarNotice() {
-  if (m_strNetNoticeJson.empty()) {
-    CLIENT_LOG("UpdateNetBarNotice data empty");
-    return;
-  }
-  CLIENT_LOG("UpdateNetBarNotice data:%s", m_strNetNoticeJson.c_str());
-  Json::Value notice;
-  // Only an object is a notice; anything else counts as not parsed.
-  if (!Json::Reader(Json::Features::strictMode()).parse(m_strNetNoticeJson, notice) || !notice.isObject()) {
-    CLIENT_LOG("UpdateNetBarNotice parse json failed");
-    return;
-  }
-  if (!notice["content"].isString()) {
-    CLIENT_LOG("UpdateNetBarNotice content not exist or content not string");
-  } else if (m_pNetNoticeWnd && m_pNetNoticeWnd->GetHostWnd()) {
-    const std::string content = notice["content"].asString();
-    notice["title"] = Utf8ToAnsiStr(notice["title"].isString() ? notice["title"].asString() : "");
-    notice["content"] = "";
-    const std::string formData = Json::StyledWriter().write(notice);
-    CLIENT_LOG("UpdateNetBarNotice SetFormData:%s", formData.c_str());
-    m_pNetNoticeWnd->CallJs("SetFormData", formData);
-    const std::string encoded = UrlEncode(content, "%20");
-    CLIENT_LOG("UpdateNetBarNotice SetEditorContent:%s", encoded.c_str());
-    m_pNetNoticeWnd->CallJs("SetEditorContent", encoded);
-  } else {
-    CLIENT_LOG("UpdateNetBarNotice m_pNetNoticeWnd[%lld] not ready", reinterpret_cast<long long>(m_pNetNoticeWnd));
-  }
-  if (notice["do_status"].isIntegral() && notice["do_status"].asLargestInt() == 1)
-    ::PostMessageW(m_hWnd, WM_SHOW_NETBAR_NOTICE, 1, 0);
-}
-
-void CMainWnd::ResizeNoticeWnd() {
-  if (!m_pNetNoticeWnd || !m_pNetNoticeWnd->GetHostWnd()) return;
-  HWND host = m_pNetNoticeWnd->GetHostWnd();
-  RECT rect{};
-  GetWindowRect(host, &rect);
-  const int left = GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left) - 30;
-  CLIENT_LOG("ResizeNoticeWnd left:%d", left);
-  SetWindowPos(host, nullptr, left, 10, 0, 0, SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE);
 }
