@@ -26,6 +26,7 @@
 #include "OsrHostWindow.h"
 #include "OsrTestHost.h"
 #include "QvCefSdkBinding.h"
+#include "TestFiles.h"
 #include "WebMgr.h"
 
 namespace {
@@ -68,19 +69,6 @@ SIZE WindowSize(HWND hwnd) {
   RECT rect{};
   GetWindowRect(hwnd, &rect);
   return {rect.right - rect.left, rect.bottom - rect.top};
-}
-
-int DevToolWindows() {
-  int count = 0;
-  EnumWindows(
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        wchar_t title[32] = {};
-        GetWindowTextW(hwnd, title, 32);
-        if (wcscmp(title, L"dev_tool") == 0) ++*reinterpret_cast<int*>(param);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&count));
-  return count;
 }
 
 std::string Hex(const std::string& bytes) {
@@ -451,13 +439,15 @@ TEST_F(MainWndSystem, KeysF4AsksTheGameChannelAndF12NeedsTheDebugMarker) {
 
   const std::wstring marker = ProgramFolder() + L"qvdebug";
   DeleteFileW(marker.c_str());
-  const int before = DevToolWindows();
+  // The library logs each browser operation it runs; 5 opens the developer tools.
+  const LogTail library(ProgramFolder(), L"QvCefSdk");
+  const std::string openTools = "browserid[" + std::to_string(s_browserId) + "],eop[5]";
   Send(WM_KEYDOWN, VK_F12, 0);
-  PumpFor(1500);
-  EXPECT_EQ(DevToolWindows(), before) << "no marker, no tools";
+  PumpFor(1000);
+  EXPECT_EQ(library.Count(openTools), 0) << "no marker, no tools";
   std::ofstream(marker.c_str()).close();
   Send(WM_KEYDOWN, VK_F12, 0);
-  EXPECT_TRUE(PumpUntil([&] { return DevToolWindows() == before + 1; }, 5000)) << "the menu page's tools";
+  EXPECT_TRUE(PumpUntil([&] { return library.Count(openTools) == 1; }, 5000)) << "the menu page's tools";
   DeleteFileW(marker.c_str());
 }
 
@@ -606,7 +596,9 @@ TEST_F(MainWndSystem, FcDataGoesToTheTargetWindowByCopyData) {
     const size_t before = target.Blocks().size();
     const size_t asked = LogCount("] " + c.text);
     const size_t found = LogCount("fc send data find manager window");
+    const size_t told = LogCount("fc send data information");
     SendFcData(s_hwnd, c.text);
+    EXPECT_EQ(LogCount("fc send data information"), told + 1) << c.text;
     EXPECT_EQ(LogCount("] " + c.text), asked + 1) << c.text;
     EXPECT_EQ(LogCount("fc send data find manager window"), found + (c.sent ? 1 : 0)) << c.text;
     const std::vector<CopyDataTarget::Received> blocks = target.Blocks();
