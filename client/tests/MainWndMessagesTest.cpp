@@ -209,3 +209,42 @@ TEST_F(MainWndMessages, TextsOfOtherProgramsGoToThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Its "Init" comes late, and a game handed over by the main window opens a page that names it.
+const char kLateInitPage[] =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>menu</title><script>"
+    "function JsHandleCallback(text) { var r = JSON.parse(text);"
+    "  if (r.fn === 'we_game_run') location.href = 'got.html?app=' + r.pars.app_name; }"
+    "window.onload = function() {"
+    "  setTimeout(function() { QVTesselAsyn.TesselCommunicateAsyn('FrameCommand', 'opt=Init'); }, 4000); };"
+    "</script></head><body><p>menu</p></body></html>";
+
+TEST(PageReadiness, AGameAskedForBeforeThePageIsReadyIsHandedOverAtItsInit) {
+  ASSERT_TRUE(WaitForNoInstance(30000));
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar");
+  const uint16_t port = UseOwnDispatchPort();
+  const DWORD pid = GetCurrentProcessId();
+  const std::string serverIp = "127." + std::to_string(1 + pid % 250) + "." + std::to_string((pid / 250) % 250) + ".8";
+  SetCafeValue(L"ServerIpAddress", serverIp);
+  HttpReply page;
+  page.path = "/tessel_v5/index.html";
+  page.body = kLateInitPage;
+  LocalHttpServer server({page}, serverIp, 8048);
+  MenuProgramFolder folder(L"late-init");
+  MenuProcess menu(folder, L"");
+  ASSERT_NE(menu.WaitForWindow(L"Tessel_ClientWnd", nullptr, kTimeoutMs), nullptr);
+  for (int i = 0; i < 600 && folder.LogText().find("OnLoadEnd http_code:200") == std::string::npos; ++i) Sleep(50);
+
+  Json::Value parked = SendControlMessage(port, Message("WM_CHECK_BROWSER_READY", {{"game", "g1"}, {"shortcut", 0}}));
+  EXPECT_EQ(parked["result"].asInt64(), 0) << "the page has not reported Init yet";
+  bool handedOver = false;
+  for (int i = 0; i < 400 && !handedOver; ++i, Sleep(50))
+    for (const HttpRequest& request : server.Requests())
+      handedOver |= request.text.rfind("GET /tessel_v5/got.html?app=g1 ", 0) == 0;
+  EXPECT_TRUE(handedOver) << folder.LogText();
+  EXPECT_NE(folder.LogText().find("DoWantWeGameRun :g1,shortcut:0"), std::string::npos);
+}
+
+}  // namespace
