@@ -248,3 +248,28 @@ TEST(PageReadiness, AGameAskedForBeforeThePageIsReadyIsHandedOverAtItsInit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NetBarNotice, ANoticeAskingToBeShownOpensTheNoticeWindowAndReachesItsPage) {
+  ASSERT_TRUE(WaitForNoInstance(30000));
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar");
+  UseOwnDispatchPort();
+  const std::wstring noticeFolder = L"C:\\Program Files (x86)\\Vorn\\appdata";
+  CreateDirectoryW(L"C:\\Program Files (x86)\\Vorn", nullptr);
+  CreateDirectoryW(noticeFolder.c_str(), nullptr);
+  WriteTextFile(noticeFolder + L"\\notice.json", "{\"title\": \"t\", \"content\": \"a b&c\", \"do_status\": 1}");
+  MenuProgramFolder folder(L"notice");
+  MenuProcess menu(folder, L"");
+  ASSERT_NE(menu.WaitForWindow(L"Tessel_ClientWnd", nullptr, kTimeoutMs), nullptr);
+  const std::string shown = "UpdateNetBarNotice SetEditorContent:a%20b%26c";
+  std::string log;
+  for (int i = 0; i < 600 && (log = folder.LogText()).find(shown) == std::string::npos; ++i) Sleep(50);
+  DeleteFileW((noticeFolder + L"\\notice.json").c_str());
+  EXPECT_NE(log.find(shown), std::string::npos) << log;
+  // The notice came before its window: it was parked, the window made, and the window's load end delivered it.
+  EXPECT_LT(log.find("UpdateNetBarNotice m_pNetNoticeWnd[0] not ready"), log.find("WM_SHOW_NETBAR_NOTICE"));
+  EXPECT_NE(log.find("UpdateNetBarNotice SetFormData:"), std::string::npos);
+}
+
+}  // namespace
