@@ -13,6 +13,7 @@
 #include "QvCefSdk.h"
 #include "ScreenCapture.h"
 #include "TestPages.h"
+#include "TestWindows.h"
 #include "WindowsTestHost.h"
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
@@ -303,4 +304,38 @@ TEST_F(ChildWeb, AfterItsBrowserClosedTheWindowNoLongerReachesTheObject) {
   SendMessageW(child, QvCefSdk::g_msgScreenInfoChanged, 0, 0);
   EXPECT_EQ(QvCefSdk::sync_op_browser(child, id, QvCefSdk::eBrowserOp_can_go_back, 0), 0);
   EXPECT_EQ(sink_.Count("OnBrowserClosed"), 1);
+}
+
+namespace {
+
+// The handles of this process: GetProcessHandleCount answers 0 under Wine, so each handle value is asked.
+int OpenHandleCount() {
+  int count = 0;
+  DWORD flags = 0;
+  for (uintptr_t value = 4; value < 0x40000; value += 4)
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
+  return count;
+}
+
+}  // namespace
+
+TEST_F(ChildWeb, BrowsersOpenedAndClosedOneAfterAnotherLeaveNoHandlesBehind) {
+  const std::wstring url = WritePage(L"child_handles.html", kPlainPage);
+  auto openAndClose = [&url] {
+    HWND parent = CreateTestWindow(L"child_handles_parent", 0, WS_POPUP, nullptr, RECT{0, 0, 200, 150});
+    HostEventRecorder sink;
+    HWND child = nullptr;
+    QvCefSdk::create_child_web(&child, parent, 0, 0, 200, 150, url.c_str(), &sink);
+    EXPECT_TRUE(sink.WaitFor("OnLoadEnd"));
+    DestroyWindow(parent);
+    EXPECT_TRUE(sink.WaitFor("OnBrowserClosed"));
+  };
+  openAndClose();  // what the first browser sets up for the process stays
+  PumpFor(1000);
+  const int before = OpenHandleCount();
+  constexpr int kBrowsers = 6;
+  for (int i = 0; i < kBrowsers; ++i) openAndClose();
+  // Renderer processes and their threads end a little after their browsers.
+  EXPECT_TRUE(PumpUntil([&] { return OpenHandleCount() < before + kBrowsers / 2; }, 10000))
+      << before << " handles before, " << OpenHandleCount() << " after " << kBrowsers << " browsers";
 }
