@@ -35,7 +35,7 @@ void ClientHandler::SetHostWindow(HWND hostWnd) { m_hostWnd = hostWnd; }
 
 void ClientHandler::DetachDelegate() {
   if (PostedToMainThread(base::BindOnce(&ClientHandler::DetachDelegate, CefRefPtr<ClientHandler>(this)))) return;
-  std::unique_lock<std::shared_mutex> hold(m_delegateLock);
+  std::unique_lock<SlimReaderWriterLock> hold(m_delegateLock);
   m_delegate = nullptr;
 }
 

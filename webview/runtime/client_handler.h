@@ -11,6 +11,7 @@
 
 #include "CEF3JSEventHandler.h"
 #include "IBrowserEvent.h"
+#include "SlimReaderWriterLock.h"
 #include "include/base/cef_callback.h"
 #include "include/cef_client.h"
 #include "include/cef_display_handler.h"
@@ -127,7 +128,7 @@ class ClientHandler : public CefClient,
   // DetachDelegate, and so the delete of the window object, waiting until the call is over.
   template <typename R, typename Call>
   R AskDelegate(R noDelegate, Call&& call) {
-    std::shared_lock<std::shared_mutex> hold(m_delegateLock);
+    std::shared_lock<SlimReaderWriterLock> hold(m_delegateLock);
     IBrowserEvent* delegate = m_delegate.load();
     return delegate ? call(delegate) : noDelegate;
   }
@@ -159,7 +160,7 @@ class ClientHandler : public CefClient,
   CefRefPtr<CefBrowser> m_browser;
   std::string m_startUrl;
   std::shared_ptr<CCEF3JSEventHandler> m_scriptHandler;
-  std::shared_mutex m_delegateLock;
+  SlimReaderWriterLock m_delegateLock;
 
   IMPLEMENT_REFCOUNTING(ClientHandler);
 };
