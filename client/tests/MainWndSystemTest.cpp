@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ClientRegistryKeys.h"
+#include "DayFile.h"
 #include "DispatchControl.h"
 #include "GdiPlus.h"
 #include "LibraryEnd.h"
@@ -57,11 +58,47 @@ std::string OwnLoopbackAddress() {
          std::to_string(2 + GetTickCount() % 250);
 }
 
-size_t LogCount(const std::string& text) { return DayFileLinesWith(text).size(); }
+// The lines of this program's day file that contain text. The file is opened with every sharing the writers
+// allow and, should another process hold it a moment, tried again: an unreadable file fails the test.
+std::vector<std::string> DayLinesWith(const std::string& text) {
+  const std::string today = Today();
+  wchar_t program[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, program, MAX_PATH);
+  std::wstring stem = program;
+  stem = stem.substr(stem.rfind(L'\\') + 1);
+  stem = stem.substr(0, stem.rfind(L'.'));
+  const std::wstring path =
+      ProgramFolder() + L"log\\" + stem + L"." + std::wstring(today.begin(), today.end()) + L".log";
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 50 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    if (attempt) Sleep(20);
+    file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (file == INVALID_HANDLE_VALUE) {
+    ADD_FAILURE() << "the day file cannot be read, error " << GetLastError();
+    return {};
+  }
+  std::string content;
+  char chunk[65536];
+  for (DWORD got = 0; ReadFile(file, chunk, sizeof(chunk), &got, nullptr) && got > 0;) content.append(chunk, got);
+  CloseHandle(file);
+  std::vector<std::string> lines;
+  for (size_t begin = 0; begin < content.size();) {
+    size_t end = content.find('\n', begin);
+    if (end == std::string::npos) end = content.size();
+    const std::string line = content.substr(begin, end - begin);
+    if (line.find(text) != std::string::npos) lines.push_back(line);
+    begin = end + 1;
+  }
+  return lines;
+}
+
+size_t LogCount(const std::string& text) { return DayLinesWith(text).size(); }
 
 // The count of the scale poll's newest line in the day file.
 int LastPollCount() {
-  const std::vector<std::string> lines = DayFileLinesWith("now dpi:");
+  const std::vector<std::string> lines = DayLinesWith("now dpi:");
   return lines.empty() ? 0 : atoi(lines.back().c_str() + lines.back().find(",count:") + 7);
 }
 
@@ -393,6 +430,9 @@ TEST_F(MainWndSystem, SystemCommandsAndCloseHideShowAndSwitchThePageView) {
       {"tray double click", WM_TRAYICON_NOTIFY, kTrayIconId, false, true, false, false, 0, 1},
       // Closing hides without the tray mark and without muting.
       {"WM_CLOSE", WM_CLOSE, 0, true, false, false, false, 0, 0},
+      // Other commands take the default, and the window keeps its size.
+      {"SC_MAXIMIZE", WM_SYSCOMMAND, SC_MAXIMIZE, false, true, false, false, 0, 0},
+      {"SC_RESTORE after it", WM_SYSCOMMAND, SC_RESTORE, false, true, false, false, 0, 0},
   };
   for (const Step& step : steps) {
     const size_t offBefore = off(), onBefore = on();
@@ -409,6 +449,10 @@ TEST_F(MainWndSystem, SystemCommandsAndCloseHideShowAndSwitchThePageView) {
     EXPECT_EQ(TrayHidden(), step.trayMark) << step.name;
     EXPECT_EQ(off(), offBefore + step.offEvents) << step.name;
     EXPECT_EQ(on(), onBefore + step.onEvents) << step.name;
+    if (step.visible && !step.iconic) {
+      EXPECT_EQ(WindowSize(s_hwnd).cx, Enforced(100).cx) << step.name;
+      EXPECT_EQ(WindowSize(s_hwnd).cy, Enforced(100).cy) << step.name;
+    }
   }
   ShowFromTray();
 }
@@ -461,6 +505,17 @@ TEST_F(MainWndSystem, PipeCheckTickAsksAgainWhileThePipeIsNotReady) {
   Send(WM_TIMER, 0x4321, 0);  // another id: the default only
   PumpFor(200);
   EXPECT_EQ(posted.Seen().size(), 1u);
+}
+
+TEST_F(MainWndSystem, NetBarTickAsksForTheNetBarInformationAndHandsItToThePage) {
+  ASSERT_TRUE(s_dispatch->ClearJournal());
+  const size_t events = PageReports("\"Info\" : \"netbarInfo\"");
+  Send(WM_TIMER, TIMER_NETBAR_INFO, 0);
+  const std::vector<Json::Value> asked = Requests("SysInfo", "opt=getnetbarinfo");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0]["verified"].asBool());
+  EXPECT_TRUE(PumpUntil([&] { return PageReports("\"Info\" : \"netbarInfo\"") == events + 1; }, 10000))
+      << "the module's answer reaches the menu page";
 }
 
 TEST_F(MainWndSystem, TrayCallbackShowsOnTheLeftButtonOfItsOwnIconOnly) {
@@ -640,7 +695,7 @@ TEST_F(MainWndSystem, ScalePollBroadcastsAChangeAndEndsAfterItsLastTick) {
 
   for (int tick = 0; tick < 400 && LastPollCount() < 301; ++tick) Send(WM_TIMER, TIMER_DPI_POLL, 0);
   ASSERT_EQ(LastPollCount(), 301);
-  EXPECT_NE(DayFileLinesWith("now dpi:").back().find("now dpi:125 ,count:301"), std::string::npos);
+  EXPECT_NE(DayLinesWith("now dpi:").back().find("now dpi:125 ,count:301"), std::string::npos);
   EXPECT_FALSE(KillTimer(s_hwnd, TIMER_DPI_POLL)) << "the poll killed its timer";
   SetTimer(s_hwnd, TIMER_DPI_POLL, 0x7FFFFFFF, nullptr);
   KillTimer(s_hwnd, TIMER_DPI_POLL);
