@@ -684,14 +684,17 @@ TEST_F(MainWndSystem, ScalePollBroadcastsAChangeAndEndsAfterItsLastTick) {
   ASSERT_EQ(LogCount("now dpi:100 ,count:"), polled + 1);
   const size_t received = LogCount("MainWnd Recv WM_DPICHANGED msg");
   const size_t broadcasts = LogCount("dpi changed,HWND_BROADCAST");
+  const LogTail library(ProgramFolder(), L"QvCefSdk");
   SetDisplayScale(125);
   Send(WM_TIMER, TIMER_DPI_POLL, 0);
   EXPECT_EQ(LogCount("dpi changed,HWND_BROADCAST"), broadcasts + 1);
+  EXPECT_EQ(library.Count("call notify_screeninfo_changed..."), 1) << "the library's windows are told";
   EXPECT_TRUE(PumpUntil([&] { return LogCount("MainWnd Recv WM_DPICHANGED msg") == received + 1; }, 5000))
       << "the broadcast reaches the main window";
   EXPECT_EQ(WindowSize(s_hwnd).cx, Enforced(125).cx);
   Send(WM_TIMER, TIMER_DPI_POLL, 0);
   EXPECT_EQ(LogCount("dpi changed,HWND_BROADCAST"), broadcasts + 1) << "the same scale again";
+  EXPECT_EQ(library.Count("call notify_screeninfo_changed..."), 1);
 
   for (int tick = 0; tick < 400 && LastPollCount() < 301; ++tick) Send(WM_TIMER, TIMER_DPI_POLL, 0);
   ASSERT_EQ(LastPollCount(), 301);
