@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Control/WebControl.h"
 #include "IQvCef.h"
 #include "ScreenCapture.h"
 
@@ -61,8 +62,6 @@ class OwnerWindow {
   std::vector<PostedMessage> m_messages;
 };
 
-// The folder of this program, with a trailing backslash.
-std::wstring ProgramFolder();
 // The lines of this program's day file that contain text, among those written since the last mark (the day file
 // keeps the lines of earlier runs).
 void MarkDayFile();
