@@ -106,10 +106,6 @@ class MainWndServices : public ::testing::Test {
   // Starts the client and waits for its menu page to have loaded.
   void Start(const wchar_t* stem) {
     m_folder = std::make_unique<MenuProgramFolder>(stem);
-    std::error_code error;
-    fs::copy(fs::path(VORN_CLIENT_PAGES), fs::path(m_folder->Path()),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
-    ASSERT_FALSE(error) << "copying the client's pages: " << error.message();
     m_menu = std::make_unique<MenuProcess>(*m_folder, L"");
     ASSERT_TRUE(m_menu->Started());
     ASSERT_NE(m_menu->WaitForWindow(L"Tessel_ClientWnd", nullptr, kStartMs), nullptr) << m_folder->LogText();
