@@ -13,7 +13,7 @@ namespace {
 
 constexpr wchar_t kDefaultPublicMenuHost[] = L"menu.vornmenu.test";
 constexpr wchar_t kDefaultTrustedNavigationHosts[] =
-    L":8048;devtools;menu.vornmenu.test;pages.vornmenu.test;vorntest-;vornmenu.test;vorn.test;sibling-app.test;"
+    L":8048;devtools;menu.vornmenu.test;pages.vornmenu.test;vorntest.test;vornmenu.test;vorn.test;sibling-app.test;"
     L"partner-site.test";
 constexpr wchar_t kDefaultCloudDriveSiteUrl[] = L"https://drive.vornmenu.test/";
 constexpr wchar_t kDefaultProductSiteUrl[] = L"https://www.vornmenu.test/";
