@@ -302,6 +302,16 @@ TEST_F(MainWndServices, EmptyNetBarRepliesRetryTwiceTenSecondsApartThenStopUntil
   EXPECT_EQ(info["pars"]["data"], netbar);
   EXPECT_TRUE(WaitForLog("NotifyNetBarInfo ok"));
   EXPECT_TRUE(Requests("SysInfo", "opt=getnetbarinfo").back()["verified"].asBool());
+
+  // A reply text that reaches the client in the ANSI code page with characters beyond ASCII, where that code page
+  // holds them.
+  const std::string name = u8"\u7F51\u5427";
+  if (ThroughAnsi(L"\u7F51\u5427") != name) return;
+  SetReply("SysInfo", "opt=getnetbarinfo", "{\"netbar_name\":\"" + name + "\"}");
+  PageInit();
+  const Json::Value text = WaitForPageEvent(2, "clientMsg_handle", "netbarInfo");
+  ASSERT_FALSE(text.isNull()) << m_folder->LogText();
+  EXPECT_EQ(text["pars"]["data"]["netbar_name"], name);
 }
 
 TEST_F(MainWndServices, PopupAddressesAreCheckedOneByOneAndTheReplyIsWhatTheControlOpens) {
