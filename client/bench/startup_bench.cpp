@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "LocalHttpServer.h"
+#include "BenchMenuServer.h"
 #include "MenuProgram.h"
 
 namespace fs = std::filesystem;
@@ -30,13 +30,6 @@ struct Sample {
   double loadMs;
   double workingSetMb;
 };
-
-double Now() {
-  LARGE_INTEGER frequency, counter;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&counter);
-  return counter.QuadPart * 1000.0 / frequency.QuadPart;
-}
 
 // The process and every process below it.
 double WorkingSetMbOfTree(DWORD root) {
@@ -65,23 +58,17 @@ double WorkingSetMbOfTree(DWORD root) {
   return bytes / (1024.0 * 1024.0);
 }
 
-void SetCafeServer(const std::string& address) {
-  const std::wstring wide(address.begin(), address.end());
-  RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar", L"ServerIpAddress", REG_SZ, wide.c_str(),
-                  static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
-}
-
 bool Until(double deadline, bool (*done)(const void*), const void* what) {
   while (!done(what)) {
-    if (Now() > deadline) return false;
+    if (NowMs() > deadline) return false;
     Sleep(5);
   }
   return true;
 }
 
-Sample RunClient(const std::string& serverIp, int run) {
+Sample RunClient(int run) {
   MenuProgramFolder folder(L"bench-client-" + std::to_wstring(run));
-  const double start = Now();
+  const double start = NowMs();
   MenuProcess menu(folder, L"");
   struct Probe {
     const MenuProgramFolder* folder;
@@ -93,7 +80,7 @@ Sample RunClient(const std::string& serverIp, int run) {
                std::string::npos;
       },
       &probe);
-  const double loadMs = Now() - start;
+  const double loadMs = NowMs() - start;
   Sleep(1000);
   const double workingSet = WorkingSetMbOfTree(menu.Id());
   menu.Terminate();
@@ -133,18 +120,18 @@ Sample RunSampleHost(int run) {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
-  const double start = Now();
+  const double start = NowMs();
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                       &startup, &process))
     return {-1, 0};
   bool loaded = false;
-  while (!loaded && Now() < start + 60000) {
+  while (!loaded && NowMs() < start + 60000) {
     DWORD probe = process.dwProcessId;
     EnumWindows(FindLoadedSample, reinterpret_cast<LPARAM>(&probe));
     loaded = probe == 0;
     if (!loaded) Sleep(5);
   }
-  const double loadMs = Now() - start;
+  const double loadMs = NowMs() - start;
   Sleep(1000);
   const double workingSet = WorkingSetMbOfTree(process.dwProcessId);
   TerminateProcess(process.hProcess, 0);
@@ -167,19 +154,11 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, atoi(argv[i] + 7));
 
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar");
-  const DWORD pid = GetCurrentProcessId();
-  const std::string serverIp = "127." + std::to_string(1 + pid % 250) + "." + std::to_string((pid / 250) % 250) + ".9";
-  SetCafeServer(serverIp);
-  HttpReply page;
-  page.path = "/tessel_v5/index.html";
-  page.body = kPage;
-  page.headers = {"Content-Type: text/html; charset=utf-8"};
-  LocalHttpServer menuServer({page}, serverIp, 8048);
+  const auto menuServer = StartBenchMenuServer(kPage);
 
   std::vector<double> clientMs, clientMb, sampleMs, sampleMb;
   for (int run = 0; run < runs; ++run) {
-    const Sample client = RunClient(serverIp, run);
+    const Sample client = RunClient(run);
     const Sample sample = RunSampleHost(run);
     printf("run %d: VornMenu.exe %.0f ms, %.1f MB; cef_sample %.0f ms, %.1f MB\n", run + 1, client.loadMs,
            client.workingSetMb, sample.loadMs, sample.workingSetMb);
