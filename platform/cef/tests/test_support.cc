@@ -8,6 +8,7 @@
 
 #include "include/base/cef_bind.h"
 #include "include/wrapper/cef_closure_task.h"
+#include "src/common/detached_thread.h"
 
 namespace cef_test {
 namespace {
@@ -331,7 +332,7 @@ HttpServer::HttpServer() {
         }
         clients_.insert(client);
       }
-      std::thread([this, client] { Serve(client); }).detach();
+      cefimpl::StartDetachedThread([this, client] { Serve(client); });
     }
   });
 }

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <cwctype>
 #include <mutex>
-#include <thread>
 
 #include "include/cef_base.h"
+#include "src/common/detached_thread.h"
 #include "src/common/url_util.h"
 
 namespace cefimpl {
@@ -97,7 +97,7 @@ NetworkConditions& Network() {
 
 std::shared_ptr<FetchJob> FetchJob::Start(FetchRequest request, Done done) {
   std::shared_ptr<FetchJob> job(new FetchJob(std::move(request)));
-  std::thread([job, done = std::move(done)]() mutable { job->Run(std::move(done)); }).detach();
+  StartDetachedThread([job, done = std::move(done)]() mutable { job->Run(std::move(done)); });
   return job;
 }
 

@@ -1,11 +1,10 @@
 #include "src/browser/renderer_connection.h"
 
-#include <thread>
-
 #include "include/base/cef_bind.h"
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "src/browser/browser_process.h"
+#include "src/common/detached_thread.h"
 #include "src/common/logging.h"
 
 namespace cefimpl {
@@ -79,7 +78,7 @@ void RendererConnection::Launch() {
   DuplicateHandle(GetCurrentProcess(), process_, GetCurrentProcess(), &waitable, SYNCHRONIZE, FALSE, 0);
   std::shared_ptr<Shared> shared = shared_;
   ipc::Channel* raw = server.release();
-  std::thread([shared, raw, waitable] {
+  StartDetachedThread([shared, raw, waitable] {
     std::unique_ptr<ipc::Channel> channel(raw);
     bool connected = channel->WaitForClient(kConnectTimeoutMs, waitable);
     CloseHandle(waitable);
@@ -95,7 +94,7 @@ void RendererConnection::Launch() {
                                 shared->owner->OnBroken();
                             },
                             shared, result));
-  }).detach();
+  });
 }
 
 void RendererConnection::OnConnected(std::unique_ptr<ipc::Channel> channel) {

@@ -3,10 +3,10 @@
 #include <windows.h>
 
 #include <string>
-#include <thread>
 
 #include "include/cef_process_message.h"
 #include "include/cef_v8.h"
+#include "src/common/detached_thread.h"
 
 namespace cefimpl {
 namespace testing {
@@ -199,7 +199,7 @@ bool ProbeApp::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr
     return true;
   }
   if (name == "echoPipe") {
-    std::thread(EchoPipe, list->GetString(0).ToWString(), list->GetInt(1)).detach();
+    StartDetachedThread([pipe = list->GetString(0).ToWString(), count = list->GetInt(1)] { EchoPipe(pipe, count); });
     return true;
   }
   return false;
