@@ -37,6 +37,11 @@ setup=$build/client/run-settings.sh
 cat >"$setup" <<SETUP
 wine reg add 'HKLM\SOFTWARE\Halvern Network\quelmar' /v ServerIpAddress /t REG_SZ /d $menu_server /f
 wine reg add 'HKLM\SOFTWARE\Halvern Network\quelmar' /v NetbarId /t REG_SZ /d 1 /f
+wine reg add 'HKLM\SOFTWARE\Halvern Network\quelmar' /v ShowPcName /t REG_DWORD /d 1 /f
+wine reg add 'HKLM\SOFTWARE\Halvern Network\quelmar' /v PreFix /t REG_SZ /d 'PC ' /f
+# the cafe's notice, where the client looks for it inside this run's prefix
+notice_dir="\$WINEPREFIX/drive_c/Program Files (x86)/Vorn/appdata"
+mkdir -p "\$notice_dir" && cp '$here/../samples/notice/notice.json' "\$notice_dir/"
 SETUP
 export VORN_WINE_SETUP=$setup
 
