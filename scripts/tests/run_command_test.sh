@@ -32,7 +32,7 @@ for signal in INT HUP; do
   prefix=
   for _ in $(seq 600); do
     for child in $(descendants "$pid"); do
-      if tr '\0' '\n' 2>/dev/null </proc/"$child"/cmdline | grep -q 'cef_sample\.exe$'; then
+      if tr '\0' '\n' 2>/dev/null </proc/"$child"/cmdline | grep -q 'VornMenu\.exe$'; then
         prefix=$(tr '\0' '\n' 2>/dev/null </proc/"$child"/environ | sed -n 's/^WINEPREFIX=//p')
         [ -n "$prefix" ] && break 2
       fi
