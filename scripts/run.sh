@@ -18,17 +18,25 @@ while [ $# -gt 0 ]; do
 done
 [ -z "$screenshot" ] || [ "$seconds" -gt 0 ] || seconds=12
 
-# The program: the menu client as a cafe PC runs it, its settings pointing at a local sample menu server.
+# The program: the menu client as a cafe PC runs it, its settings pointing at a local sample menu server. It runs
+# from a copy of the built folder kept up to date, with the dispatch module's sample reply file beside the module:
+# the tests copy the built folder and must not find that file in it.
 program_target=VornMenu
-program=$build/client/VornMenu/VornMenu.exe
+built_folder=$build/client/VornMenu
+program_folder=$build/client/run-program
+program=$program_folder/VornMenu.exe
 program_args=()
-menu_pages=$here/../samples/menu
+samples=$here/../samples
+menu_pages=$samples/menu
 # the menu service's port is fixed (8048); a loopback address of this run's own keeps it apart from others
 menu_server=127.0.48.$((RANDOM % 200 + 2))
 
 "$here/bootstrap.sh"
 "$here/configure.sh" "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "$program_target"
+# files a run in progress still uses are replaced, never written over
+mkdir -p "$program_folder"
+cp -a -u --remove-destination "$built_folder/." "$samples/dispatch/QV_DispatchModule.json" "$program_folder/"
 echo "run: the menu client ($program) on the sample menu server http://$menu_server:8048/" >&2
 echo "run: its logs go to $(dirname "$program")/log" >&2
 
@@ -47,6 +55,6 @@ export VORN_WINE_SETUP=$setup
 
 source "$here/run-session.sh"
 session_start
-python3 -m http.server 8048 --bind "$menu_server" --directory "$menu_pages" >/dev/null 2>&1 &
+python3 "$samples/menu_server.py" "$menu_server" 8048 "$menu_pages" >/dev/null 2>&1 &
 session_track $!
 session_run "$seconds" "$screenshot" "$program" "${program_args[@]}"

@@ -17,6 +17,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr DWORD kStartTimeoutMs = 60000;
+// The sample reply's text, "示例网吧 · 编号 1 · 营业中", as the page puts it into the answer page's address.
+const std::string kSampleAnswer =
+    "%E7%A4%BA%E4%BE%8B%E7%BD%91%E5%90%A7%20%C2%B7%20%E7%BC%96%E5%8F%B7%201%20%C2%B7%20%E8%90%A5%E4%B8%9A%E4%B8%AD";
 
 std::string Narrow(const std::wstring& text) {
   std::string narrow;
@@ -34,9 +37,9 @@ class RunningInstance {
   HANDLE m_semaphore;
 };
 
-std::string ReadSampleMenuPage() {
-  FILE* file = fopen(VORN_SAMPLE_MENU_PAGE, "rb");
-  EXPECT_NE(file, nullptr) << VORN_SAMPLE_MENU_PAGE;
+std::string ReadSampleFile(const char* path) {
+  FILE* file = fopen(path, "rb");
+  EXPECT_NE(file, nullptr) << path;
   std::string text;
   char chunk[4096];
   for (size_t got; file && (got = fread(chunk, 1, sizeof(chunk), file)) > 0;) text.append(chunk, got);
@@ -95,13 +98,15 @@ TEST_F(Startup, FirstStartFromNothingToTheMenuPageLoaded) {
   SetCafeValue(L"ServerIpAddress", serverIp);
   HttpReply page;
   page.path = "/tessel_v5/index.html";
-  page.body = ReadSampleMenuPage();
+  page.body = ReadSampleFile(VORN_SAMPLE_MENU_PAGE);
   page.headers = {"Content-Type: text/html; charset=utf-8"};
   LocalHttpServer menuServer({page}, serverIp, 8048);
   const std::string homePage = "http://" + serverIp + ":8048/tessel_v5/index.html?usessl=1";
 
   MenuProgramFolder folder(L"first-start");
   folder.Put(FixtureFolder() + L"\\Tessel_LoginServer.exe", L"Tessel_LoginServer.exe");
+  // the run command's reply file, by which the dispatch module answers the sample page's request
+  WriteTextFile(folder.File(L"QV_DispatchModule.json"), ReadSampleFile(VORN_SAMPLE_REPLY_FILE));
   const std::wstring outside = folder.File(L"outside");
   fs::create_directories(fs::path(outside));
   WriteTextFile(outside + L"\\keep.txt", "not the client's");
@@ -169,7 +174,8 @@ TEST_F(Startup, FirstStartFromNothingToTheMenuPageLoaded) {
   ASSERT_FALSE(log.empty()) << folder.LogText();
   EXPECT_NE(log.find("TesselClien:SetHomePage:" + homePage), std::string::npos);
 
-  // A click on the page: its request goes through the page bridge and the answer opens the page that says so.
+  // A click on the page: its request goes through the page bridge to the dispatch module, whose answer through
+  // the listener opens the page that shows it.
   HWND browser = FindWindowExW(FindWindowExW(mainWnd, nullptr, L"qv_cef_sdk_child_web_wnd", nullptr), nullptr,
                                L"CefBrowserWindow", nullptr);
   ASSERT_NE(browser, nullptr);
@@ -181,8 +187,13 @@ TEST_F(Startup, FirstStartFromNothingToTheMenuPageLoaded) {
   bool answered = false;
   for (int i = 0; i < 200 && !answered; ++i, Sleep(50))
     for (const HttpRequest& request : menuServer.Requests())
-      answered |= request.text.rfind("GET /tessel_v5/answer.html?version=", 0) == 0;
+      answered |= request.text.rfind("GET /tessel_v5/answer.html?answer=" + kSampleAnswer + " ", 0) == 0;
   EXPECT_TRUE(answered) << "the page's bridge request got no answer\n" << folder.LogText().substr(log.size());
+  int posts = 0;
+  for (const Json::Value& entry : WaitForJournalEntry(m_dispatchPort, "SysInfo", "opt=GetNetbarInfo&task_id=1", 0))
+    posts +=
+        entry["call"] == "PostMsg" && entry["command"] == "opt=GetNetbarInfo&task_id=1" && entry["verified"].asBool();
+  EXPECT_EQ(posts, 1) << "the page's request was not posted to the dispatch module";
   EXPECT_NE(log.find("[WinMain.cpp:"), std::string::npos);
   EXPECT_NE(log.find(":wWinMain] _tWinMain lpCmdLine[" + std::to_string(menu.Id()) + "]:"), std::string::npos);
   EXPECT_NE(log.find(":CMainWnd::CMainWnd] dpi val:100"), std::string::npos);

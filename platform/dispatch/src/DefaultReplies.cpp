@@ -31,7 +31,7 @@ bool ReadWholeFile(const std::wstring& path, std::string& content, bool& missing
 void Override(std::vector<ReplyEntry>& replies, const ReplyEntry& entry) {
   for (ReplyEntry& existing : replies) {
     if (existing.channel == entry.channel && existing.command == entry.command && existing.data == entry.data) {
-      existing.reply = entry.reply;
+      existing = entry;
       return;
     }
   }
@@ -51,8 +51,14 @@ bool ParseReplyEntry(const Json::Value& object, ReplyEntry& entry, std::string& 
   } else if (reply) {
     entry.reply = WriteAsciiJson(*reply);
   }
+  fields.OptionalFlag("answer_post", entry.answerPost);
   if (!fields.Done()) {
     error = fields.Error();
+    return false;
+  }
+  if (entry.answerPost && entry.data) {
+    // a post's data is the page's browser id, not something an entry picks
+    error = "an entry with \"answer_post\" has no \"data\"";
     return false;
   }
   return true;

@@ -11,7 +11,8 @@
 namespace dispatch {
 
 // {"channel": text, "command": text, "data": text (optional), "reply": text, or any other JSON value, which
-// is answered as its one-line JSON text}. Shared by the reply file and the control server.
+// is answered as its one-line JSON text, "answer_post": flag (optional; not with "data")}. Shared by the reply
+// file and the control server.
 bool ParseReplyEntry(const Json::Value& object, ReplyEntry& entry, std::string& error);
 
 std::vector<ReplyEntry> BuiltInReplies();

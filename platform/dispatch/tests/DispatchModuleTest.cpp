@@ -275,10 +275,18 @@ TEST_F(DispatchModuleTest, TakesDefaultRepliesFromTheFileBesideTheModule) {
   {
     std::ofstream file(std::filesystem::path(ReplyFilePath()), std::ios::binary);
     file << R"({"replies": [{"channel": "SysInfo", "command": "opt=getclientversion", "reply": "9.8.7.6"},
-                            {"channel": "GameInfo", "command": "fafa", "reply": {"ok": 1}}]})";
+                            {"channel": "GameInfo", "command": "fafa", "reply": {"ok": 1}},
+                            {"channel": "SysInfo", "command": "opt=p", "reply": "posted", "answer_post": true}]})";
   }
   RestartServer();
   CheckData check = Signed();
+  RecordingListener listener;
+  RegisterModule(&listener);
+  PostMsg("SysInfo", "opt=p", check, "4");
+  ASSERT_TRUE(listener.WaitForCalls(1));
+  EXPECT_EQ(listener.Calls()[0].argument, "posted");
+  EXPECT_EQ(listener.Calls()[0].browserIdText, "4");
+  UnRegisterModule();
   EXPECT_EQ(SendMsg("SysInfo", "opt=getclientversion", check, ""), "9.8.7.6");
   EXPECT_EQ(SendMsg("GameInfo", "fafa", check, ""), R"({"ok":1})");
   EXPECT_FALSE(SendMsg("SysInfo", "opt=getnetbarinfo", check, "").empty());  // built-in, not in the file
@@ -335,6 +343,74 @@ TEST_F(DispatchModuleTest, CallsTheListenerOnItsOwnThreadInOrder) {
   EXPECT_EQ(Post("/listener", call).status, 409);
   Sleep(100);
   EXPECT_EQ(listener.Calls().size(), 2u);
+}
+
+TEST_F(DispatchModuleTest, AnswersAVerifiedPostThroughTheListenerWhenItsEntrySaysSo) {
+  struct Case {
+    const char* name;
+    bool answerPost;
+    bool verified;
+    bool registered;
+    bool answered;
+  };
+  const Case cases[] = {
+      {"an entry that answers posts", true, true, true, true},
+      {"an entry without the flag", false, true, true, false},
+      {"an unverified CheckData", true, false, true, false},
+      {"no registered listener", true, true, false, false},
+  };
+  const std::string reply = R"({"fn":"clientMsg_handle","task_id":"1","pars":{"Info":"GetNetbarInfo"}})";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json::Value entry;
+    entry["channel"] = "SysInfo";
+    entry["command"] = "opt=GetNetbarInfo&task_id=1";
+    entry["reply"] = reply;
+    if (c.answerPost) entry["answer_post"] = true;
+    HttpAnswer set = Post("/replies", entry);
+    ASSERT_EQ(set.status, 200) << set.body;
+    EXPECT_EQ(set.json, entry);
+
+    RecordingListener listener;
+    if (c.registered) RegisterModule(&listener);
+    Json::Value before;
+    before["function"] = "before";
+    if (c.registered) ASSERT_EQ(Post("/listener", before).status, 202);
+    CheckData check = Signed(c.verified ? kSignWithDefaultKey : kSignWithOtherKey);
+    EXPECT_EQ(PostMsg("SysInfo", "opt=GetNetbarInfo&task_id=1", check, "5"), c.verified);
+    // a call queued after the post shows that nothing else came in between
+    RegisterModule(&listener);
+    Json::Value after;
+    after["function"] = "after";
+    ASSERT_EQ(Post("/listener", after).status, 202);
+    const size_t expected = (c.registered ? 2 : 1) + (c.answered ? 1 : 0);
+    ASSERT_TRUE(listener.WaitForCalls(expected));
+    UnRegisterModule();
+
+    std::vector<RecordingListener::Call> calls = listener.Calls();
+    ASSERT_EQ(calls.size(), expected);
+    EXPECT_EQ(calls.back().function, "after");
+    if (c.answered) {
+      EXPECT_EQ(calls[0].function, "before");
+      EXPECT_EQ(calls[1].function, "JsHandleCallback");
+      EXPECT_EQ(calls[1].argument, reply);
+      EXPECT_EQ(calls[1].browserIdText, "5");
+      EXPECT_EQ(calls[1].threadId, calls[0].threadId);
+      EXPECT_NE(calls[1].threadId, GetCurrentThreadId());
+    }
+    EXPECT_FALSE(Journal()[Journal().size() - 1].isMember("reply"));
+  }
+
+  // a post's data is its browser id: an entry that answers posts takes none
+  Json::Value withData;
+  withData["channel"] = "SysInfo";
+  withData["command"] = "opt=x";
+  withData["data"] = "1";
+  withData["reply"] = "r";
+  withData["answer_post"] = true;
+  HttpAnswer refused = Post("/replies", withData);
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_NE(refused.json["error"].asString().find("answer_post"), std::string::npos) << refused.body;
 }
 
 TEST_F(DispatchModuleTest, PostsGameEventsWithTheirRecordsToTheWindow) {
