@@ -90,15 +90,15 @@ std::string DispatchModule::SendMsg(const std::string& channel, const std::strin
 
 bool DispatchModule::PostMsg(const std::string& channel, const std::string& command, const CheckData& check,
                              const std::string& data) {
-  // Only a verified request gets an answer, later and on the listener's thread, as the real module gives it.
+  // Only a verified request gets an answer: later, on the listener's thread.
   bool verified = Verify(check);
   Journal("PostMsg", channel, command, check, verified, data, nullptr);
   std::optional<std::string> answer = verified ? replies_.FindPostAnswer(channel, command) : std::nullopt;
-  if (answer && listener_.Queue({"JsHandleCallback", *answer, data}) != QueueResult::kQueued)
-    OutputDebugStringA(("QV_DispatchModule: no answer to the post " + channel + " " + command +
-                        ": no listener "
-                        "or its queue is full\n")
-                           .c_str());
+  if (answer && listener_.Queue({"JsHandleCallback", *answer, data}) != QueueResult::kQueued) {
+    const std::string note = "QV_DispatchModule: the post " + channel + " " + command +
+                             " gets no answer: no listener, or its queue is full\n";
+    OutputDebugStringA(note.c_str());
+  }
   return verified;
 }
 
