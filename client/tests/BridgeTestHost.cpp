@@ -5,27 +5,9 @@
 #include "QvCefSdkBinding.h"
 #include "Windows/MainWndMessages.h"
 
-namespace {
-
-const wchar_t kAsyncObjectCode[] =
-    L"var QVTesselAsyn;\n"
-    L"if (!QVTesselAsyn) QVTesselAsyn = {};\n"
-    L"(function() {\n"
-    L"  QVTesselAsyn.TesselCommunicateAsyn = function(szReq, szJson) {\n"
-    L"    native function TesselCommunicateAsyn();\n"
-    L"    return TesselCommunicateAsyn(szReq, szJson);\n"
-    L"  };\n"
-    L"})();\n";
-
-}  // namespace
-
-void BridgeTestApp::OnWebKitInitialized() {
-  QvCefSdkApi().register_async_jsnative_func(L"QVTesselAsyn", kAsyncObjectCode);
-}
-
-BridgeTestApp& TestApp() {
-  static BridgeTestApp app;
-  return app;
+CTesselCEFProcessHandler& TestApp() {
+  static CTesselCEFProcessHandler handler;
+  return handler;
 }
 
 CTesselJSEventLogic& Bridge() {

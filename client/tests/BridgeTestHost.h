@@ -10,16 +10,12 @@
 
 #include "Control/WebControl.h"
 #include "IQvCef.h"
+#include "ProcessHandler.h"
 #include "TesselJSEventLogic.h"
 #include "UIlib.h"
 
-// Registers the client's asynchronous page object in every renderer, as the client's process handler does.
-// One per process (TestApp), called by the library on its threads.
-class BridgeTestApp : public QvCefSdk::IQvBrowserAppEvent {
- public:
-  void OnWebKitInitialized() override;
-};
-BridgeTestApp& TestApp();
+// The client's own process handler: its page objects in every renderer, its switches in every process.
+CTesselCEFProcessHandler& TestApp();
 CTesselJSEventLogic& Bridge();
 
 // Records what the web control asks the shell to open; called on CEF's UI thread.
