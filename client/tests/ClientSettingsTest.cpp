@@ -6,23 +6,12 @@
 
 #include <functional>
 
+#include "ClientKeyFixture.h"
 #include "LogCapture.h"
 
 namespace {
 
-const wchar_t kKey[] = L"SOFTWARE\\VornMenu";
-
-class ClientSettingsTest : public ::testing::Test {
- protected:
-  void SetUp() override { RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey); }
-  void TearDown() override { RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey); }
-
-  static void Set(const wchar_t* name, const std::wstring& text) {
-    ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, kKey, name, REG_SZ, text.c_str(),
-                              static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
-              ERROR_SUCCESS);
-  }
-};
+class ClientSettingsTest : public ClientKeyTest {};
 
 TEST_F(ClientSettingsTest, DevelopmentDefaultsWhenMissing) {
   EXPECT_EQ(PublicMenuHost(), L"menu.vornmenu.test");

@@ -4,23 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "ClientKeyFixture.h"
 #include "LogCapture.h"
 
 namespace {
 
-const wchar_t kKey[] = L"SOFTWARE\\VornMenu";
-
-class SharedKeysTest : public ::testing::Test {
- protected:
-  void SetUp() override { RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey); }
-  void TearDown() override { RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey); }
-
-  static void Set(const wchar_t* name, const std::wstring& text) {
-    ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, kKey, name, REG_SZ, text.c_str(),
-                              static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
-              ERROR_SUCCESS);
-  }
-};
+class SharedKeysTest : public ClientKeyTest {};
 
 TEST_F(SharedKeysTest, DevelopmentDefaultsWhenMissing) {
   EXPECT_EQ(ReadCheckDataKey(), "Vn7Qk2Lm9X");
