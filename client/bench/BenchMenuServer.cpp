@@ -12,14 +12,13 @@ double NowMs() {
 std::unique_ptr<LocalHttpServer> StartBenchMenuServer(const std::string& page) {
   const wchar_t cafeKey[] = L"SOFTWARE\\Halvern Network\\quelmar";
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, cafeKey);
-  const DWORD pid = GetCurrentProcessId();
-  const std::string serverIp = "127." + std::to_string(1 + pid % 250) + "." + std::to_string((pid / 250) % 250) + ".9";
-  const std::wstring wide(serverIp.begin(), serverIp.end());
-  RegSetKeyValueW(HKEY_LOCAL_MACHINE, cafeKey, L"ServerIpAddress", REG_SZ, wide.c_str(),
-                  static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
   HttpReply reply;
   reply.path = "/tessel_v5/index.html";
   reply.body = page;
   reply.headers = {"Content-Type: text/html; charset=utf-8"};
-  return std::make_unique<LocalHttpServer>(std::vector<HttpReply>{reply}, serverIp, 8048);
+  auto server = std::make_unique<LocalHttpServer>(std::vector<HttpReply>{reply}, 8048);
+  const std::wstring wide(server->Address().begin(), server->Address().end());
+  RegSetKeyValueW(HKEY_LOCAL_MACHINE, cafeKey, L"ServerIpAddress", REG_SZ, wide.c_str(),
+                  static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
+  return server;
 }

@@ -29,23 +29,27 @@ std::string HttpRequest::Header(const std::string& name) const {
   return text.substr(valueStart, text.find("\r\n", valueStart) - valueStart);
 }
 
-LocalHttpServer::LocalHttpServer(std::vector<HttpReply> replies)
-    : LocalHttpServer(std::move(replies), "127.0.0.1", 0) {}
-
-LocalHttpServer::LocalHttpServer(std::vector<HttpReply> replies, const std::string& host, int port)
-    : m_address(host), m_replies(std::move(replies)) {
+LocalHttpServer::LocalHttpServer(std::vector<HttpReply> replies) : m_replies(std::move(replies)) {
   WSADATA data;
   EXPECT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
-  m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  EXPECT_EQ(inet_pton(AF_INET, host.c_str(), &address.sin_addr), 1) << host;
-  address.sin_port = htons(static_cast<u_short>(port));  // 0: any free port
-  EXPECT_EQ(bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  EXPECT_EQ(listen(m_listener, 8), 0);
-  int length = sizeof(address);
-  getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-  m_port = ntohs(address.sin_port);
+  EXPECT_TRUE(Bind(m_address, 0)) << "no port free on " << m_address;  // 0: any free port
+  m_thread = std::thread(&LocalHttpServer::Serve, this);
+}
+
+LocalHttpServer::LocalHttpServer(std::vector<HttpReply> replies, int port) : m_replies(std::move(replies)) {
+  WSADATA data;
+  EXPECT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  uint32_t next = static_cast<uint32_t>(counter.QuadPart) ^ (GetCurrentProcessId() << 16);
+  bool bound = false;
+  for (int attempt = 0; attempt < 100 && !bound; ++attempt) {
+    next = next * 1664525u + 1013904223u;
+    const std::string address = "127." + std::to_string(1 + (next >> 24) % 250) + "." +
+                                std::to_string((next >> 16) & 0xFF) + "." + std::to_string(2 + (next >> 8) % 250);
+    bound = Bind(address, port);
+  }
+  EXPECT_TRUE(bound) << "port " << port << " is taken on every loopback address tried";
   m_thread = std::thread(&LocalHttpServer::Serve, this);
 }
 
@@ -53,6 +57,23 @@ LocalHttpServer::~LocalHttpServer() {
   closesocket(m_listener);  // ends the blocking accept
   m_thread.join();
   WSACleanup();
+}
+
+bool LocalHttpServer::Bind(const std::string& address, int port) {
+  if (m_listener != INVALID_SOCKET) closesocket(m_listener);
+  m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in socketAddress = {};
+  socketAddress.sin_family = AF_INET;
+  EXPECT_EQ(inet_pton(AF_INET, address.c_str(), &socketAddress.sin_addr), 1) << address;
+  socketAddress.sin_port = htons(static_cast<u_short>(port));
+  if (bind(m_listener, reinterpret_cast<sockaddr*>(&socketAddress), sizeof(socketAddress)) != 0 ||
+      listen(m_listener, 8) != 0)
+    return false;
+  int length = sizeof(socketAddress);
+  getsockname(m_listener, reinterpret_cast<sockaddr*>(&socketAddress), &length);
+  m_address = address;
+  m_port = ntohs(socketAddress.sin_port);
+  return true;
 }
 
 std::string LocalHttpServer::Url(const std::string& path) const {

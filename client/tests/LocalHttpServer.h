@@ -1,4 +1,4 @@
-// A small HTTP/1.1 server on 127.0.0.1 for tests: one connection at a time, each answered by the next
+// A small HTTP/1.1 server on a loopback address for tests: one connection at a time, each answered by the next
 // scripted reply (the last one repeats) and closed; every request is recorded with its arrival time. When the
 // replies name paths, a request gets the reply of its path (query left out) instead, or 404.
 #pragma once
@@ -29,16 +29,19 @@ struct HttpRequest {
 class LocalHttpServer {
  public:
   explicit LocalHttpServer(std::vector<HttpReply> replies);
-  // On a given IPv4 loopback address and port (a menu server's fixed port 8048 on an address of the test's own).
-  LocalHttpServer(std::vector<HttpReply> replies, const std::string& address, int port);
+  // On a fixed port (a menu server's 8048) at a loopback address of its own: addresses are tried from a random
+  // start until one binds, so servers of tests running side by side never meet.
+  LocalHttpServer(std::vector<HttpReply> replies, int port);
   ~LocalHttpServer();
   LocalHttpServer(const LocalHttpServer&) = delete;
   LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 
+  const std::string& Address() const { return m_address; }
   std::string Url(const std::string& path) const;
   std::vector<HttpRequest> Requests() const;
 
  private:
+  bool Bind(const std::string& address, int port);
   void Serve();
   void Answer(SOCKET connection);
   HttpReply ReplyTo(const HttpRequest& request);

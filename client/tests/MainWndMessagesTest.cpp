@@ -36,14 +36,11 @@ class MainWndMessages : public ::testing::Test {
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VornMenu");
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar");
     s_port = UseOwnDispatchPort();
-    const DWORD pid = GetCurrentProcessId();
-    const std::string serverIp =
-        "127." + std::to_string(1 + pid % 250) + "." + std::to_string((pid / 250) % 250) + ".7";
-    SetCafeValue(L"ServerIpAddress", serverIp);
     HttpReply page;
     page.path = "/tessel_v5/index.html";
     page.body = kMenuPage;
-    s_server = new LocalHttpServer({page}, serverIp, 8048);
+    s_server = new LocalHttpServer({page}, 8048);
+    SetCafeValue(L"ServerIpAddress", s_server->Address());
     s_folder = new MenuProgramFolder(L"messages");
     s_menu = new MenuProcess(*s_folder, L"");
     s_mainWnd = s_menu->WaitForWindow(L"Tessel_ClientWnd", nullptr, kTimeoutMs);
@@ -225,13 +222,11 @@ TEST(PageReadiness, AGameAskedForBeforeThePageIsReadyIsHandedOverAtItsInit) {
   ASSERT_TRUE(WaitForNoInstance(30000));
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar");
   const uint16_t port = UseOwnDispatchPort();
-  const DWORD pid = GetCurrentProcessId();
-  const std::string serverIp = "127." + std::to_string(1 + pid % 250) + "." + std::to_string((pid / 250) % 250) + ".8";
-  SetCafeValue(L"ServerIpAddress", serverIp);
   HttpReply page;
   page.path = "/tessel_v5/index.html";
   page.body = kLateInitPage;
-  LocalHttpServer server({page}, serverIp, 8048);
+  LocalHttpServer server({page}, 8048);
+  SetCafeValue(L"ServerIpAddress", server.Address());
   MenuProgramFolder folder(L"late-init");
   MenuProcess menu(folder, L"");
   ASSERT_NE(menu.WaitForWindow(L"Tessel_ClientWnd", nullptr, kTimeoutMs), nullptr);

@@ -84,17 +84,12 @@ class MainWndServices : public ::testing::Test {
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VornMenu");
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar");
     m_port = UseOwnDispatchPort();
-    // An address of the test's own for every client, so no earlier server's socket is in the way.
-    static DWORD next = GetTickCount();
-    const DWORD pid = GetCurrentProcessId();
-    const std::string serverIp = "127." + std::to_string(1 + pid % 250) + "." + std::to_string((pid / 250) % 250) +
-                                 "." + std::to_string(2 + next++ % 250);
-    SetCafeText(L"ServerIpAddress", serverIp);
     HttpReply page;
     page.path = "/tessel_v5/index.html";
     page.body = kMenuPage;
     page.headers = {"Content-Type: text/html; charset=utf-8"};
-    m_server = std::make_unique<LocalHttpServer>(std::vector<HttpReply>{page}, serverIp, 8048);
+    m_server = std::make_unique<LocalHttpServer>(std::vector<HttpReply>{page}, 8048);
+    SetCafeText(L"ServerIpAddress", m_server->Address());
   }
 
   void TearDown() override {

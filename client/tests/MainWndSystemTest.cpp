@@ -51,13 +51,6 @@ void SetCafeDword(const wchar_t* name, DWORD value) {
   RegSetKeyValueW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, name, REG_DWORD, &value, sizeof(value));
 }
 
-// A menu server of the test's own: the port is fixed at 8048, the loopback address is not.
-std::string OwnLoopbackAddress() {
-  const DWORD pid = GetCurrentProcessId();
-  return "127." + std::to_string(1 + pid % 250) + "." + std::to_string((pid / 250) % 250) + "." +
-         std::to_string(2 + GetTickCount() % 250);
-}
-
 // The lines of this program's day file that contain text. The file is opened with every sharing the writers
 // allow and, should another process hold it a moment, tried again: an unreadable file fails the test.
 std::vector<std::string> DayLinesWith(const std::string& text) {
@@ -247,13 +240,13 @@ class MainWndSystem : public ::testing::Test {
     if (s_window) return;
     // Kept for the whole run: the main window is never destroyed while the program runs.
     s_dispatch = new DispatchControl;
-    const std::string address = OwnLoopbackAddress();
-    SetCafeText(L"ServerIpAddress", std::wstring(address.begin(), address.end()));
     HttpReply page;
     page.path = "/tessel_v5/index.html";
     page.body = kMenuPage;
     page.headers = {"Content-Type: text/html; charset=utf-8"};
-    s_server = new LocalHttpServer({page}, address, 8048);
+    s_server = new LocalHttpServer({page}, 8048);
+    const std::string& address = s_server->Address();
+    SetCafeText(L"ServerIpAddress", std::wstring(address.begin(), address.end()));
     s_window = new CMainWnd;
     s_window->ScanLaunchArgs(L"");
     ASSERT_TRUE(s_window->Create(nullptr, L"VornMenu", kMainWndStyle, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,

@@ -47,13 +47,6 @@ std::string ReadSampleFile(const char* path) {
   return text;
 }
 
-// A menu server's address of the test's own: the port is fixed at 8048, the loopback address is not.
-std::string OwnLoopbackAddress() {
-  const DWORD pid = GetCurrentProcessId();
-  return "127." + std::to_string(1 + pid % 250) + "." + std::to_string((pid / 250) % 250) + "." +
-         std::to_string(2 + GetTickCount() % 250);
-}
-
 void SetCafeValue(const wchar_t* name, const std::string& text) {
   const std::wstring wide(text.begin(), text.end());
   EXPECT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar", name, REG_SZ, wide.c_str(),
@@ -94,13 +87,13 @@ class Startup : public ::testing::Test {
 };
 
 TEST_F(Startup, FirstStartFromNothingToTheMenuPageLoaded) {
-  const std::string serverIp = OwnLoopbackAddress();
-  SetCafeValue(L"ServerIpAddress", serverIp);
   HttpReply page;
   page.path = "/tessel_v5/index.html";
   page.body = ReadSampleFile(VORN_SAMPLE_MENU_PAGE);
   page.headers = {"Content-Type: text/html; charset=utf-8"};
-  LocalHttpServer menuServer({page}, serverIp, 8048);
+  LocalHttpServer menuServer({page}, 8048);
+  const std::string serverIp = menuServer.Address();
+  SetCafeValue(L"ServerIpAddress", serverIp);
   const std::string homePage = "http://" + serverIp + ":8048/tessel_v5/index.html?usessl=1";
 
   MenuProgramFolder folder(L"first-start");
