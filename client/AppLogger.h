@@ -15,10 +15,16 @@ void CreateAppLogger(LogWriter** holder);
 // The module that holds the calling code: in the client, the program file.
 HMODULE GetThisModuleHandle();
 
-#define CLIENT_LOG(fmt, ...)                                                                                         \
-  do {                                                                                                               \
-    static constexpr const char* clientLogUnit_ = ::qvlog::SourceUnit(__FILE__);                                     \
-    static constexpr auto clientLogFunction_ = ::qvlog::QualifiedName(__PRETTY_FUNCTION__);                          \
-    LogWriterPrint(GetLogger(), kLogInfo, "[%s:%d:%s] " fmt "\n", clientLogUnit_, __LINE__, clientLogFunction_.text, \
-                   ##__VA_ARGS__);                                                                                   \
+#define CLIENT_LOG(fmt, ...)                                                                \
+  do {                                                                                      \
+    static constexpr auto clientLogFunction_ = ::qvlog::QualifiedName(__PRETTY_FUNCTION__); \
+    CLIENT_LOG_AS(clientLogFunction_.text, fmt, ##__VA_ARGS__);                             \
+  } while (0)
+
+// A line that names the given function instead of the one that writes it: the helpers of a function whose
+// lines are to read as its own.
+#define CLIENT_LOG_AS(function, fmt, ...)                                                                             \
+  do {                                                                                                                \
+    static constexpr const char* clientLogUnit_ = ::qvlog::SourceUnit(__FILE__);                                      \
+    LogWriterPrint(GetLogger(), kLogInfo, "[%s:%d:%s] " fmt "\n", clientLogUnit_, __LINE__, function, ##__VA_ARGS__); \
   } while (0)

@@ -15,7 +15,7 @@
 #include "FolderTree.h"
 #include "GdiPlus.h"
 #include "ProcessHandler.h"
-#include "ProgramEntry.h"
+#include "TesselClientMain.h"
 #include "QvCefSdkBinding.h"
 #include "Registry.h"
 #include "ServiceBalloon.h"

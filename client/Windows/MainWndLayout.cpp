@@ -7,16 +7,24 @@
 
 namespace {
 
-SIZE BaseWindowSize(int screenWidth) {
-  if (screenWidth >= 1680) return {1482, 902};
-  if (screenWidth >= 1280) return {1266, 760};
-  return {1024, 710};
+int ScaledBy(int value, int dpiPercent) { return static_cast<int>(value * dpiPercent / 100.0); }
+
+// The window size for the screen width, the width thresholds scaled by the display scale.
+SIZE TableSize(int screenWidth, int dpiPercent) {
+  struct Row {
+    int minimumWidth;
+    SIZE size;
+  };
+  static constexpr Row kRows[] = {{1680, {1482, 902}}, {1280, {1266, 760}}, {0, {1024, 710}}};
+  for (const Row& row : kRows)
+    if (screenWidth >= ScaledBy(row.minimumWidth, dpiPercent)) return row.size;
+  return kRows[2].size;
 }
 
 }  // namespace
 
 RECT BaseWindowRect(int screenWidth, int screenHeight) {
-  const SIZE size = BaseWindowSize(screenWidth);
+  const SIZE size = TableSize(screenWidth, 100);
   RECT rect;
   rect.left = (screenWidth - size.cx) / 2;
   rect.top = (screenHeight - size.cy) / 2;
@@ -30,8 +38,8 @@ RECT BaseWindowRect(int screenWidth, int screenHeight) {
 RECT ScaleRectCenteredBy(const RECT& rect, int dpiPercent) {
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
-  const int scaledWidth = static_cast<int>(width * dpiPercent / 100.0);
-  const int scaledHeight = static_cast<int>(height * dpiPercent / 100.0);
+  const int scaledWidth = ScaledBy(width, dpiPercent);
+  const int scaledHeight = ScaledBy(height, dpiPercent);
   RECT scaled;
   scaled.left = rect.left - (scaledWidth - width) / 2;
   scaled.top = rect.top - (scaledHeight - height) / 2;
@@ -89,4 +97,9 @@ std::wstring ShortcutCommand(const std::string& launchArgument) {
   const std::wstring param = switches.GetSwitchValue(L"param");
   if (!param.empty()) command += L"&param=" + param;
   return command;
+}
+
+SIZE EnforcedWindowSize(int screenWidth, int dpi) {
+  const SIZE base = TableSize(screenWidth, dpi);
+  return {ScaledBy(base.cx, dpi), ScaledBy(base.cy, dpi)};
 }

@@ -10,6 +10,9 @@
 RECT BaseWindowRect(int screenWidth, int screenHeight);
 // The rectangle grown or shrunk about its centre to dpiPercent; it may get negative coordinates.
 RECT ScaleRectCenteredBy(const RECT& rect, int dpiPercent);
+// The only size the main window may take: the table size for the screen width, with the width thresholds and
+// the size both scaled by the display scale dpi (percent).
+SIZE EnforcedWindowSize(int screenWidth, int dpi);
 
 // What the raw command line says about the start: the launch argument before "ssgamerun" (empty when the switch
 // opens the line), a start straight to the game without the menu, a start that keeps the window hidden.

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ProgramEntry.h"
+#include "TesselClientMain.h"
 #include "Windows/MainWndMessages.h"
 
 namespace {

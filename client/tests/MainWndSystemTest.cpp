@@ -23,7 +23,7 @@
 #include "LocalHttpServer.h"
 #include "MainWnd.h"
 #include "MainWndMessages.h"
-#include "MainWndSystem.h"
+#include "MainWndLayout.h"
 #include "OsrHostWindow.h"
 #include "OsrTestHost.h"
 #include "QvCefSdkBinding.h"

@@ -1,4 +1,4 @@
-#include "ProgramEntry.h"
+#include "TesselClientMain.h"
 
 #include <share.h>
 #include <tlhelp32.h>
@@ -11,6 +11,9 @@
 #include "CommandLine.h"
 #include "UsageReport.h"
 #include "Windows/MainWndMessages.h"
+
+// Every line of the entry names it, also those of its helpers and loops.
+#define ENTRY_LOG(fmt, ...) CLIENT_LOG_AS("OnProgramEntry", fmt, ##__VA_ARGS__)
 
 namespace {
 
@@ -65,7 +68,7 @@ int OnProgramEntry(const wchar_t* commandLine, bool otherInstanceRuns, HANDLE) {
   const auto terminate = [](DWORD processId) {
     HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, processId);
     const bool ended = process && TerminateProcess(process, 0);
-    if (!ended) CLIENT_LOG("Old Prc Terminal FAILED:%d", static_cast<int>(GetLastError()));
+    if (!ended) ENTRY_LOG("Old Prc Terminal FAILED:%d", static_cast<int>(GetLastError()));
     if (process) CloseHandle(process);
   };
 
@@ -79,10 +82,10 @@ int OnProgramEntry(const wchar_t* commandLine, bool otherInstanceRuns, HANDLE) {
 
   if (!otherInstanceRuns) return 1;
 
-  CLIENT_LOG("Old Menu Exist");
+  ENTRY_LOG("Old Menu Exist");
   HWND mainWnd = FindWindowW(L"Tessel_ClientWnd", nullptr);
   HWND webWnd = mainWnd ? FindWindowExW(mainWnd, nullptr, L"qv_cef_sdk_child_web_wnd", nullptr) : nullptr;
-  if (webWnd) CLIENT_LOG("Old Wnd Exist");
+  if (webWnd) ENTRY_LOG("Old Wnd Exist");
   HWND browserWnd = webWnd ? FindWindowExW(webWnd, nullptr, L"CefBrowserWindow", nullptr) : nullptr;
 
   if (browserWnd) {
@@ -97,12 +100,12 @@ int OnProgramEntry(const wchar_t* commandLine, bool otherInstanceRuns, HANDLE) {
       terminate(lastOld);
       return 1;
     }
-    CLIENT_LOG("Old Browser Exist");
+    ENTRY_LOG("Old Browser Exist");
     const bool showMain = !Contains(arguments, L"--no_show_main");
     if (IsIconic(mainWnd) && showMain) {
-      CLIENT_LOG("before ShowWindow");
+      ENTRY_LOG("before ShowWindow");
       ShowWindow(mainWnd, SW_RESTORE);
-      CLIENT_LOG("after ShowWindow");
+      ENTRY_LOG("after ShowWindow");
     }
     const CCommandLine parsed(arguments);
     if (Contains(arguments, L"--mini")) PostMessageW(mainWnd, WM_MINIWIN_SHOW, 1, 0);
@@ -119,32 +122,32 @@ int OnProgramEntry(const wchar_t* commandLine, bool otherInstanceRuns, HANDLE) {
     } else if (showMain) {
       char text[300];
       snprintf(text, sizeof(text), "HWND:%lld POST", static_cast<long long>(reinterpret_cast<intptr_t>(mainWnd)));
-      CLIENT_LOG("%s", text);
-      CLIENT_LOG("before WM_SHOWMAINWINDOW");
+      ENTRY_LOG("%s", text);
+      ENTRY_LOG("before WM_SHOWMAINWINDOW");
       PostMessageW(mainWnd, WM_SHOWMAINWINDOW, 0, 0);
-      CLIENT_LOG("after WM_SHOWMAINWINDOW");
+      ENTRY_LOG("after WM_SHOWMAINWINDOW");
     }
-    CLIENT_LOG("before SetForegroundWindow");
+    ENTRY_LOG("before SetForegroundWindow");
     SetForegroundWindow(mainWnd);
-    CLIENT_LOG("after SetForegroundWindow");
+    ENTRY_LOG("after SetForegroundWindow");
     return 0;
   }
 
-  CLIENT_LOG("Single instance Reboot[%d]", static_cast<int>(self));
+  ENTRY_LOG("Single instance Reboot[%d]", static_cast<int>(self));
   bool tried = false;
   const bool scanned = ForEachOtherInstanceProcess([&](DWORD processId) {
     HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, processId);
-    CLIENT_LOG("Old Prc Terminal PID:%d,HANDLE:%lld", static_cast<int>(processId),
-               static_cast<long long>(reinterpret_cast<intptr_t>(process)));
+    ENTRY_LOG("Old Prc Terminal PID:%d,HANDLE:%lld", static_cast<int>(processId),
+              static_cast<long long>(reinterpret_cast<intptr_t>(process)));
     if (!process) return;
     if (TerminateProcess(process, 0)) {
-      CLIENT_LOG("Old Prc Terminal Ok:%d", static_cast<int>(processId));
+      ENTRY_LOG("Old Prc Terminal Ok:%d", static_cast<int>(processId));
     } else {
-      CLIENT_LOG("Old Prc Terminal FAILED:%d", static_cast<int>(GetLastError()));
+      ENTRY_LOG("Old Prc Terminal FAILED:%d", static_cast<int>(GetLastError()));
     }
     tried = true;
     CloseHandle(process);
   });
-  if (scanned) CLIENT_LOG("Kill process res:%d,Keep this process[%d]", tried ? 1 : 0, static_cast<int>(self));
+  if (scanned) ENTRY_LOG("Kill process res:%d,Keep this process[%d]", tried ? 1 : 0, static_cast<int>(self));
   return 1;
 }
