@@ -123,8 +123,8 @@ void PageInitialised(const FrameRequest& request) {
   CheckData check;
   FillCheckData(check);
   SendMsg("GameInfo", "SupportWebUpWnd", check, supported ? "1" : "0");
-  CLIENT_LOG("init version:%s,stand version:%s,support:%s", version.c_str(), kStandardPageVersion,
-             supported ? "support" : "not support");
+  CLIENT_LOG_AS("CTesselJSEventLogic::DoJsPost", "init version:%s,stand version:%s,support:%s", version.c_str(),
+                kStandardPageVersion, supported ? "support" : "not support");
 }
 
 // Requests that start programs or reach other programs come only from the main page.

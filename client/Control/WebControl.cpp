@@ -55,9 +55,9 @@ std::wstring ProgramFolder() {
 
 std::string DownloadCommandLine(const std::string& programFolder, const std::string& url, const std::string& name) {
   std::string argument = "-url=" + url + " -path=" + "C:\\" + " -name=" + name;
-  CLIENT_LOG("DownloadTask For Downloader,cmd:%s", argument.c_str());
+  CLIENT_LOG_AS("UiLib::CWebControl::OnDownloadTask", "DownloadTask For Downloader,cmd:%s", argument.c_str());
   std::string encoded = Base64Encode(reinterpret_cast<const unsigned char*>(argument.data()), argument.size());
-  CLIENT_LOG("%s", encoded.c_str());
+  CLIENT_LOG_AS("UiLib::CWebControl::OnDownloadTask", "%s", encoded.c_str());
   // The program path is quoted: the program folder may hold blanks.
   return "\"" + programFolder + "TesselDownloaderShell.exe\" " + encoded;
 }

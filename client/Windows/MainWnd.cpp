@@ -468,7 +468,7 @@ bool CMainWnd::HandleSystemMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRES
       return false;
     case WM_DPICHANGED:
       m_nDpi = CurrentDpi();
-      CLIENT_LOG("dpi val:%d", m_nDpi);
+      HANDLE_MESSAGE_LOG("dpi val:%d", m_nDpi);
       HANDLE_MESSAGE_LOG("MainWnd Recv WM_DPICHANGED msg");
       ResizeForScreen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
       CenterWindow(m_hWnd, m_hWnd);

@@ -128,7 +128,7 @@ void CMainWnd::Init() {
 }
 
 void CMainWnd::IntroduceToDispatch(CheckData& check) {
-  CLIENT_LOG("TesselClien:SetMainWnd Handle To GameInfoChannel");
+  CLIENT_LOG_AS("CMainWnd::Init", "TesselClien:SetMainWnd Handle To GameInfoChannel");
   char handleText[32];
   snprintf(handleText, sizeof(handleText), "0x%x", static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(m_hWnd)));
   SendMsg("GameInfo", "SetWnd", check, handleText);
@@ -136,13 +136,13 @@ void CMainWnd::IntroduceToDispatch(CheckData& check) {
   const std::string serverPage = WideToFileApiAnsiStr(ServerPageUrl(CafeSetting(L"ServerIpAddress")));
   SendMsg("GameInfo", "SetHomePage", check, serverPage);
   CMiniOsr::SetServerAddr(serverPage);
-  CLIENT_LOG("TesselClien:SetHomePage To GameUpdateWnd");
+  CLIENT_LOG_AS("CMainWnd::Init", "TesselClien:SetHomePage To GameUpdateWnd");
 }
 
 void CMainWnd::SendLaunchArgRequests(CheckData& check) {
   const std::string launchArgument = DesDecryptBase64(WideToFileApiAnsiStr(m_strLaunchArg), ReadLaunchArgKey());
   if (!m_bVisible) {
-    CLIENT_LOG("TesselClien:ssgamerun straight to GameInfoChannel without Menu");
+    CLIENT_LOG_AS("CMainWnd::Init", "TesselClien:ssgamerun straight to GameInfoChannel without Menu");
     PostMsg("GameInfo", launchArgument, check, "");
   }
   char initSize[96];
@@ -163,7 +163,7 @@ void CMainWnd::ApplyMiniBarSettings() {
     if (showOnStart != 0) ::PostMessageW(m_hWnd, WM_MINIWIN_SHOW, 1, 0);
     return;
   }
-  CLIENT_LOG("Read MIni Config from reg failed,will try to read from clouds");
+  CLIENT_LOG_AS("CMainWnd::Init", "Read MIni Config from reg failed,will try to read from clouds");
   StartWorker(_getMiniXCfg, m_hWnd);
 }
 
@@ -192,8 +192,8 @@ void CMainWnd::OnTrayMenuChoice(const wchar_t* choiceText) {
   }
   const std::wstring site = choice == 2 ? CloudDriveSiteUrl() : ProductSiteUrl();
   const HINSTANCE result = ShellExecuteW(nullptr, L"open", site.c_str(), nullptr, nullptr, SW_SHOW);
-  CLIENT_LOG("TesselClien:ShellExecuteW,ret:%d errcode:%d", static_cast<int>(reinterpret_cast<INT_PTR>(result)),
-             static_cast<int>(GetLastError()));
+  CLIENT_LOG_AS("CMainWnd::Notify", "TesselClien:ShellExecuteW,ret:%d errcode:%d",
+                static_cast<int>(reinterpret_cast<INT_PTR>(result)), static_cast<int>(GetLastError()));
 }
 
 void CMainWnd::OnFinalMessage(HWND hWnd) {

@@ -324,7 +324,7 @@ void CMiniOsr::FallBackToErrorPage(HWND hwnd, int browserId) {
   const std::string version = GetProductVersion();
   path += L"mini_error.html" + AnsiToWide(Format("?gid=%s&oemid=%s&ver=%s&draggable=1&support=%s", netbarId.c_str(),
                                                  oemId.c_str(), version.c_str(), SupportText()));
-  CLIENT_LOG("%s", WideToAnsiStr(path).c_str());
+  CLIENT_LOG_AS("CMiniOsr::OnLoadEnd", "%s", WideToAnsiStr(path).c_str());
   g_miniUrl = WideToAnsiStr(L"https://" + PublicMenuHost()) +
               Format("/tessel_v5/index.html?m=index&a=mini&draggable=1&gid=%s&oemid=%s&ver=%s", netbarId.c_str(),
                      oemId.c_str(), version.c_str());

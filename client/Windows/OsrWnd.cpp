@@ -25,7 +25,8 @@ std::wstring EncodeNonAscii(const std::wstring& url) {
   return Utf8ToWideStr(encoded);
 }
 
-std::string Utf8Of(const wchar_t* text) { return WideToUtf8(text ? text : L""); }
+// Log lines are in the ANSI code page, as every line of the day file.
+std::string AnsiOf(const wchar_t* text) { return WideToAnsiStr(text ? text : L""); }
 
 }  // namespace
 
@@ -47,7 +48,7 @@ void COsrWnd::Create(const std::wstring& title, const std::wstring& url, const R
   m_owner = owner;
   CLIENT_LOG("COsrWnd::Create pos[l:%d t:%d r:%d b:%d] url:%s,enurl:%s", static_cast<int>(window.left),
              static_cast<int>(window.top), static_cast<int>(window.right), static_cast<int>(window.bottom),
-             WideToUtf8(m_url).c_str(), WideToUtf8(m_encodedUrl).c_str());
+             WideToAnsiStr(m_url).c_str(), WideToAnsiStr(m_encodedUrl).c_str());
   QvCefSdkApi().create_osr_web(window.left, window.top, window.right - window.left, window.bottom - window.top,
                                m_encodedUrl.c_str(), this);
 }
@@ -96,7 +97,7 @@ void COsrWnd::OnBrowserClosed(HWND hwnd, int browserId) {
 void COsrWnd::OnLoadEnd(HWND hwnd, int browserId, const wchar_t* frameUrl, int httpStatusCode) {
   const std::wstring target = frameUrl ? frameUrl : L"";
   CLIENT_LOG("COsrWnd::OnLoadEnd m_bWantShow:%d,http_code:%d, home:%s,target_url:%s", m_wantShow.load() ? 1 : 0,
-             httpStatusCode, WideToUtf8(m_url).c_str(), WideToUtf8(UrlForMatching(target)).c_str());
+             httpStatusCode, WideToAnsiStr(m_url).c_str(), WideToAnsiStr(UrlForMatching(target)).c_str());
   if (!IsOwnPage(frameUrl)) return;
   m_loadedOk = httpStatusCode == 200;
   if (m_wantShow) {
@@ -113,7 +114,7 @@ void COsrWnd::OnLoadEnd(HWND hwnd, int browserId, const wchar_t* frameUrl, int h
 void COsrWnd::OnLoadError(HWND hwnd, int browserId, const wchar_t* mainFrameUrl, const wchar_t* frameUrl,
                           const wchar_t* failedUrl, int errorCode, const wchar_t* errorText) {
   if (!IsOwnPage(failedUrl)) return;
-  CLIENT_LOG("COsrWnd::OnLoadError[%s],url:%s", Utf8Of(errorText).c_str(), Utf8Of(failedUrl).c_str());
+  CLIENT_LOG("COsrWnd::OnLoadError[%s],url:%s", AnsiOf(errorText).c_str(), AnsiOf(failedUrl).c_str());
 }
 
 void COsrWnd::OnOsrWindowCreated(HWND hostWnd) { SetWindowTextW(hostWnd, m_title.c_str()); }

@@ -132,7 +132,7 @@ LRESULT CALLBACK PcNameWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPara
 std::wstring PcNameText() {
   std::string name;
   GetComputerNameCached(name);
-  if (name.empty()) CLIENT_LOG("CPcNameWnd pcname empty");
+  if (name.empty()) CLIENT_LOG_AS("PaintContent", "CPcNameWnd pcname empty");
   std::wstring text = AnsiToWide(name);
   if (ReadCafeDword(L"ShowNumOnly") != 0) {
     text.erase(std::remove_if(text.begin(), text.end(), [](wchar_t c) { return !iswdigit(c); }), text.end());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "DispatchJournal.h"
@@ -193,6 +194,57 @@ TEST_F(Startup, FirstStartFromNothingToTheMenuPageLoaded) {
   EXPECT_NE(log.find("TesselClien:SetMainWnd Handle To GameInfoChannel"), std::string::npos);
   EXPECT_NE(log.find("TesselClien:SetHomePage To GameUpdateWnd"), std::string::npos);
   EXPECT_NE(log.find("Read MIni Config from reg failed,will try to read from clouds"), std::string::npos);
+}
+
+// The lines of a start up to the page's "Init", each under the source unit and function that the day file is
+// read by.
+TEST_F(Startup, DayFileLinesOfAStartNameTheirUnitAndFunction) {
+  HttpReply page;
+  page.path = "/tessel_v5/index.html";
+  page.body =
+      "<html><head><script>window.onload = function() {"
+      "  QVTesselAsyn.TesselCommunicateAsyn('FrameCommand', 'opt=Init&version=3.19.7.25&ename=day'); };"
+      "</script></head><body><p>menu</p></body></html>";
+  page.headers = {"Content-Type: text/html; charset=utf-8"};
+  LocalHttpServer menuServer({page}, 8048);
+  SetCafeValue(L"ServerIpAddress", menuServer.Address());
+  MenuProgramFolder folder(L"day-file");
+  MenuProcess menu(folder, L"");
+  ASSERT_TRUE(menu.Started());
+  const std::string log = WaitForLogLine(folder, "website init finish", kStartTimeoutMs);
+  ASSERT_FALSE(log.empty()) << folder.LogText();
+
+  struct Line {
+    const char* unit;
+    const char* function;
+    const char* text;  // the line's text up to its first argument
+  };
+  const Line lines[] = {
+      {"WinMain", "wWinMain", "_tWinMain lpCmdLine["},
+      {"MainWnd", "CMainWnd::CMainWnd", "dpi val:100"},
+      {"MainWndPlacement", "CMainWnd::CalWindowSize", "GET:"},
+      {"MainWnd", "CMainWnd::HandleMessage", "MainWnd Recv WM_WINDOWPOSCHANGING flags:"},
+      {"MainWnd", "CMainWnd::HandleMessage", "website init finish"},
+      {"MainWndCreate", "CMainWnd::CreateControl", "TesselClien:SetHomePage:http://"},
+      {"MainWndCreate", "CMainWnd::Init", "TesselClien:SetMainWnd Handle To GameInfoChannel"},
+      {"MainWndCreate", "CMainWnd::Init", "TesselClien:SetHomePage To GameUpdateWnd"},
+      {"MainWndCreate", "CMainWnd::Init", "Read MIni Config from reg failed,will try to read from clouds"},
+      {"WebControl", "UiLib::CWebControl::DoInit", "CWebControl::DoInit url:"},
+      {"WebControl", "UiLib::CWebControl::OnLoadEnd", "CWebControl::OnLoadEnd http_code:200, home:"},
+      {"PcNameWnd", "CPcNameWnd::CPcNameWnd", "CPcNameWnd RegisterClassExW Ok"},
+      {"BackgroundFetch", "_getNoticeBardata", "NetNoticeWnd OpenFile:"},
+      {"BackgroundFetch", "_getMiniXCfg", "_getMiniXCfg start lparams:"},
+      {"MiniOsr", "CMiniOsr::SetServerAddr", "CMiniOsr::SetServerAddr:http://"},
+      {"TesselJSEventLogic", "CTesselJSEventLogic::DoJsPost", "FrameCommand:opt=Init&version=3.19.7.25"},
+      {"TesselJSEventLogic", "CTesselJSEventLogic::DoJsPost",
+       "init version:3.19.7.25,stand version:3.19.7.24,support:support"},
+  };
+  for (const Line& line : lines) {
+    const std::string escaped = std::regex_replace(line.text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+    const std::regex pattern(std::string(R"(\d\d:\d\d:\d\d\.\d{3} INFO  \[)") + line.unit + R"(\.cpp:\d+:)" +
+                             line.function + R"(\] )" + escaped);
+    EXPECT_TRUE(std::regex_search(log, pattern)) << line.unit << " " << line.function << " " << line.text;
+  }
 }
 
 TEST_F(Startup, GameStartWithoutTheMenuStaysHiddenAndHandsTheDecryptedArgumentOver) {
