@@ -211,7 +211,9 @@ TEST_F(Startup, DayFileLinesOfAStartNameTheirUnitAndFunction) {
   MenuProgramFolder folder(L"day-file");
   MenuProcess menu(folder, L"");
   ASSERT_TRUE(menu.Started());
-  const std::string log = WaitForLogLine(folder, "website init finish", kStartTimeoutMs);
+  // The page's load end and its "Init" come in either order.
+  ASSERT_FALSE(WaitForLogLine(folder, "website init finish", kStartTimeoutMs).empty()) << folder.LogText();
+  const std::string log = WaitForLogLine(folder, "CWebControl::OnLoadEnd http_code:200", kStartTimeoutMs);
   ASSERT_FALSE(log.empty()) << folder.LogText();
 
   struct Line {
