@@ -1,11 +1,10 @@
-// A page request's whole road through VornMenu.exe, in round trips per second, beside the library's own bridge
-// (webview/bench/bridge_bench.exe, run as a child in the same run). The road of one round trip:
-//   page QVTesselAsyn.TesselCommunicateAsyn("GameInfo", "opt=bench&task_id=N") -> DoJsPost in the browser
-//   process -> the main window (posted) -> the dispatch module's PostMsg (journaled) -> this bench, polling the
-//   module's control server, sees it (GET /journal?since=) and answers (POST /listener) -> the module's thread
-//   calls the listener, CMainWnd::OnLogicTask -> "JsHandleCallback" in the page, which sends the next request.
-// The stand-in module answers nothing by itself, so the bench's control-server calls are part of the road; their
-// round trip alone is measured too. Runs under Wine:
+// A page request's whole road through VornMenu.exe and the dispatch module stand-in, in round trips per second,
+// beside the library's own bridge (webview/bench/bridge_bench.exe, run as a child in the same run). The road of one
+// round trip:
+//   page QVTesselAsyn.TesselCommunicateAsyn("GameInfo", "opt=bench") -> DoJsPost in the browser process -> the main
+//   window (posted) -> the dispatch module's PostMsg -> its reply entry with "answer_post" queues the listener call
+//   on the module's own thread -> CMainWnd::OnLogicTask -> "JsHandleCallback" in the page, which sends the next.
+// The bench plays no part in it: it only reads the client's day file for the page's final report. Runs under Wine:
 //   scripts/wine-run.sh build/client/bench/request_road_bench.exe [--calls=N]
 #include <windows.h>
 
@@ -17,76 +16,59 @@
 
 #include "BenchMenuServer.h"
 #include "DispatchJournal.h"
-#include "LoopbackHttp.h"
 #include "MenuProgram.h"
 
 namespace {
 
 constexpr double kTimeoutMs = 120000;
+// The module answers a post only when its command matches an entry exactly, so every request is the same.
+const char kRequest[] = "opt=bench";
+const char kDoneReport[] = "opt=bench_done&ms=";
 
-// Counts only the bench's own answers: the client may call JsHandleCallback for its own events too.
+// Counts only the module's answers to the bench's request: the client may call JsHandleCallback for its own events.
 std::string RoadPage(int calls) {
   return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>road</title><script>\n"
          "var calls = " +
          std::to_string(calls) +
          ", n = 0, start = 0;\n"
-         "function ask() { QVTesselAsyn.TesselCommunicateAsyn('GameInfo', 'opt=bench&task_id=' + n); }\n"
+         "function ask() { QVTesselAsyn.TesselCommunicateAsyn('GameInfo', '" +
+         kRequest +
+         "'); }\n"
          "function JsHandleCallback(text) {\n"
          "  if (text !== 'bench') return;\n"
          "  if (++n < calls) { ask(); return; }\n"
-         "  QVTesselAsyn.TesselCommunicateAsyn('GameInfo', 'opt=bench_done&ms=' + (Date.now() - start));\n"
+         "  QVTesselAsyn.TesselCommunicateAsyn('GameInfo', '" +
+         kDoneReport +
+         "' + (Date.now() - start));\n"
          "}\n"
          "window.onload = function() { setTimeout(function() { start = Date.now(); ask(); }, 500); };\n"
          "</script></head><body><p>request road bench</p></body></html>";
 }
 
-struct RoadResult {
-  double pageMs = -1;  // the page's own clock over all round trips
-  int polls = 0;       // GET /journal calls while the road ran
-  int answers = 0;     // POST /listener calls
-};
-
-bool StartsWith(const std::string& text, const char* prefix) { return text.compare(0, strlen(prefix), prefix) == 0; }
-
-Json::Value Answer(const std::string& browserId) {
-  Json::Value call;
-  call["function"] = "JsHandleCallback";
-  call["argument"] = "bench";
-  call["browser_id"] = browserId;
-  return call;
+// The module's reply file in the bench's own program folder: it answers each request with "bench".
+std::string RoadReplyFile() {
+  return std::string("{\"replies\": [{\"channel\": \"GameInfo\", \"command\": \"") + kRequest +
+         "\", \"answer_post\": true, \"reply\": \"bench\"}]}";
 }
 
-// Plays the module's answering side until the page reports its time.
-RoadResult RunRoad(uint16_t port) {
-  RoadResult result;
-  bool started = false;
-  Json::UInt64 since = 0;
-  for (const double deadline = NowMs() + kTimeoutMs; result.pageMs < 0 && NowMs() < deadline;) {
-    const Json::Value journal = HttpCall(port, "GET", "/journal?since=" + std::to_string(since)).json;
-    if (started) ++result.polls;
-    since = std::max(since, journal["last_seq"].asUInt64());
-    for (const Json::Value& entry : journal["entries"]) {
-      const std::string command = entry["command"].asString();
-      if (entry["channel"].asString() != "GameInfo") continue;
-      if (StartsWith(command, "opt=bench&")) {
-        started = true;
-        ++result.answers;
-        HttpCall(port, "POST", "/listener", JsonBody(Answer(entry["data"].asString())));
-      } else if (StartsWith(command, "opt=bench_done&ms=")) {
-        result.pageMs = atof(command.c_str() + strlen("opt=bench_done&ms="));
-      }
-    }
-    if (!started) Sleep(20);
+// The page's own clock over all round trips, from the main window's line for the final report in the day file;
+// -1 when it did not come in time.
+double WaitForPageMs(const MenuProgramFolder& folder) {
+  for (const double deadline = NowMs() + kTimeoutMs; NowMs() < deadline; Sleep(250)) {
+    const std::string log = folder.LogText();
+    const size_t report = log.find(kDoneReport);
+    if (report != std::string::npos) return atof(log.c_str() + report + strlen(kDoneReport));
   }
-  return result;
+  return -1;
 }
 
-// The mean time of one control-server call of each kind, with the client idle.
-double ControlRoundTripMs(uint16_t port, const std::string& method, const std::string& path, const std::string& body,
-                          int calls) {
-  const double start = NowMs();
-  for (int i = 0; i < calls; ++i) HttpCall(port, method, path, body);
-  return (NowMs() - start) / calls;
+// How many requests of the page reached the main window, by its day-file lines (before the final report).
+int RequestsLogged(const MenuProgramFolder& folder) {
+  const std::string log = folder.LogText();
+  const std::string request = std::string("Arg:") + kRequest;
+  int count = 0;
+  for (size_t at = log.find(request); at != std::string::npos; at = log.find(request, at + 1)) ++count;
+  return count;
 }
 
 struct BridgeResult {
@@ -144,20 +126,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VornMenu");
-  const uint16_t port = UseOwnDispatchPort();
+  UseOwnDispatchPort();
   const auto menuServer = StartBenchMenuServer(RoadPage(calls));
   MenuProgramFolder folder(L"bench-road");
+  WriteTextFile(folder.File(L"QV_DispatchModule.json"), RoadReplyFile());
   MenuProcess menu(folder, L"");
-  const RoadResult road = RunRoad(port);
-  const int idleCalls = 200;
-  const double journalMs = ControlRoundTripMs(port, "GET", "/journal?since=1000000000", "", idleCalls);
-  Json::Value idle = Answer("");
-  idle["argument"] = "idle";
-  const double listenerMs = ControlRoundTripMs(port, "POST", "/listener", JsonBody(idle), idleCalls);
+  const double pageMs = WaitForPageMs(folder);
   menu.Terminate();
   WaitForNoInstance(30000);
-  if (road.pageMs <= 0) {
-    printf("the page did not finish its %d round trips (%d answered)\n", calls, road.answers);
+  if (pageMs <= 0) {
+    printf("the page did not finish its %d round trips (%d requests reached the main window); day file in %ls\n", calls,
+           RequestsLogged(folder), folder.Path().c_str());
     return 1;
   }
 
@@ -168,19 +147,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const double roadMs = road.pageMs / calls;
-  const double benchShareMs = journalMs + listenerMs;  // at least one poll that finds the request, one answer
+  const double roadMs = pageMs / calls;
   printf("\n%d round trips\n", calls);
   printf(
-      "client road (page -> DoJsPost -> main window -> PostMsg -> bench polls GET /journal -> POST /listener ->\n"
-      "  OnLogicTask -> JsHandleCallback):                  %8.0f round trips/s (%.3f ms each)\n",
+      "client road (page -> DoJsPost -> main window -> PostMsg -> module's listener thread -> OnLogicTask ->\n"
+      "  JsHandleCallback):                                                           %8.0f round trips/s (%.3f ms "
+      "each)\n",
       1000.0 / roadMs, roadMs);
-  printf("  bench's control calls in it: %.2f polls and %.2f answers a round trip\n",
-         static_cast<double>(road.polls) / calls, static_cast<double>(road.answers) / calls);
-  printf("control server round trip alone, client idle: GET /journal %.3f ms, POST /listener %.3f ms\n", journalMs,
-         listenerMs);
-  printf("client road without one poll and one answer (%.3f ms): %8.0f round trips/s (%.3f ms each)\n", benchShareMs,
-         roadMs > benchShareMs ? 1000.0 / (roadMs - benchShareMs) : 0.0, std::max(0.0, roadMs - benchShareMs));
   printf("library bridge (PostCPPTask -> DoJsPost -> host window (posted) -> page call): %8.0f round trips/s\n",
          bridge.answerRate);
   printf("library bridge (PostCPPTask -> DoJsPost -> immediate reply):                %8.0f round trips/s\n",
