@@ -26,22 +26,25 @@ const char kRequest[] = "opt=bench";
 const char kDoneReport[] = "opt=bench_done&ms=";
 
 // Counts only the module's answers to the bench's request: the client may call JsHandleCallback for its own events.
+// The clock starts at the first answer, so the client's start-up work, which may still hold the browser process
+// when the page has loaded, stays out of the figure.
 std::string RoadPage(int calls) {
   return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>road</title><script>\n"
          "var calls = " +
          std::to_string(calls) +
-         ", n = 0, start = 0;\n"
+         ", n = -1, start = 0;\n"
          "function ask() { QVTesselAsyn.TesselCommunicateAsyn('GameInfo', '" +
          kRequest +
          "'); }\n"
          "function JsHandleCallback(text) {\n"
          "  if (text !== 'bench') return;\n"
-         "  if (++n < calls) { ask(); return; }\n"
+         "  if (++n === 0) start = Date.now();\n"
+         "  if (n < calls) { ask(); return; }\n"
          "  QVTesselAsyn.TesselCommunicateAsyn('GameInfo', '" +
          kDoneReport +
          "' + (Date.now() - start));\n"
          "}\n"
-         "window.onload = function() { setTimeout(function() { start = Date.now(); ask(); }, 500); };\n"
+         "window.onload = ask;\n"
          "</script></head><body><p>request road bench</p></body></html>";
 }
 
@@ -62,7 +65,7 @@ double WaitForPageMs(const MenuProgramFolder& folder) {
   return -1;
 }
 
-// How many requests of the page reached the main window, by its day-file lines (before the final report).
+// How many requests of the page reached the main window (the first one included), by its day-file lines.
 int RequestsLogged(const MenuProgramFolder& folder) {
   const std::string log = folder.LogText();
   const std::string request = std::string("Arg:") + kRequest;
