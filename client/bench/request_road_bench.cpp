@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VornMenu");
-  UseOwnDispatchPort();
+  UseOwnDispatchPort();  // the module's control server still starts: a port of its own, clear of other runs
   const auto menuServer = StartBenchMenuServer(RoadPage(calls));
   MenuProgramFolder folder(L"bench-road");
   WriteTextFile(folder.File(L"QV_DispatchModule.json"), RoadReplyFile());
@@ -151,17 +151,16 @@ int main(int argc, char** argv) {
   }
 
   const double roadMs = pageMs / calls;
+  const double roadRate = 1000.0 / roadMs;
   printf("\n%d round trips\n", calls);
+  const char kRow[] = "%-98s %6.0f round trips/s\n";
+  printf(kRow, "client road (page -> DoJsPost -> main window (posted) -> PostMsg -> listener thread -> page call):",
+         roadRate);
+  printf(kRow, "library bridge (PostCPPTask -> DoJsPost -> host window (posted) -> page call):", bridge.answerRate);
+  printf(kRow, "library bridge (PostCPPTask -> DoJsPost -> immediate reply):", bridge.replyRate);
   printf(
-      "client road (page -> DoJsPost -> main window -> PostMsg -> module's listener thread -> OnLogicTask ->\n"
-      "  JsHandleCallback):                                                           %8.0f round trips/s (%.3f ms "
-      "each)\n",
-      1000.0 / roadMs, roadMs);
-  printf("library bridge (PostCPPTask -> DoJsPost -> host window (posted) -> page call): %8.0f round trips/s\n",
-         bridge.answerRate);
-  printf("library bridge (PostCPPTask -> DoJsPost -> immediate reply):                %8.0f round trips/s\n",
-         bridge.replyRate);
-  printf("ratio client road / bridge with page call: %.2f; / bridge immediate reply: %.2f (goal: at least 0.80)\n",
-         1000.0 / roadMs / bridge.answerRate, 1000.0 / roadMs / bridge.replyRate);
+      "client road: %.3f ms a round trip; ratio to the bridge with page call: %.2f, to the immediate reply: %.2f "
+      "(goal: at least 0.80)\n",
+      roadMs, roadRate / bridge.answerRate, roadRate / bridge.replyRate);
   return 0;
 }
