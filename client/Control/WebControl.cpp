@@ -42,9 +42,9 @@ TrustRules CurrentTrustRules() {
   return rules;
 }
 
-bool DebugMarkerExists() { return _waccess((ProgramFolder() + L"qvdebug").c_str(), 0) == 0; }
-
 }  // namespace
+
+bool DebugMarkerExists() { return _waccess((ProgramFolder() + L"qvdebug").c_str(), 0) == 0; }
 
 std::wstring ProgramFolder() {
   wchar_t path[MAX_PATH] = {};

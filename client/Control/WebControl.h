@@ -90,6 +90,8 @@ class CWebControl : public CControlUI, public QvCefSdk::IQvBrowserEvent {
 
 // The folder of the running executable, with its trailing '\'.
 std::wstring ProgramFolder();
+// The "qvdebug" marker file in that folder: only with it may F12 or a page open developer tools.
+bool DebugMarkerExists();
 // The downloader's command line: the quoted program path, then the Base64 of
 // "-url=<url> -path=C:\ -name=<name>" (ANSI texts).
 std::string DownloadCommandLine(const std::string& programFolder, const std::string& url, const std::string& name);

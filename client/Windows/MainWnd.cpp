@@ -346,6 +346,10 @@ LRESULT CMainWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
       break;
     }
     case WM_FC_OPEN_DEVTOOL:
+      if (!DebugMarkerExists()) {
+        HANDLE_MESSAGE_LOG("developer tools refused, no qvdebug marker");
+        break;
+      }
       if (wParam == 0 && m_pWebControl)
         m_pWebControl->ShowDevTools();
       else if (wParam == 1)
@@ -533,11 +537,7 @@ void CMainWnd::EnforceSize(WINDOWPOS& position) {
 }
 
 void CMainWnd::OpenDevToolsWhenMarked() {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring marker(path);
-  marker = marker.substr(0, marker.rfind(L'\\') + 1) + L"qvdebug";
-  if (_waccess(marker.c_str(), 0) == 0 && m_pWebControl) m_pWebControl->ShowDevTools();
+  if (DebugMarkerExists() && m_pWebControl) m_pWebControl->ShowDevTools();
 }
 
 void CMainWnd::OnTimer(WPARAM timerId) {

@@ -488,6 +488,23 @@ TEST_F(MainWndSystem, KeysF4AsksTheGameChannelAndF12NeedsTheDebugMarker) {
   DeleteFileW(marker.c_str());
 }
 
+// The page's "FC_OPEN_DEVTOOL" and its siblings pass the same gate as F12.
+TEST_F(MainWndSystem, PageRequestForDeveloperToolsNeedsTheDebugMarker) {
+  const std::wstring marker = ProgramFolder() + L"qvdebug";
+  DeleteFileW(marker.c_str());
+  const LogTail library(ProgramFolder(), L"QvCefSdk");
+  const std::string openTools = "browserid[" + std::to_string(s_browserId) + "],eop[5]";
+  const size_t refused = LogCount("developer tools refused, no qvdebug marker");
+  for (WPARAM view : {0, 1, 2}) Send(WM_FC_OPEN_DEVTOOL, view, 0);
+  PumpFor(1000);
+  EXPECT_EQ(library.Count(openTools), 0) << "no marker, no tools";
+  EXPECT_EQ(LogCount("developer tools refused, no qvdebug marker"), refused + 3);
+  std::ofstream(marker.c_str()).close();
+  Send(WM_FC_OPEN_DEVTOOL, 0, 0);
+  EXPECT_TRUE(PumpUntil([&] { return library.Count(openTools) == 1; }, 5000)) << "the menu page's tools";
+  DeleteFileW(marker.c_str());
+}
+
 TEST_F(MainWndSystem, PipeCheckTickAsksAgainWhileThePipeIsNotReady) {
   PostedToWindow posted(s_hwnd);
   const size_t logged = LogCount("PIPE NOT READY,timeout,try again");
