@@ -9,6 +9,7 @@
 #include "ClientRegistryKeys.h"
 #include "CodePage.h"
 #include "CurlHttpGet.h"
+#include "JsonText.h"
 #include "Registry.h"
 #include "Windows/MainWndMessages.h"
 
@@ -33,12 +34,7 @@ bool IsInteger(const Json::Value& value) {
 }
 
 // A document whose root is not an object counts as not parsed.
-bool ParseObject(const std::string& text, Json::Value& root) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return reader->parse(text.data(), text.data() + text.size(), &root, &errors) && root.isObject();
-}
+bool ParseObject(const std::string& text, Json::Value& root) { return ParseJsonText(text, root) && root.isObject(); }
 
 bool IsSuccess(const Json::Value& root) {
   const Json::Value& status = root["status"];

@@ -13,8 +13,5 @@ Json::Value AnsiJson(const std::string& ansi);
 // in every code page.
 std::string WritePageText(const Json::Value& value);
 
-// A JSON text parsed into value; false when it is no JSON text.
-bool ParseJsonText(const std::string& text, Json::Value& value);
-
 // {"fn": "clientMsg_handle", "task_id": taskId, "pars": {"Info": info, "data": data}}
 Json::Value ClientMsgText(const std::string& info, const std::string& taskId, const Json::Value& data);

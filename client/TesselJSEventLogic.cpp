@@ -9,6 +9,7 @@
 #include "AppLogger.h"
 #include "CheckDataSigner.h"
 #include "CodePage.h"
+#include "JsonText.h"
 #include "PageText.h"
 #include "SystemInfo.h"
 #include "TextSplit.h"

@@ -13,6 +13,7 @@
 #include "CheckDataSigner.h"
 #include "ClientRegistryKeys.h"
 #include "CodePage.h"
+#include "JsonText.h"
 #include "MainWndAudio.h"
 #include "MainWndMessages.h"
 #include "OsrWnd.h"
@@ -37,23 +38,6 @@ constexpr wchar_t kSettingsToolCommand[] =
 
 // Requests for the net-bar information since the page's last "Init".
 int32_t g_netBarInfoTries = 0;
-
-// A JSON text (UTF-8) parsed into value. Strict: no comments, and the root must be an object. False for no JSON
-// text, also for one nested deeper than the reader takes.
-bool ParseJson(const std::string& text, bool strict, Json::Value& value) {
-  Json::CharReaderBuilder builder;
-  if (strict) {
-    builder["allowComments"] = false;
-    builder["strictRoot"] = true;
-  }
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  try {
-    if (!reader->parse(text.data(), text.data() + text.size(), &value, nullptr)) return false;
-  } catch (const std::exception&) {
-    return false;
-  }
-  return !strict || value.isObject();
-}
 
 Json::Value ClientEvent(const char* info, const Json::Value& data) {
   Json::Value event;
@@ -109,7 +93,7 @@ bool CMainWnd::NotifyNetBarInfo(bool reset) {
   ::KillTimer(m_hWnd, TIMER_NETBAR_INFO);
   Json::Value info;
   // The dispatch module answers in the ANSI code page.
-  if (ParseJson(WideToUtf8(AnsiToWide(reply)), false, info)) {
+  if (ParseJsonText(WideToUtf8(AnsiToWide(reply)), info)) {
     SendPageEvent(ClientEvent("netbarInfo", info));
     CLIENT_LOG("NotifyNetBarInfo ok");
   } else {
@@ -141,7 +125,7 @@ void CMainWnd::UpdateNetBarNotice() {
   }
   CLIENT_LOG("UpdateNetBarNotice data:%s", m_strNetNoticeJson.c_str());
   Json::Value notice;
-  if (!ParseJson(m_strNetNoticeJson, true, notice)) {
+  if (!ParseJsonText(m_strNetNoticeJson, notice, true)) {
     CLIENT_LOG("UpdateNetBarNotice parse json failed");
     return;
   }

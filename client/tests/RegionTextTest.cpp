@@ -92,6 +92,7 @@ TEST_F(RegionText, ValidRegionsDecideTheDragAtTheDisplayScale) {
 
 TEST_F(RegionText, BadTextsChangeNothingOrOnlyTheirValidElements) {
   PageSends(R"([{"id":"keep","val":"0,0,10,10"}])");
+  const std::string tooDeep = std::string(1001, '[') + std::string(1001, ']');
   struct Case {
     const char* text;
     size_t stored;  // regions afterwards, "keep" included
@@ -103,6 +104,7 @@ TEST_F(RegionText, BadTextsChangeNothingOrOnlyTheirValidElements) {
       {"[{\"id\":7,\"val\":\"20,0,30,10\"},{\"id\":\"s\",\"val\":[20,0,30,10]}]", 0},    // members that are no texts
       {"[{\"id\":\"\",\"val\":\"20,0,30,10\"},{\"id\":\"t\",\"val\":\"20,0,30\"}]", 0},  // empty id, three sides
       {"[null,7,\"x\",{\"id\":\"ok\",\"val\":\"20,0,30,10\"}]", 2},                      // junk around one valid region
+      {tooDeep.c_str(), 1},  // nested deeper than the reader takes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -9,6 +9,7 @@
 #include "DispatchControl.h"
 #include "MainWndRecorder.h"
 #include "PageCallRecorder.h"
+#include "JsonText.h"
 #include "PageText.h"
 #include "PumpWait.h"
 #include "QvCefSdkBinding.h"

@@ -13,6 +13,7 @@
 #include "DispatchControl.h"
 #include "LocalHttpServer.h"
 #include "MainWndRecorder.h"
+#include "JsonText.h"
 #include "PageText.h"
 #include "PumpWait.h"
 #include "QvCefSdkBinding.h"
