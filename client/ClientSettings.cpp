@@ -12,9 +12,10 @@
 namespace {
 
 constexpr wchar_t kDefaultPublicMenuHost[] = L"menu.vornmenu.test";
-constexpr wchar_t kDefaultTrustedNavigationHosts[] =
-    L":8048;devtools;menu.vornmenu.test;pages.vornmenu.test;vorntest.test;vornmenu.test;vorn.test;sibling-app.test;"
-    L"partner-site.test";
+// Around the public menu site's host, which is the setting's own.
+constexpr wchar_t kDefaultTrustedHostsBefore[] = L":8048;devtools;";
+constexpr wchar_t kDefaultTrustedHostsAfter[] =
+    L";pages.vornmenu.test;vorntest.test;vornmenu.test;vorn.test;sibling-app.test;partner-site.test";
 constexpr wchar_t kDefaultCloudDriveSiteUrl[] = L"https://drive.vornmenu.test/";
 constexpr wchar_t kDefaultProductSiteUrl[] = L"https://www.vornmenu.test/";
 
@@ -63,7 +64,8 @@ bool IsHostList(const std::wstring& text) {
 std::wstring PublicMenuHost() { return ReadChecked(L"PublicMenuHost", kDefaultPublicMenuHost, IsHostText); }
 
 std::vector<std::wstring> TrustedNavigationHosts() {
-  return SplitHostList(ReadChecked(L"TrustedNavigationHosts", kDefaultTrustedNavigationHosts, IsHostList));
+  const std::wstring fallback = kDefaultTrustedHostsBefore + PublicMenuHost() + kDefaultTrustedHostsAfter;
+  return SplitHostList(ReadChecked(L"TrustedNavigationHosts", fallback.c_str(), IsHostList));
 }
 
 std::wstring CloudDriveSiteUrl() { return ReadChecked(L"CloudDriveSiteUrl", kDefaultCloudDriveSiteUrl, IsHttpsUrl); }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "ClientKeyFixture.h"
@@ -35,6 +36,14 @@ TEST_F(ClientSettingsTest, ReadsEachValueAtTheMomentOfUse) {
   EXPECT_EQ(ProductSiteUrl(), L"HTTPS://www.example.test");
   Set(L"PublicMenuHost", L"other.test");
   EXPECT_EQ(PublicMenuHost(), L"other.test");
+}
+
+TEST_F(ClientSettingsTest, TheDefaultTrustedHostsHoldThePublicMenuHostAsSet) {
+  Set(L"PublicMenuHost", L"menu.other.test");
+  const std::vector<std::wstring> hosts = TrustedNavigationHosts();
+  ASSERT_EQ(hosts.size(), 9u);
+  EXPECT_EQ(hosts[2], L"menu.other.test");
+  EXPECT_EQ(std::count(hosts.begin(), hosts.end(), L"menu.vornmenu.test"), 0);
 }
 
 TEST_F(ClientSettingsTest, MalformedValuesCountAsMissing) {
