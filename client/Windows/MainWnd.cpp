@@ -115,16 +115,10 @@ constexpr int kDpiPolls = 300;
 const UINT g_wmGameTraceProcInfo = RegisterWindowMessageW(L"GameTraceProcInfomation");
 int g_dpiPollCount = 0;
 
-int CurrentDpi() {
-  const QvCefSdkBinding& api = QvCefSdkApi();
-  return api.get_dpi_from_monitor ? api.get_dpi_from_monitor() : 100;
-}
-
 }  // namespace
 
 CMainWnd::CMainWnd() : IWindowBase(nullptr) {
-  const QvCefSdkBinding& api = QvCefSdkApi();
-  if (api.get_dpi_from_monitor) m_nDpi = api.get_dpi_from_monitor();
+  m_nDpi = CurrentDisplayPercent();
   CLIENT_LOG("dpi val:%d", m_nDpi);
 }
 
@@ -471,7 +465,7 @@ bool CMainWnd::HandleSystemMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRES
       if (m_pWebControl) m_pWebControl->Reload();
       return false;
     case WM_DPICHANGED:
-      m_nDpi = CurrentDpi();
+      m_nDpi = CurrentDisplayPercent();
       HANDLE_MESSAGE_LOG("dpi val:%d", m_nDpi);
       HANDLE_MESSAGE_LOG("MainWnd Recv WM_DPICHANGED msg");
       ResizeForScreen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
@@ -549,7 +543,7 @@ void CMainWnd::OnTimer(WPARAM timerId) {
     NotifyNetBarInfo(false);
   } else if (timerId == TIMER_DPI_POLL) {
     if (++g_dpiPollCount > kDpiPolls) KillTimer(m_hWnd, TIMER_DPI_POLL);
-    const int dpi = CurrentDpi();
+    const int dpi = CurrentDisplayPercent();
     HANDLE_MESSAGE_LOG("now dpi:%d ,count:%d", dpi, g_dpiPollCount);
     if (dpi == m_nDpi) return;
     m_nDpi = dpi;

@@ -182,6 +182,7 @@ void CMiniOsr::Create(const RECT& rect) {
       Format("%s&w=%d&h=%d&support=%s", g_miniUrl.c_str(), g_bar.baseWidth, g_bar.baseHeight, SupportText());
   CLIENT_LOG("CMiniOsr::Create pos[l:%d t:%d r:%d b:%d] url:%s", static_cast<int>(rect.left),
              static_cast<int>(rect.top), static_cast<int>(rect.right), static_cast<int>(rect.bottom), url.c_str());
+  if (!QvCefSdkApi().create_osr_web) return;
   QvCefSdkApi().create_osr_web(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                                AnsiToWide(url).c_str(), this);
 }
@@ -244,7 +245,7 @@ void CMiniOsr::ShowNotify(bool visible, int32_t reason) {
 }
 
 void CMiniOsr::ShowDevTools() {
-  if (!IsWindow(m_hostWnd)) return;
+  if (!IsWindow(m_hostWnd) || !QvCefSdkApi().sync_op_browser) return;
   QvCefSdkApi().sync_op_browser(m_hostWnd, m_browserId, QvCefSdk::eBrowserOp_open_devtool, 0);
 }
 
@@ -328,7 +329,9 @@ void CMiniOsr::FallBackToErrorPage(HWND hwnd, int browserId) {
   g_miniUrl = WideToAnsiStr(L"https://" + PublicMenuHost()) +
               Format("/tessel_v5/index.html?m=index&a=mini&draggable=1&gid=%s&oemid=%s&ver=%s", netbarId.c_str(),
                      oemId.c_str(), version.c_str());
-  QvCefSdkApi().sync_op_browser(hwnd, browserId, QvCefSdk::eBrowserOp_navigate, reinterpret_cast<LPARAM>(path.c_str()));
+  if (QvCefSdkApi().sync_op_browser)
+    QvCefSdkApi().sync_op_browser(hwnd, browserId, QvCefSdk::eBrowserOp_navigate,
+                                  reinterpret_cast<LPARAM>(path.c_str()));
 }
 
 bool CMiniOsr::IsCaptionPoint(HWND hwnd, POINT clientPoint) { return IsBarCaptionPoint(clientPoint, g_bar.scale); }

@@ -18,7 +18,12 @@ UINT RegisteredDpiChangedMessage() {
 
 bool IsDpiChangedMessage(UINT message) { return message == WM_DPICHANGED || message == RegisteredDpiChangedMessage(); }
 
-float CurrentDisplayScale() { return QvCefSdkApi().get_dpi_from_monitor() / 100.0f; }
+int CurrentDisplayPercent() {
+  const QvCefSdkBinding& api = QvCefSdkApi();
+  return api.get_dpi_from_monitor ? api.get_dpi_from_monitor() : 100;
+}
+
+float CurrentDisplayScale() { return CurrentDisplayPercent() / 100.0f; }
 
 RECT WorkArea() {
   RECT area = {};

@@ -14,7 +14,9 @@ constexpr wchar_t kOldOsrWndProcProperty[] = L"OLD_OSRWND_PROC";
 UINT RegisteredDpiChangedMessage();
 bool IsDpiChangedMessage(UINT message);
 
-// get_dpi_from_monitor() / 100.
+// The library's get_dpi_from_monitor() in percent; 100 when the library lacks it.
+int CurrentDisplayPercent();
+// CurrentDisplayPercent() / 100.
 float CurrentDisplayScale();
 RECT WorkArea();
 

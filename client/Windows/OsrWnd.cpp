@@ -49,6 +49,7 @@ void COsrWnd::Create(const std::wstring& title, const std::wstring& url, const R
   CLIENT_LOG("COsrWnd::Create pos[l:%d t:%d r:%d b:%d] url:%s,enurl:%s", static_cast<int>(window.left),
              static_cast<int>(window.top), static_cast<int>(window.right), static_cast<int>(window.bottom),
              WideToAnsiStr(m_url).c_str(), WideToAnsiStr(m_encodedUrl).c_str());
+  if (!QvCefSdkApi().create_osr_web) return;
   QvCefSdkApi().create_osr_web(window.left, window.top, window.right - window.left, window.bottom - window.top,
                                m_encodedUrl.c_str(), this);
 }
@@ -60,7 +61,7 @@ void COsrWnd::ShowWindow(bool wanted) {
 }
 
 void COsrWnd::SetCaptionRects(RECT* caption, RECT* padding) {
-  if (!IsWindow(m_hostWnd)) return;
+  if (!IsWindow(m_hostWnd) || !QvCefSdkApi().sync_op_browser) return;
   QvCefSdkApi().sync_op_browser(m_hostWnd, m_browserId, QvCefSdk::eBrowserOp_set_caption_rect,
                                 reinterpret_cast<LPARAM>(caption));
   QvCefSdkApi().sync_op_browser(m_hostWnd, m_browserId, QvCefSdk::eBrowserOp_set_caption_rect_padding,
@@ -68,7 +69,7 @@ void COsrWnd::SetCaptionRects(RECT* caption, RECT* padding) {
 }
 
 void COsrWnd::ShowDevTools() {
-  if (!IsWindow(m_hostWnd)) return;
+  if (!IsWindow(m_hostWnd) || !QvCefSdkApi().sync_op_browser) return;
   QvCefSdkApi().sync_op_browser(m_hostWnd, m_browserId, QvCefSdk::eBrowserOp_open_devtool, 0);
 }
 

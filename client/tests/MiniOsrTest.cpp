@@ -150,6 +150,8 @@ TEST_F(AssistantBar, DocksAtTheTopCentredAndTellsItsPage) {
   EXPECT_TRUE(WaitForScreenPixel(rect.left + 500, rect.top + 100, kBarBackground));
   EXPECT_TRUE(PageHeard({"\"Info\" : \"WndRePosition\"", "\"position\" : \"top\""}));
   EXPECT_TRUE(PageHeard({"\"Info\" : \"WndShow\"", "\"visible\" : \"1\"", "\"action_type\" : 0"}));
+  // The page may hear of the show before the bar has finished it: the usage line is its last step.
+  EXPECT_TRUE(PumpUntil([] { return !DayFileLinesWith("tessel_mini_menu_pv:uid=first&").empty(); }, 5000));
   EXPECT_FALSE(IsWindowVisible(topBar)) << "the sibling top bar hides while the bar shows";
   ASSERT_NE(PcNameStrip(), nullptr);
   EXPECT_FALSE(IsWindowVisible(PcNameStrip()));
