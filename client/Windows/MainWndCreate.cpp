@@ -49,7 +49,7 @@ LRESULT CMainWnd::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
   CPaintManagerUI::SetResourcePath(GetSkinFolder());
 
   CDuiString archiveName;
-  archiveName.Format(L"RESID:%d", reinterpret_cast<ULONG_PTR>(GetResourceID()));
+  archiveName.Format(L"RESID:%d", static_cast<int>(reinterpret_cast<ULONG_PTR>(GetResourceID())));
   if (CPaintManagerUI::GetResourceZip() != archiveName) {
     HINSTANCE module = CPaintManagerUI::GetResourceDll();
     HRSRC resource = FindResourceW(module, GetResourceID(), L"ZIPRES");

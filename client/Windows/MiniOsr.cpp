@@ -162,10 +162,13 @@ void CMiniOsr::SetSkinData(const std::string& data) {
   const int browserId = bar->GetBrowserId();
   CLIENT_LOG("SetSkinData browserid:%d", browserId);
   if (browserId == -1 || !IsWindow(g_bar.mainWnd)) return;
-  bar->m_lastSentSkinData = g_miniSkinData;
   char* copy = new char[g_miniSkinData.size() + 1];
   memcpy(copy, g_miniSkinData.c_str(), g_miniSkinData.size() + 1);
-  if (!PostMessageW(g_bar.mainWnd, WM_EXECUTEJS_CALLBACK, reinterpret_cast<WPARAM>(copy), browserId)) delete[] copy;
+  // Counted as sent only once posted, so a text whose post failed goes again when it comes again.
+  if (PostMessageW(g_bar.mainWnd, WM_EXECUTEJS_CALLBACK, reinterpret_cast<WPARAM>(copy), browserId))
+    bar->m_lastSentSkinData = g_miniSkinData;
+  else
+    delete[] copy;
 }
 
 void CMiniOsr::SetPageVersion(const char* version, const char* ename) {
