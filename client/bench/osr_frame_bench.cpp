@@ -6,6 +6,7 @@
 // the frames are counted where the library hands them to the screen (its UpdateLayeredWindow import).
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -53,7 +54,8 @@ void MeasureFrames(double seconds, DWORD changeEveryMs, const char* names[2]) {
       SetWindowPos(g_counted[i], nullptr, 0, 0, rects[i].right - rects[i].left,
                    rects[i].bottom - rects[i].top - step % 2, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    PumpFor(changeEveryMs);
+    // On a steady timeline: each change waits while the UI thread paints, which must not stretch the interval.
+    PumpFor(static_cast<DWORD>(std::max(0.0, (step + 1.0) * changeEveryMs - MillisecondsSince(start))));
   }
   const double elapsed = MillisecondsSince(start) / 1000;
   for (int i = 0; i < 2; ++i) {

@@ -1,10 +1,51 @@
 // A windowless browser: the render-handler contract, painted frames, and closing at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <numeric>
+#include <thread>
+
 #include "tests/test_support.h"
 
 namespace cef_test {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Takes as long over each view frame as a layered window's update does, and keeps when each one began; lives on
+// the UI thread's calls, read by the test after they stopped.
+class SlowPaintClient : public RecordingClient {
+ public:
+  SlowPaintClient() : RecordingClient(true) {}
+  void OnPaint(CefRefPtr<CefBrowser> browser, PaintElementType type, const RectList& dirty_rects, const void* buffer,
+               int width, int height) override {
+    if (type == PET_VIEW) {
+      std::lock_guard<std::mutex> lock(starts_lock_);
+      starts_.push_back(Clock::now());
+    }
+    Sleep(20);
+    RecordingClient::OnPaint(browser, type, dirty_rects, buffer, width, height);
+  }
+  // Milliseconds between the starts of consecutive view frames, sorted.
+  std::vector<double> SortedGaps() {
+    std::lock_guard<std::mutex> lock(starts_lock_);
+    std::vector<double> gaps;
+    for (size_t i = 1; i < starts_.size(); ++i)
+      gaps.push_back(std::chrono::duration<double, std::milli>(starts_[i] - starts_[i - 1]).count());
+    std::sort(gaps.begin(), gaps.end());
+    return gaps;
+  }
+  void ClearStarts() {
+    std::lock_guard<std::mutex> lock(starts_lock_);
+    starts_.clear();
+  }
+
+ private:
+  std::mutex starts_lock_;
+  std::vector<Clock::time_point> starts_;
+};
 
 class WindowlessBrowser : public WindowlessBrowserTest {
  protected:
@@ -61,6 +102,31 @@ TEST_F(WindowlessBrowser, FramesFollowInvalidateAndResizeOnlyWhileShown) {
   EXPECT_EQ(client_->view_frame().count, count);
   browser->GetHost()->WasHidden(false);
   EXPECT_GT(NextViewFrame().count, count);
+}
+
+TEST_F(WindowlessBrowser, ASlowPaintKeepsTheFrameRatesCadenceWhenTheViewChangesAfterEachFrame) {
+  CefRefPtr<SlowPaintClient> slow = new SlowPaintClient;
+  client_ = slow;
+  CefRefPtr<CefBrowser> browser = Open(server_.Url("/green"));
+  ASSERT_TRUE(browser);
+  slow->ClearStarts();
+  // Changes come from another thread every few ms, so each frame is followed by a change made after it.
+  std::atomic<bool> stop{false};
+  std::thread changer([&] {
+    while (!stop) {
+      browser->GetHost()->Invalidate(PET_VIEW);
+      Sleep(4);
+    }
+  });
+  Sleep(1200);
+  stop = true;
+  changer.join();
+  std::vector<double> gaps = slow->SortedGaps();
+  ASSERT_GE(gaps.size(), 10u);
+  // One frame a tick of 33 ms, not one per tick plus the paint's 20 ms; on average never faster than the rate
+  // (single gaps vary with the time each frame takes to draw before it is handed over).
+  EXPECT_LT(gaps[gaps.size() / 2], 42.0);
+  EXPECT_GE(std::accumulate(gaps.begin(), gaps.end(), 0.0) / gaps.size(), 31.5);
 }
 
 TEST_F(WindowlessBrowser, CloseRunsDoCloseAndOnBeforeCloseAtOnce) {

@@ -2,6 +2,7 @@
 // frame rate, whenever the view changed (content, size, scale) or was invalidated, while it is shown; and the
 // popup widget that a <select> opens, with its own PET_POPUP frames.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "include/base/cef_bind.h"
@@ -163,8 +164,13 @@ class OsrView : public BrowserView {
     EnsureTicking();
   }
 
+  // Ticks keep the frame rate's cadence from the last one, so a change made while a frame was being painted, or
+  // just after, is shown at the next tick rather than a whole interval after the change.
   void EnsureTicking() {
-    if (!ticking_ && !hidden_ && browser_) ScheduleTick(1000 / std::max(1, frame_rate_));
+    if (ticking_ || hidden_ || !browser_) return;
+    const auto due = last_tick_ + std::chrono::milliseconds(1000 / std::max(1, frame_rate_));
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+    ScheduleTick(std::max<int64>(0, wait.count()));
   }
 
   void ScheduleTick(int64 delay_ms) {
@@ -174,6 +180,7 @@ class OsrView : public BrowserView {
 
   void Tick() {
     ticking_ = false;
+    last_tick_ = std::chrono::steady_clock::now();
     if (!browser_ || hidden_) return;
     if (view_dirty_) PaintView();
     if (popup_open_ && popup_dirty_) PaintPopup();
@@ -244,6 +251,7 @@ class OsrView : public BrowserView {
   int frame_rate_ = 30;
   bool hidden_ = false;
   bool ticking_ = false;
+  std::chrono::steady_clock::time_point last_tick_;
   bool view_dirty_ = true;
   bool geometry_dirty_ = true;
   bool stale_ = true;
