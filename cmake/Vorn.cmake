@@ -37,3 +37,18 @@ function(vorn_add_gtest)
       "VORN_TIMEOUT=${runner_timeout};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${shard}")
   endforeach()
 endfunction()
+
+# vorn_copy_beside(<target> <file>...)
+# Keeps copies of files (the DLLs a program loads, by name or by import) beside the program, refreshed whenever
+# a file changes, also when the program itself is not relinked: a library changed alone reaches every program.
+function(vorn_copy_beside target)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.beside.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${target}>
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ARGN} $<TARGET_FILE_DIR:${target}>
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${ARGN}
+    VERBATIM)
+  add_custom_target(${target}_beside DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_beside)
+endfunction()
