@@ -22,7 +22,7 @@ CURLcode CurlHttpGet::Get(const std::string& url, curl_write_callback write, voi
   curl_easy_setopt(m_handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(m_handle, CURLOPT_COOKIEFILE, "");  // cookie engine on, no file read
   {
-    CSimpleLockGuard guard(g_cookieLock);
+    CAutoCritSec guard(g_cookieLock);
     if (g_savedCookies.empty()) {
       curl_easy_setopt(m_handle, CURLOPT_COOKIELIST, "ALL");
     } else {
@@ -52,7 +52,7 @@ CURLcode CurlHttpGet::Get(const std::string& url, curl_write_callback write, voi
 }
 
 void CurlHttpGet::SaveCookies(CURL* handle) {
-  CSimpleLockGuard guard(g_cookieLock);
+  CAutoCritSec guard(g_cookieLock);
   curl_slist* cookies = nullptr;
   if (curl_easy_getinfo(handle, CURLINFO_COOKIELIST, &cookies) != CURLE_OK) return;
   if (cookies) {

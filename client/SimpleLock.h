@@ -19,12 +19,12 @@ class CSimpleLock {
 };
 
 // Lives on the stack of the thread that holds the lock.
-class CSimpleLockGuard {
+class CAutoCritSec {
  public:
-  explicit CSimpleLockGuard(CSimpleLock& lock) : m_lock(lock) { m_lock.Enter(); }
-  ~CSimpleLockGuard() { m_lock.Leave(); }
-  CSimpleLockGuard(const CSimpleLockGuard&) = delete;
-  CSimpleLockGuard& operator=(const CSimpleLockGuard&) = delete;
+  explicit CAutoCritSec(CSimpleLock& lock) : m_lock(lock) { m_lock.Enter(); }
+  ~CAutoCritSec() { m_lock.Leave(); }
+  CAutoCritSec(const CAutoCritSec&) = delete;
+  CAutoCritSec& operator=(const CAutoCritSec&) = delete;
 
  private:
   CSimpleLock& m_lock;

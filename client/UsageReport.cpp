@@ -88,7 +88,7 @@ StatReportSettings ReadStatReportSettings() {
 const StatReportSettings& StatReportSettingsOfProcess() {
   static StatReportSettings settings;
   static bool read = false;
-  CSimpleLockGuard guard(g_reportLock);
+  CAutoCritSec guard(g_reportLock);
   if (!read) {
     settings = ReadStatReportSettings();
     read = true;

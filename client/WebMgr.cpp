@@ -21,35 +21,35 @@ CWebMgr& CWebMgr::Instance() {
 }
 
 void CWebMgr::AddBrowser(int browserId, HWND browserWnd) {
-  CSimpleLockGuard guard(m_lock);
+  CAutoCritSec guard(m_lock);
   m_browsers[browserId] = Entry{browserWnd, TopLevelOf(browserWnd)};
 }
 
 void CWebMgr::RemoveBrowser(int browserId) {
-  CSimpleLockGuard guard(m_lock);
+  CAutoCritSec guard(m_lock);
   m_browsers.erase(browserId);
   if (m_hasMainBrowser && m_mainBrowserId == browserId) m_hasMainBrowser = false;
 }
 
 bool CWebMgr::HasBrowser(int browserId) {
-  CSimpleLockGuard guard(m_lock);
+  CAutoCritSec guard(m_lock);
   return m_browsers.count(browserId) != 0;
 }
 
 HWND CWebMgr::GetTopWnd(int browserId) {
-  CSimpleLockGuard guard(m_lock);
+  CAutoCritSec guard(m_lock);
   auto found = m_browsers.find(browserId);
   return found == m_browsers.end() ? nullptr : found->second.topWnd;
 }
 
 void CWebMgr::SetMainBrowser(int browserId) {
-  CSimpleLockGuard guard(m_lock);
+  CAutoCritSec guard(m_lock);
   m_mainBrowserId = browserId;
   m_hasMainBrowser = true;
 }
 
 bool CWebMgr::IsMainBrowser(int browserId) {
-  CSimpleLockGuard guard(m_lock);
+  CAutoCritSec guard(m_lock);
   return m_hasMainBrowser && m_mainBrowserId == browserId && m_browsers.count(browserId) != 0;
 }
 
@@ -66,7 +66,7 @@ void CWebMgr::SendJsCommand(HWND browserWnd, int browserId, const std::string& f
 void CWebMgr::SendJsCommand2(int browserId, const std::string& function, std::vector<VARIANT>& args) {
   HWND browserWnd = nullptr;
   {
-    CSimpleLockGuard guard(m_lock);
+    CAutoCritSec guard(m_lock);
     auto found = m_browsers.find(browserId);
     if (found == m_browsers.end()) {
       CLIENT_LOG("SendJsCommand2 failed,browserid:%d not find", browserId);

@@ -3,12 +3,12 @@
 ClientRegionList g_clientRegions;
 
 void ClientRegionList::Set(const RegionMap& regions) {
-  CSimpleLockGuard guard(m_lock);
+  CAutoCritSec guard(m_lock);
   m_regions = regions;
 }
 
 void ClientRegionList::Get(RegionMap& regions) const {
-  CSimpleLockGuard guard(m_lock);
+  CAutoCritSec guard(m_lock);
   regions = m_regions;
 }
 

@@ -16,7 +16,7 @@ class CurlHttpGetTest : public ::testing::Test {
   static void SetUpTestSuite() { CurlGlobalInit(); }
   static void TearDownTestSuite() { CurlGlobalCleanup(); }
   void SetUp() override {
-    CSimpleLockGuard guard(g_cookieLock);
+    CAutoCritSec guard(g_cookieLock);
     g_savedCookies.clear();
   }
 
@@ -110,7 +110,7 @@ TEST_F(CurlHttpGetTest, CookiesOfA200GoWithTheNextFetches) {
   EXPECT_EQ(requests[0].Header("Cookie"), "");
   EXPECT_EQ(requests[1].Header("Cookie"), "sid=abc");
   EXPECT_EQ(requests[2].Header("Cookie"), "sid=abc");
-  CSimpleLockGuard guard(g_cookieLock);
+  CAutoCritSec guard(g_cookieLock);
   ASSERT_EQ(g_savedCookies.size(), 1u);
   EXPECT_NE(g_savedCookies.front().find("sid\tabc"), std::string::npos);
 }
