@@ -3,7 +3,6 @@
 
 #include "AppLogger.h"
 #include "MainWndLayout.h"
-#include "QvCefSdkBinding.h"
 
 using namespace UiLib;
 
