@@ -1,5 +1,6 @@
 // The search for the client's own audio session over a fake set of Core Audio sessions (processes of this test,
-// its children and strangers), with every reference given back, and the real search on a machine without audio.
+// its children and strangers), with every reference given back, the mute switch that only changes what differs,
+// and the real search on a machine without audio.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -281,6 +282,32 @@ TEST_F(AudioSessionSearch, AnyFailureEndsTheSearchWithoutASession) {
   Session(GetCurrentProcessId())->refuseVolume = true;
   Session(GetCurrentProcessId());
   EXPECT_EQ(Search(), nullptr);
+}
+
+TEST(MainWndAudio, TheFirstSessionOfThisProgramIsTakenSystemSoundsAndStrangersAside) {
+  const DWORD self = GetCurrentProcessId();
+  FakeSession systemSounds(self, true);
+  FakeSession stranger(4, false);  // a system process, never this program's child
+  FakeSession own(self, false);
+  FakeSession ownAgain(self, false);
+  FakeAudio endpoint;
+  endpoint.sessions = {&systemSounds, &stranger, &own, &ownAgain};
+  EXPECT_EQ(FindOwnAudioSession(&endpoint), static_cast<ISimpleAudioVolume*>(&own));
+
+  FakeAudio foreignOnly;
+  foreignOnly.sessions = {&systemSounds, &stranger};
+  EXPECT_EQ(FindOwnAudioSession(&foreignOnly), nullptr);
+}
+
+TEST(MainWndAudio, MuteChangesOnlyWhatDiffers) {
+  FakeSession own(GetCurrentProcessId(), false);
+  ApplyMute(&own, true);
+  ApplyMute(&own, true);
+  EXPECT_TRUE(own.muted);
+  EXPECT_EQ(own.setMuteCalls, 1);
+  ApplyMute(&own, false);
+  EXPECT_FALSE(own.muted);
+  EXPECT_EQ(own.setMuteCalls, 2);
 }
 
 // Wine has no audio device here: the real search finds nothing and says nothing.
