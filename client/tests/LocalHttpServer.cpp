@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../ClientRegistryKeys.h"
+
 namespace {
 
 const char* ReasonText(int status) {
@@ -128,4 +130,17 @@ void LocalHttpServer::Answer(SOCKET connection) {
   answer += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
   send(connection, answer.data(), static_cast<int>(answer.size()), 0);
   shutdown(connection, SD_SEND);
+}
+
+std::unique_ptr<LocalHttpServer> StartMenuServer(const std::string& page) {
+  HttpReply reply;
+  reply.path = "/tessel_v5/index.html";
+  reply.body = page;
+  reply.headers = {"Content-Type: text/html; charset=utf-8"};
+  auto server = std::make_unique<LocalHttpServer>(std::vector<HttpReply>{reply}, 8048);
+  const std::wstring address(server->Address().begin(), server->Address().end());
+  EXPECT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, L"ServerIpAddress", REG_SZ, address.c_str(),
+                            static_cast<DWORD>((address.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  return server;
 }

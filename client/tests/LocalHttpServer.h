@@ -6,6 +6,7 @@
 #include <winsock2.h>
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -55,3 +56,7 @@ class LocalHttpServer {
   std::vector<HttpRequest> m_requests;
   std::thread m_thread;
 };
+
+// The cafe's menu server of a test: page as "/tessel_v5/index.html" (UTF-8 HTML) on the fixed port 8048 at a
+// loopback address of its own, which is written into the cafe's settings as ServerIpAddress.
+std::unique_ptr<LocalHttpServer> StartMenuServer(const std::string& page);

@@ -21,13 +21,6 @@ const char kMenuPage[] =
     "window.onload = function() { QVTesselAsyn.TesselCommunicateAsyn('FrameCommand', 'opt=Init'); };"
     "</script></head><body><p>menu</p></body></html>";
 
-void SetCafeValue(const wchar_t* name, const std::string& text) {
-  const std::wstring wide(text.begin(), text.end());
-  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar", name, REG_SZ, wide.c_str(),
-                            static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t))),
-            ERROR_SUCCESS);
-}
-
 // One client for the whole suite: its menu page loaded and initialised.
 class MainWndMessages : public ::testing::Test {
  protected:
@@ -36,11 +29,7 @@ class MainWndMessages : public ::testing::Test {
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VornMenu");
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar");
     s_port = UseOwnDispatchPort();
-    HttpReply page;
-    page.path = "/tessel_v5/index.html";
-    page.body = kMenuPage;
-    s_server = new LocalHttpServer({page}, 8048);
-    SetCafeValue(L"ServerIpAddress", s_server->Address());
+    s_server = StartMenuServer(kMenuPage).release();
     s_folder = new MenuProgramFolder(L"messages");
     s_menu = new MenuProcess(*s_folder, L"");
     s_mainWnd = s_menu->WaitForWindow(L"Tessel_ClientWnd", nullptr, kTimeoutMs);
@@ -222,11 +211,7 @@ TEST(PageReadiness, AGameAskedForBeforeThePageIsReadyIsHandedOverAtItsInit) {
   ASSERT_TRUE(WaitForNoInstance(30000));
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar");
   const uint16_t port = UseOwnDispatchPort();
-  HttpReply page;
-  page.path = "/tessel_v5/index.html";
-  page.body = kLateInitPage;
-  LocalHttpServer server({page}, 8048);
-  SetCafeValue(L"ServerIpAddress", server.Address());
+  const auto server = StartMenuServer(kLateInitPage);
   MenuProgramFolder folder(L"late-init");
   MenuProcess menu(folder, L"");
   ASSERT_NE(menu.WaitForWindow(L"Tessel_ClientWnd", nullptr, kTimeoutMs), nullptr);
@@ -236,7 +221,7 @@ TEST(PageReadiness, AGameAskedForBeforeThePageIsReadyIsHandedOverAtItsInit) {
   EXPECT_EQ(parked["result"].asInt64(), 0) << "the page has not reported Init yet";
   bool handedOver = false;
   for (int i = 0; i < 400 && !handedOver; ++i, Sleep(50))
-    for (const HttpRequest& request : server.Requests())
+    for (const HttpRequest& request : server->Requests())
       handedOver |= request.text.rfind("GET /tessel_v5/got.html?app=g1 ", 0) == 0;
   EXPECT_TRUE(handedOver) << folder.LogText();
   EXPECT_NE(folder.LogText().find("DoWantWeGameRun :g1,shortcut:0"), std::string::npos);

@@ -37,13 +37,6 @@ const char kMenuPage[] =
     "window.onload = function() { QVTesselAsyn.TesselCommunicateAsyn('PageLoaded', ''); };\n"
     "</script></head><body>menu</body></html>\n";
 
-void SetCafeText(const wchar_t* name, const std::string& text) {
-  const std::wstring wide(text.begin(), text.end());
-  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar", name, REG_SZ, wide.c_str(),
-                            static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t))),
-            ERROR_SUCCESS);
-}
-
 void SetCafeDword(const wchar_t* name, DWORD value) {
   ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar", name, REG_DWORD, &value,
                             sizeof(value)),
@@ -84,12 +77,7 @@ class MainWndServices : public ::testing::Test {
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VornMenu");
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar");
     m_port = UseOwnDispatchPort();
-    HttpReply page;
-    page.path = "/tessel_v5/index.html";
-    page.body = kMenuPage;
-    page.headers = {"Content-Type: text/html; charset=utf-8"};
-    m_server = std::make_unique<LocalHttpServer>(std::vector<HttpReply>{page}, 8048);
-    SetCafeText(L"ServerIpAddress", m_server->Address());
+    m_server = StartMenuServer(kMenuPage);
   }
 
   void TearDown() override {

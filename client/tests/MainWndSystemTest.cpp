@@ -42,11 +42,6 @@ const char kMenuPage[] =
     "window.onload = function() { QVOsrTest.Report('loaded'); };\n"
     "</script></head><body>menu</body></html>\n";
 
-void SetCafeText(const wchar_t* name, const std::wstring& text) {
-  RegSetKeyValueW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, name, REG_SZ, text.c_str(),
-                  static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-}
-
 void SetCafeDword(const wchar_t* name, DWORD value) {
   RegSetKeyValueW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, name, REG_DWORD, &value, sizeof(value));
 }
@@ -240,13 +235,7 @@ class MainWndSystem : public ::testing::Test {
     if (s_window) return;
     // Kept for the whole run: the main window is never destroyed while the program runs.
     s_dispatch = new DispatchControl;
-    HttpReply page;
-    page.path = "/tessel_v5/index.html";
-    page.body = kMenuPage;
-    page.headers = {"Content-Type: text/html; charset=utf-8"};
-    s_server = new LocalHttpServer({page}, 8048);
-    const std::string& address = s_server->Address();
-    SetCafeText(L"ServerIpAddress", std::wstring(address.begin(), address.end()));
+    s_server = StartMenuServer(kMenuPage).release();
     s_window = new CMainWnd;
     s_window->ScanLaunchArgs(L"");
     ASSERT_TRUE(s_window->Create(nullptr, L"VornMenu", kMainWndStyle, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,

@@ -48,13 +48,6 @@ std::string ReadSampleFile(const char* path) {
   return text;
 }
 
-void SetCafeValue(const wchar_t* name, const std::string& text) {
-  const std::wstring wide(text.begin(), text.end());
-  EXPECT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar", name, REG_SZ, wide.c_str(),
-                            static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t))),
-            ERROR_SUCCESS);
-}
-
 // Waits for a log line holding text; the whole log when it came, else empty.
 std::string WaitForLogLine(const MenuProgramFolder& folder, const std::string& text, DWORD timeoutMs) {
   const DWORD start = GetTickCount();
@@ -88,13 +81,8 @@ class Startup : public ::testing::Test {
 };
 
 TEST_F(Startup, FirstStartFromNothingToTheMenuPageLoaded) {
-  HttpReply page;
-  page.path = "/tessel_v5/index.html";
-  page.body = ReadSampleFile(VORN_SAMPLE_MENU_PAGE);
-  page.headers = {"Content-Type: text/html; charset=utf-8"};
-  LocalHttpServer menuServer({page}, 8048);
-  const std::string serverIp = menuServer.Address();
-  SetCafeValue(L"ServerIpAddress", serverIp);
+  const auto menuServer = StartMenuServer(ReadSampleFile(VORN_SAMPLE_MENU_PAGE));
+  const std::string serverIp = menuServer->Address();
   const std::string homePage = "http://" + serverIp + ":8048/tessel_v5/index.html?usessl=1";
 
   MenuProgramFolder folder(L"first-start");
@@ -180,7 +168,7 @@ TEST_F(Startup, FirstStartFromNothingToTheMenuPageLoaded) {
   PostMessageW(widget, WM_LBUTTONUP, 0, MAKELPARAM(200, 200));
   bool answered = false;
   for (int i = 0; i < 200 && !answered; ++i, Sleep(50))
-    for (const HttpRequest& request : menuServer.Requests())
+    for (const HttpRequest& request : menuServer->Requests())
       answered |= request.text.rfind("GET /tessel_v5/answer.html?answer=" + kSampleAnswer + " ", 0) == 0;
   EXPECT_TRUE(answered) << "the page's bridge request got no answer\n" << folder.LogText().substr(log.size());
   int posts = 0;
@@ -199,15 +187,10 @@ TEST_F(Startup, FirstStartFromNothingToTheMenuPageLoaded) {
 // The lines of a start up to the page's "Init", each under the source unit and function that the day file is
 // read by.
 TEST_F(Startup, DayFileLinesOfAStartNameTheirUnitAndFunction) {
-  HttpReply page;
-  page.path = "/tessel_v5/index.html";
-  page.body =
+  const auto menuServer = StartMenuServer(
       "<html><head><script>window.onload = function() {"
       "  QVTesselAsyn.TesselCommunicateAsyn('FrameCommand', 'opt=Init&version=3.19.7.25&ename=day'); };"
-      "</script></head><body><p>menu</p></body></html>";
-  page.headers = {"Content-Type: text/html; charset=utf-8"};
-  LocalHttpServer menuServer({page}, 8048);
-  SetCafeValue(L"ServerIpAddress", menuServer.Address());
+      "</script></head><body><p>menu</p></body></html>");
   MenuProgramFolder folder(L"day-file");
   MenuProcess menu(folder, L"");
   ASSERT_TRUE(menu.Started());
