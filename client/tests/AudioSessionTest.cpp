@@ -1,12 +1,14 @@
 // The search for the client's own audio session over a fake set of Core Audio sessions (processes of this test,
 // its children and strangers), with every reference given back, the mute switch that only changes what differs,
-// and the real search on a machine without audio.
+// the main window's switch over that fake endpoint, and the real search on a machine without audio.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
+#include "MainWnd.h"
 #include "ProcessQueries.h"
 #include "Windows/MainWndAudio.h"
 
@@ -93,6 +95,7 @@ class FakeAudio : public FakeCom<IMMDeviceEnumerator, IMMDevice, IAudioSessionMa
   HRESULT STDMETHODCALLTYPE EnumAudioEndpoints(EDataFlow, DWORD, IMMDeviceCollection**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetDefaultAudioEndpoint(EDataFlow flow, ERole role, IMMDevice** device) override {
     *device = nullptr;
+    ++endpointQueries;
     EXPECT_EQ(flow, eRender);
     EXPECT_EQ(role, eMultimedia);
     if (!hasDevice) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
@@ -149,10 +152,46 @@ class FakeAudio : public FakeCom<IMMDeviceEnumerator, IMMDevice, IAudioSessionMa
   }
 
   bool hasDevice = true;
+  int endpointQueries = 0;
   bool failActivate = false;
   bool failSessionEnumerator = false;
   int failingIndex = -1;
   std::vector<FakeSession*> sessions;
+};
+
+// While it lives, this thread's apartment creates the fake endpoint as the system's device enumerator, so that
+// the main window's own search runs over it.
+class SystemEndpointStandIn : public FakeCom<IClassFactory> {
+ public:
+  SystemEndpointStandIn() {
+    EXPECT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    EXPECT_TRUE(SUCCEEDED(CoRegisterClassObject(__uuidof(MMDeviceEnumerator), static_cast<IClassFactory*>(this),
+                                                CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie)));
+  }
+  ~SystemEndpointStandIn() override {
+    CoRevokeClassObject(m_cookie);
+    CoUninitialize();
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    *object = iid == __uuidof(IUnknown) || iid == __uuidof(IClassFactory) ? static_cast<IClassFactory*>(this) : nullptr;
+    if (!*object) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
+    *object = nullptr;
+    if (outer || iid != __uuidof(IMMDeviceEnumerator)) return E_NOINTERFACE;
+    endpoint.AddRef();
+    *object = static_cast<IMMDeviceEnumerator*>(&endpoint);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+  FakeAudio endpoint;
+
+ private:
+  DWORD m_cookie = 0;
 };
 
 // A process started suspended from a program file, ended with the test.
@@ -308,6 +347,50 @@ TEST(MainWndAudio, MuteChangesOnlyWhatDiffers) {
   ApplyMute(&own, false);
   EXPECT_FALSE(own.muted);
   EXPECT_EQ(own.setMuteCalls, 2);
+}
+
+TEST(MainWndAudio, WithoutAnAudioDeviceMutingChangesNothingAndStaysSilent) {
+  SystemEndpointStandIn system;
+  system.endpoint.hasDevice = false;
+  FakeSession own(GetCurrentProcessId(), false);
+  system.endpoint.sessions = {&own};
+  auto* window = new CMainWnd;
+  {
+    LogCapture capture;
+    window->SetAudioMute(true);
+    window->SetAudioMute(false);
+    window->SetAudioMute(true);
+    for (const std::string& line : g_capturedLines) ADD_FAILURE() << "logged: " << line;
+  }
+  EXPECT_EQ(system.endpoint.endpointQueries, 3) << "each call searches again while no session was found";
+  delete window;
+  EXPECT_EQ(own.setMuteCalls, 0);
+  EXPECT_FALSE(own.muted);
+  EXPECT_EQ(system.endpoint.refs, 1u) << "the enumerator was not released";
+}
+
+TEST(MainWndAudio, TheWindowMutesItsOwnSessionOnlyAndLeavesItUnmuted) {
+  SystemEndpointStandIn system;
+  FakeSession stranger(4, false);
+  FakeSession own(GetCurrentProcessId(), false);
+  system.endpoint.sessions = {&stranger, &own};
+  auto* window = new CMainWnd;
+  const struct Step {
+    bool mute;
+    BOOL muted;
+    int setMuteCalls;
+  } steps[] = {{true, TRUE, 1}, {true, TRUE, 1}, {false, FALSE, 2}, {true, TRUE, 3}};
+  for (const Step& step : steps) {
+    window->SetAudioMute(step.mute);
+    EXPECT_EQ(own.muted, step.muted) << "after SetAudioMute(" << step.mute << ")";
+    EXPECT_EQ(own.setMuteCalls, step.setMuteCalls) << "after SetAudioMute(" << step.mute << ")";
+  }
+  EXPECT_EQ(system.endpoint.endpointQueries, 1) << "the session found first is kept";
+  EXPECT_EQ(stranger.setMuteCalls, 0);
+  delete window;
+  EXPECT_FALSE(own.muted) << "the window gives its audio back unmuted when it goes";
+  EXPECT_EQ(own.refs, 1u) << "the kept volume was not released";
+  EXPECT_EQ(system.endpoint.refs, 1u);
 }
 
 // Wine has no audio device here: the real search finds nothing and says nothing.

@@ -1,7 +1,5 @@
-// The start-up routines without a running program: the folder removal, the dump's name, the process queries
-// and the audio search without an audio device.
+// The start-up routines without a running program: the folder removal, the dump's name and the process queries.
 #include <windows.h>
-#include <objbase.h>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +7,6 @@
 
 #include "CrashHandler.h"
 #include "FolderTree.h"
-#include "MainWnd.h"
 #include "MenuProgram.h"
 #include "ProcessQueries.h"
 
@@ -102,15 +99,6 @@ TEST(ProcessQueries, ParentAndProgramNameOfAProcess) {
   CloseHandle(child.hProcess);
   EXPECT_EQ(GetParentProcessId(0xFFFFFFF0u), -1) << "a process that cannot be opened";
   EXPECT_FALSE(GetProcessExeName(0xFFFFFFF0u, name, MAX_PATH));
-}
-
-TEST(MainWndAudio, WithoutAnAudioDeviceMutingChangesNothingAndStaysSilent) {
-  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-  auto* window = new CMainWnd;
-  window->SetAudioMute(true);
-  window->SetAudioMute(false);
-  delete window;
-  CoUninitialize();
 }
 
 }  // namespace
