@@ -104,7 +104,8 @@ int OnProgramEntry(const wchar_t* commandLine, bool otherInstanceRuns, HANDLE) {
     const bool showMain = !Contains(arguments, L"--no_show_main");
     if (IsIconic(mainWnd) && showMain) {
       ENTRY_LOG("before ShowWindow");
-      ShowWindow(mainWnd, SW_RESTORE);
+      // ShowWindow would wait for the old instance's thread; a hung one must not hold this start.
+      ShowWindowAsync(mainWnd, SW_RESTORE);
       ENTRY_LOG("after ShowWindow");
     }
     const CCommandLine parsed(arguments);

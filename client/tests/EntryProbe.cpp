@@ -3,7 +3,8 @@
 //   first   a running client: holds the semaphore, makes the window chain named by VORN_PROBE_CHAIN ("full",
 //           "web" without the browser window, "none"), starts VORN_PROBE_SUBPROCESSES sub-processes of itself,
 //           appends the show messages it receives to VORN_PROBE_OUT as "message wParam lParam" lines, and sets
-//           the event VORN_PROBE_READY once it is ready. VORN_PROBE_MINIMIZED=1 minimises its main window.
+//           the event VORN_PROBE_READY once it is ready. VORN_PROBE_MINIMIZED=1 minimises its main window;
+//           VORN_PROBE_HUNG=1 makes its thread stop pumping once it is ready, as a hung client's.
 //   second  a new start: makes the semaphore as the program entry does, starts VORN_PROBE_SUBPROCESSES
 //           sub-processes of itself first, and exits with what OnProgramEntry answers for its command line.
 //   child   a sub-process: sleeps until it is ended.
@@ -72,6 +73,7 @@ int RunFirst() {
   }
   StartSubProcesses();
   if (HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, Env(L"VORN_PROBE_READY").c_str())) SetEvent(ready);
+  if (Env(L"VORN_PROBE_HUNG") == L"1") Sleep(INFINITE);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
   return 0;

@@ -6,6 +6,7 @@
 
 #include "DayFile.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -46,11 +47,12 @@ class EntryTest : public ::testing::Test {
   }
 
   // The running client; its id once it is ready.
-  DWORD StartFirst(const wchar_t* chain, int subProcesses, bool minimized = false) {
+  DWORD StartFirst(const wchar_t* chain, int subProcesses, bool minimized = false, bool hung = false) {
     ProbeFirstOptions options;
     options.chain = chain;
     options.subProcesses = subProcesses;
     options.minimized = minimized;
+    options.hung = hung;
     options.outPath = m_out;
     return StartProbeFirst((m_folder / "VornMenu.exe").wstring(), options);
   }
@@ -218,10 +220,24 @@ TEST_F(EntryTest, MinimisedInstanceIsRestoredAndShown) {
   StartFirst(L"full", 1, true);
   const HWND mainWnd = FindWindowW(L"Tessel_ClientWnd", nullptr);
   EXPECT_EQ(RunSecond(L"--mini").exitCode, 0u);
-  EXPECT_FALSE(IsIconic(mainWnd));
+  // The restore is the old instance's own work, done when its thread takes its messages.
   EXPECT_EQ(FirstReceived(), (std::vector<std::string>{Message(WM_MINIWIN_SHOW, 1), Message(WM_SHOWMAINWINDOW, 0)}));
+  EXPECT_FALSE(IsIconic(mainWnd));
   EXPECT_TRUE(Logged("before ShowWindow"));
   EXPECT_TRUE(Logged("after ShowWindow"));
+}
+
+TEST_F(EntryTest, HungMinimisedInstanceDoesNotHoldTheNewStart) {
+  const DWORD first = StartFirst(L"full", 1, true, true);
+  const SecondStart start = RunSecond(L"");
+  EXPECT_EQ(start.exitCode, 0u) << "the new start waits for the hung instance";
+  EXPECT_LT(start.took.count(), 10000);
+  EXPECT_TRUE(Alive(first)) << "a hung instance with its sub-process is handed over to, not ended";
+  const std::vector<std::string> lines = LogLines();
+  const auto after = std::find(lines.begin(), lines.end(), "after ShowWindow");
+  ASSERT_NE(after, lines.end());
+  EXPECT_EQ(*(after - 1), "before ShowWindow");
+  EXPECT_EQ(lines.back(), "after SetForegroundWindow");
 }
 
 TEST_F(EntryTest, BrowserWithoutSubProcessIsReplaced) {

@@ -62,6 +62,7 @@ DWORD StartProbeFirst(const std::wstring& program, const ProbeFirstOptions& opti
   SetEnvironmentVariableW(L"VORN_PROBE_CHAIN", options.chain);
   SetEnvironmentVariableW(L"VORN_PROBE_SUBPROCESSES", std::to_wstring(options.subProcesses).c_str());
   SetEnvironmentVariableW(L"VORN_PROBE_MINIMIZED", options.minimized ? L"1" : L"0");
+  SetEnvironmentVariableW(L"VORN_PROBE_HUNG", options.hung ? L"1" : L"0");
   SetEnvironmentVariableW(L"VORN_PROBE_OUT", options.outPath.c_str());
   SetEnvironmentVariableW(L"VORN_PROBE_READY", L"VornProbeReady");
   const PROCESS_INFORMATION first = StartProgram(program, L"");

@@ -25,6 +25,7 @@ struct ProbeFirstOptions {
   const wchar_t* chain = L"full";  // "full", "web" (no browser window) or "none"
   int subProcesses = 1;
   bool minimized = false;
+  bool hung = false;     // its thread never handles a message once it is ready
   std::wstring outPath;  // where it records the show messages it receives
 };
 // The stand-in as a running client; its id once its windows and sub-processes exist.
