@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ClientRegistryKeys.h"
+#include "ClientSettings.h"
 #include "DayFile.h"
 #include "DispatchControl.h"
 #include "GdiPlus.h"
@@ -550,30 +551,113 @@ TEST_F(MainWndSystem, TrayIconStaysInTheNotificationArea) {
   EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon)) << "added again";
 }
 
+// What the main window asks the shell to open while it lives: this program's import of ShellExecuteW answers
+// without opening anything, with a result and an error code the log line must carry. Lives on the test thread,
+// on one test's stack.
+class ShellOpenRecorder {
+ public:
+  static constexpr INT_PTR kResult = 42;
+  static constexpr DWORD kError = ERROR_NO_ASSOCIATION;
+
+  ShellOpenRecorder() {
+    s_calls.clear();
+    m_previous =
+        RedirectImport(GetModuleHandleW(nullptr), "shell32.dll", "ShellExecuteW", reinterpret_cast<void*>(&Record));
+    EXPECT_NE(m_previous, nullptr) << "the program imports no ShellExecuteW";
+  }
+  ~ShellOpenRecorder() {
+    if (m_previous) RedirectImport(GetModuleHandleW(nullptr), "shell32.dll", "ShellExecuteW", m_previous);
+  }
+  ShellOpenRecorder(const ShellOpenRecorder&) = delete;
+  ShellOpenRecorder& operator=(const ShellOpenRecorder&) = delete;
+
+  // "window|verb|file|parameters|folder|show" of each call, "-" for a null text or window.
+  static const std::vector<std::wstring>& Calls() { return s_calls; }
+  static std::wstring Call(const wchar_t* verb, const std::wstring& file, INT show) {
+    return std::wstring(L"-|") + verb + L"|" + file + L"|-|-|" + std::to_wstring(show);
+  }
+
+ private:
+  static HINSTANCE WINAPI Record(HWND window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR folder,
+                                 INT show) {
+    const auto text = [](LPCWSTR value) { return value ? std::wstring(value) : std::wstring(L"-"); };
+    s_calls.push_back((window ? std::to_wstring(reinterpret_cast<INT_PTR>(window)) : std::wstring(L"-")) + L"|" +
+                      text(verb) + L"|" + text(file) + L"|" + text(parameters) + L"|" + text(folder) + L"|" +
+                      std::to_wstring(show));
+    SetLastError(kError);
+    return reinterpret_cast<HINSTANCE>(kResult);
+  }
+
+  static inline std::vector<std::wstring> s_calls;
+  void* m_previous = nullptr;
+};
+
+// The item of the open tray menu at a point of its client area: its text and the position it reports. The
+// kit keeps each window's object in the window's user data.
+std::pair<std::wstring, std::wstring> MenuItemAt(HWND menu, POINT point) {
+  auto* window = reinterpret_cast<UiLib::CWindowWnd*>(GetWindowLongPtrW(menu, GWLP_USERDATA));
+  if (!window) return {};
+  UiLib::CControlUI* control = static_cast<UiLib::CMenuWnd*>(window)->GetPaintManager().FindControl(point);
+  auto* item = control ? static_cast<UiLib::CMenuElementUI*>(control->GetInterface(DUI_CTR_MENUELEMENT)) : nullptr;
+  if (!item) return {};
+  return {item->GetText().GetData(), item->GetLocation().GetData()};
+}
+
 TEST_F(MainWndSystem, TrayMenuOffersItsFourItemsAndReportsTheChoice) {
+  ShellOpenRecorder shell;
   struct Case {
-    int item;
-    std::string posted;
+    const wchar_t* text;
+    std::vector<std::string> posted;  // what the choice posts to the main window
+    std::wstring opened;              // the site the choice opens, or none
   } cases[] = {
-      {0, std::to_string(WM_SHOWMAINWINDOW) + "(0,0)"},
-      {1, std::to_string(WM_MINIWIN_SHOW) + "(1,0)"},
+      {L"\u6E38\u620F\u9009\u5355", {std::to_string(WM_SHOWMAINWINDOW) + "(0,0)"}, L""},
+      {L"\u6E38\u620F\u52A9\u624B", {std::to_string(WM_MINIWIN_SHOW) + "(1,0)"}, L""},
+      {L"\u6211\u7684\u4E91\u76D8", {}, CloudDriveSiteUrl()},
+      {L"\u5173\u4E8EQuelmar", {}, ProductSiteUrl()},
   };
-  for (const Case& c : cases) {
+  // Of the messages posted to the main window, those a choice may post (a pipe re-check may post meanwhile).
+  const auto choicePosts = [](const std::vector<std::string>& seen) {
+    std::vector<std::string> posts;
+    for (const std::string& message : seen)
+      if (message.rfind(std::to_string(WM_SHOWMAINWINDOW) + "(", 0) == 0 ||
+          message.rfind(std::to_string(WM_MINIWIN_SHOW) + "(", 0) == 0)
+        posts.push_back(message);
+    return posts;
+  };
+  const std::string shellLine = "TesselClien:ShellExecuteW,ret:" + std::to_string(ShellOpenRecorder::kResult) +
+                                " errcode:" + std::to_string(ShellOpenRecorder::kError);
+  for (int item = 0; item < 4; ++item) {
+    const Case& c = cases[item];
+    SCOPED_TRACE("item " + std::to_string(item));
     PostedToWindow posted(s_hwnd);
+    const size_t opened = ShellOpenRecorder::Calls().size();
+    const size_t logged = LogCount(shellLine);
     SetCursorPos(300, 200);
     Send(WM_TRAYICON_NOTIFY, kTrayIconId, WM_RBUTTONDOWN);
     HWND menu = FindWindowW(L"DuiKitMenu", nullptr);
     ASSERT_NE(menu, nullptr) << "no menu, or one with a shadow";
-    // Items of 26 pixels under an inset of 2.
-    const POINT centre{60, 2 + 26 * c.item + 13};
-    SendMessageW(menu, WM_MOUSEMOVE, 0, MAKELPARAM(centre.x, centre.y));
-    SendMessageW(menu, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(centre.x, centre.y));
-    SendMessageW(menu, WM_LBUTTONUP, 0, MAKELPARAM(centre.x, centre.y));
+    // Items of 26 pixels under an inset of 2, the four of them in their order.
+    const auto centre = [](int row) { return POINT{60, 2 + 26 * row + 13}; };
+    for (int row = 0; row < 4; ++row)
+      EXPECT_EQ(MenuItemAt(menu, centre(row)), std::make_pair(std::wstring(cases[row].text), std::to_wstring(row)))
+          << "row " << row;
+    EXPECT_EQ(MenuItemAt(menu, centre(4)).first, L"") << "nothing below the fourth item";
+    SendMessageW(menu, WM_MOUSEMOVE, 0, MAKELPARAM(centre(item).x, centre(item).y));
+    SendMessageW(menu, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(centre(item).x, centre(item).y));
+    SendMessageW(menu, WM_LBUTTONUP, 0, MAKELPARAM(centre(item).x, centre(item).y));
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(menu); }, 5000)) << "the menu closes on a choice";
     PumpFor(300);
-    ASSERT_FALSE(posted.Seen().empty()) << c.item;
-    EXPECT_EQ(posted.Seen().front(), c.posted) << c.item;
+    EXPECT_EQ(choicePosts(posted.Seen()), c.posted);
+    if (c.opened.empty()) {
+      EXPECT_EQ(ShellOpenRecorder::Calls().size(), opened) << "no site opened";
+      EXPECT_EQ(LogCount(shellLine), logged);
+    } else {
+      ASSERT_EQ(ShellOpenRecorder::Calls().size(), opened + 1);
+      EXPECT_EQ(ShellOpenRecorder::Calls().back(), ShellOpenRecorder::Call(L"open", c.opened, SW_SHOW));
+      EXPECT_EQ(LogCount(shellLine), logged + 1) << "the shell's answer is logged";
+    }
   }
+  ShowFromTray();
 }
 
 TEST_F(MainWndSystem, GameTraceMessageTellsTheGameChannelThatAGameEnded) {
