@@ -160,7 +160,7 @@ class FakeAudio : public FakeCom<IMMDeviceEnumerator, IMMDevice, IAudioSessionMa
 };
 
 // While it lives, this thread's apartment creates the fake endpoint as the system's device enumerator, so that
-// the main window's own search runs over it.
+// the main window's own search runs over it. Lives on the test thread, on one test's stack.
 class SystemEndpointStandIn : public FakeCom<IClassFactory> {
  public:
   SystemEndpointStandIn() {
