@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DispatchJournal.h"
 #include "LocalHttpServer.h"
@@ -15,9 +16,11 @@ namespace {
 
 constexpr DWORD kTimeoutMs = 60000;
 
+// Every text the page is given comes back through the page bridge as a request on the channel "PageGot".
+const char kPageGot[] = "PageGot";
 const char kMenuPage[] =
     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>menu</title><script>"
-    "function JsHandleCallback(text) {}"
+    "function JsHandleCallback(text) { QVTesselAsyn.TesselCommunicateAsyn('PageGot', text); }"
     "window.onload = function() { QVTesselAsyn.TesselCommunicateAsyn('FrameCommand', 'opt=Init'); };"
     "</script></head><body><p>menu</p></body></html>";
 
@@ -176,22 +179,53 @@ TEST_F(MainWndMessages, KeysAndRegisteredMessagesReachTheDispatchModule) {
   EXPECT_FALSE(Deliver(Json::Value(), "GameInfo", "opt=GameQuitNotify&game=").isNull());
 }
 
+// The texts the page has been given from other programs (the fc data of these tests and the "client_run_js"
+// events), oldest first, once it has been given awaited (when not empty).
+std::vector<std::string> PageGotFromOtherPrograms(uint16_t port, const std::string& awaited) {
+  std::vector<std::string> texts;
+  for (const Json::Value& entry : WaitForJournalEntry(port, kPageGot, awaited, 10000)) {
+    const std::string text = entry["command"].asString();
+    if (entry["channel"].asString() == kPageGot &&
+        (text.find("neighbour") != std::string::npos || text.find("\"client_run_js\"") != std::string::npos))
+      texts.push_back(text);
+  }
+  return texts;
+}
+
 TEST_F(MainWndMessages, TextsOfOtherProgramsGoToThePage) {
-  const char fcData[] = "{\"fn\":\"from_neighbour\"}";
-  COPYDATASTRUCT copy{0x5BAAAAB5, sizeof(fcData), const_cast<char*>(fcData)};
-  DWORD_PTR answer = 0;
-  ASSERT_NE(
-      SendMessageTimeoutW(s_mainWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy), SMTO_ABORTIFHUNG, 5000, &answer),
-      0);
-  const wchar_t cookie[] = L"SyncCookie";
-  COPYDATASTRUCT text{1, sizeof(cookie), const_cast<wchar_t*>(cookie)};
-  ASSERT_NE(
-      SendMessageTimeoutW(s_mainWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&text), SMTO_ABORTIFHUNG, 5000, &answer),
-      0);
-  const std::string log = s_folder->LogText();
-  EXPECT_NE(log.find("fc data receive."), std::string::npos);
-  EXPECT_NE(log.find("] {\"fn\":\"from_neighbour\"}"), std::string::npos);
-  EXPECT_NE(log.find("TesselClien:WM_COPYDATA From TesselBrowser SyncCookie"), std::string::npos);
+  struct Case {
+    const char* name;
+    ULONG_PTR dwData;
+    std::string bytes;
+    const char* pageGets;  // null: the page gets nothing
+  };
+  const auto wide = [](const std::wstring& text) {
+    return std::string(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(wchar_t));
+  };
+  Json::Value runJs;
+  runJs["fn"] = "client_run_js";
+  runJs["pars"] = "neighbour(2)";
+  const std::string runJsEvent = Json::StyledWriter().write(runJs);
+  // The texts go to the page in their order, so one that the page must not get is followed by one that it gets.
+  const Case cases[] = {
+      {"fc data as it came", 0x5BAAAAB5, std::string("{\"fn\":\"neighbour_fc\"}") + '\0', "{\"fn\":\"neighbour_fc\"}"},
+      {"the cookie sync is dropped", 1, wide(L"SyncCookie"), nullptr},
+      {"any other text runs in the page", 1, wide(L"neighbour(2)"), runJsEvent.c_str()},
+  };
+  const size_t before = PageGotFromOtherPrograms(s_port, "").size();
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    COPYDATASTRUCT copy{c.dwData, static_cast<DWORD>(c.bytes.size()), const_cast<char*>(c.bytes.data())};
+    DWORD_PTR answer = 0;
+    ASSERT_NE(SendMessageTimeoutW(s_mainWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy), SMTO_ABORTIFHUNG, 5000,
+                                  &answer),
+              0)
+        << c.name;
+    if (c.pageGets) expected.push_back(c.pageGets);
+  }
+  const std::vector<std::string> got = PageGotFromOtherPrograms(s_port, expected.back());
+  ASSERT_GE(got.size(), before);
+  EXPECT_EQ(std::vector<std::string>(got.begin() + before, got.end()), expected);
 }
 
 }  // namespace
