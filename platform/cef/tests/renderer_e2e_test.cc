@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 #include "include/cef_app.h"
@@ -244,6 +245,43 @@ TEST_F(RendererEndToEndTest, ARendererThatDiesIsReportedAndAReloadStartsANewOne)
   browser_->Reload();
   // A fresh renderer: the page runs again, in the first context that process has made.
   EXPECT_EQ(Take("loaded").values->GetString(0).ToString(), "1/1");
+}
+
+// Takes its time over the first of the page's posts, and asks for the browser's close while at it: the close is
+// posted to the UI thread, behind what waits there by then. Counts the posts handled after that request.
+class SlowFirstPostClient : public ProbeClient {
+ public:
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefProcessId source_process,
+                                CefRefPtr<CefProcessMessage> message) override {
+    if (message->GetName() == "post" && ++posts_ == 1) {
+      Sleep(1000);  // the page goes on sending meanwhile
+      CefPostTask(TID_UI, base::BindOnce([](CefRefPtr<CefBrowser> b) { b->GetHost()->CloseBrowser(true); }, browser));
+    }
+    return ProbeClient::OnProcessMessageReceived(browser, frame, source_process, message);
+  }
+  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override {
+    posts_after_close_asked = posts_ - 1;
+    ProbeClient::OnBeforeClose(browser);
+  }
+
+  std::atomic<int> posts_after_close_asked{-1};
+
+ private:
+  int posts_ = 0;  // UI thread
+};
+
+TEST_F(RendererEndToEndTest, APageThatFloodsTheBrowserWithPostsCannotHoldItsCloseOff) {
+  CefRefPtr<SlowFirstPostClient> client = new SlowFirstPostClient();
+  client_ = client;
+  browser_ = OpenProbeBrowser(client_, WriteProbePage(L"flood.html",
+                                                      "<html><body><script>\n"
+                                                      "for (var i = 0; i < 2000; ++i) Probe.post('flood', i);\n"
+                                                      "</script></body></html>"));
+  ASSERT_TRUE(browser_);
+  ASSERT_TRUE(client_->WaitForClose());
+  // Only the few posts already waiting on the UI thread come before the close, not the page's whole backlog.
+  EXPECT_GE(client->posts_after_close_asked, 0);
+  EXPECT_LT(client->posts_after_close_asked, 32);
 }
 
 }  // namespace

@@ -12,6 +12,9 @@ namespace {
 
 constexpr DWORD kConnectTimeoutMs = 30000;
 constexpr DWORD kKilledExitCode = 1;
+// A renderer's messages waiting on the UI thread at any time: a task posted there meanwhile (a close, say) runs
+// after at most these few, however fast a page sends; the page's further sends wait in the pipe.
+constexpr LONG kMessagesInFlight = 16;
 
 cef_termination_status_t StatusOf(HANDLE process) {
   if (!process) return TS_ABNORMAL_TERMINATION;
@@ -26,11 +29,30 @@ cef_termination_status_t StatusOf(HANDLE process) {
 }  // namespace
 
 struct RendererConnection::Shared {
+  explicit Shared(RendererConnection* owner) : owner(owner) {}
+  ~Shared() {
+    CloseHandle(credits);
+    CloseHandle(ended);
+  }
+  Shared(const Shared&) = delete;
+  Shared& operator=(const Shared&) = delete;
+
+  // Reader thread: waits until fewer than kMessagesInFlight messages wait on the UI thread; false once the
+  // connection has ended.
+  bool TakeCredit() {
+    HANDLE waits[] = {ended, credits};
+    return WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1;
+  }
+  // UI thread, after a message has been handled.
+  void GiveCredit() { ReleaseSemaphore(credits, 1, nullptr); }
+
   RendererConnection* owner;  // read and cleared on the UI thread only
+  HANDLE credits = CreateSemaphoreW(nullptr, kMessagesInFlight, kMessagesInFlight, nullptr);
+  HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // set when no message is wanted any more
 };
 
 RendererConnection::RendererConnection(Listener listener)
-    : listener_(std::move(listener)), shared_(std::make_shared<Shared>(Shared{this})) {}
+    : listener_(std::move(listener)), shared_(std::make_shared<Shared>(this)) {}
 
 RendererConnection::~RendererConnection() {
   shared_->owner = nullptr;
@@ -103,18 +125,11 @@ void RendererConnection::OnConnected(std::unique_ptr<ipc::Channel> channel) {
   std::shared_ptr<Shared> shared = shared_;
   channel_->Start(
       [shared](ipc::Message message) {
+        if (!shared->TakeCredit()) return;
         CefPostTask(TID_UI, base::BindOnce(
                                 [](std::shared_ptr<Shared> s, ipc::Message m) {
-                                  RendererConnection* self = s->owner;
-                                  if (!self || self->ended_) return;
-                                  if (m.type == ipc::MessageType::kRendererReady && !self->ready_) {
-                                    self->ready_ = true;
-                                    for (auto& queued : self->queue_) self->channel_->Send(queued);
-                                    self->queue_.clear();
-                                    if (self->listener_.on_ready) self->listener_.on_ready(self->process_id_);
-                                  } else if (self->ready_ && self->listener_.on_message) {
-                                    self->listener_.on_message(m);
-                                  }
+                                  if (RendererConnection* self = s->owner) self->OnMessage(m);
+                                  s->GiveCredit();
                                 },
                                 shared, std::move(message)));
       },
@@ -127,9 +142,22 @@ void RendererConnection::OnConnected(std::unique_ptr<ipc::Channel> channel) {
       });
 }
 
+void RendererConnection::OnMessage(const ipc::Message& message) {
+  if (ended_) return;
+  if (message.type == ipc::MessageType::kRendererReady && !ready_) {
+    ready_ = true;
+    for (auto& queued : queue_) channel_->Send(queued);
+    queue_.clear();
+    if (listener_.on_ready) listener_.on_ready(process_id_);
+  } else if (ready_ && listener_.on_message) {
+    listener_.on_message(message);
+  }
+}
+
 void RendererConnection::OnBroken() {
   if (ended_) return;
   ended_ = true;
+  SetEvent(shared_->ended);
   ready_ = false;
   queue_.clear();
   if (channel_) channel_->Close();
@@ -148,6 +176,7 @@ void RendererConnection::Send(ipc::Message message) {
 void RendererConnection::End() {
   if (ended_) return;
   ended_ = true;
+  SetEvent(shared_->ended);
   if (ready_) channel_->Send(ipc::Encode(ipc::Goodbye{}));
   ready_ = false;
   queue_.clear();

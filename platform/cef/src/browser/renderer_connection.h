@@ -40,6 +40,7 @@ class RendererConnection {
  private:
   struct Shared;  // what the worker and reader threads share with this object
   void OnConnected(std::unique_ptr<ipc::Channel> channel);
+  void OnMessage(const ipc::Message& message);
   void OnBroken();
 
   Listener listener_;

@@ -126,7 +126,9 @@ bool Channel::WriteExact(const void* buffer, DWORD size) {
 }
 
 void Channel::ReadLoop() {
-  for (;;) {
+  // Once stopped, no further message is read, however much the pipe still holds: a read that completes at once
+  // would otherwise win over the stop again and again while the other side keeps writing.
+  while (WaitForSingleObject(stop_event_, 0) != WAIT_OBJECT_0) {
     uint32_t header[2];
     if (!ReadExact(header, sizeof header) || header[0] < sizeof(uint32_t) || header[0] > kMaxMessage) break;
     Message message{static_cast<MessageType>(header[1]), std::vector<uint8_t>(header[0] - sizeof(uint32_t))};
