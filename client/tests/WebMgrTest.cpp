@@ -31,14 +31,6 @@ std::vector<VARIANT> Bstrs(std::initializer_list<const wchar_t*> texts) {
   return values;
 }
 
-TEST_F(WebMgrTest, OneInstancePerProcessEvenWhenThreadsAskFirstTogether) {
-  CWebMgr* seen[4] = {};
-  std::vector<std::thread> threads;
-  for (auto& slot : seen) threads.emplace_back([&slot] { slot = &CWebMgr::Instance(); });
-  for (auto& thread : threads) thread.join();
-  for (CWebMgr* instance : seen) EXPECT_EQ(instance, &table);
-}
-
 TEST_F(WebMgrTest, TopWindowIsTheFirstAncestorThatIsNoChild) {
   PageCallRecorder top;
   PageCallRecorder middle(top.hwnd());
@@ -99,20 +91,30 @@ TEST_F(WebMgrTest, EmptyArrayReachesTheLibraryAsNullWithCountZero) {
 
 TEST_F(WebMgrTest, SendJsCommandNeedsNoEntryAndCarriesOneTextOfTheThreadCodePage) {
   ASSERT_EQ(GetACP(), 936u) << "the test prefix runs in the Chinese code page";
+  // The calling thread reads Cyrillic: in the process's code page the same bytes would be Chinese.
+  const LCID own = GetThreadLocale();
+  ASSERT_TRUE(SetThreadLocale(MAKELCID(MAKELANGID(LANG_RUSSIAN, SUBLANG_RUSSIAN_RUSSIA), SORT_DEFAULT)));
   PageCallRecorder page;
-  table.SendJsCommand(page.hwnd(), 3, "JsHandleCallback", "{\"a\":\"\xC4\xE3\xBA\xC3\"}");
+  table.SendJsCommand(page.hwnd(), 3, "JsHandleCallback", "{\"a\":\"\xEF\xF0\xE8\xE2\xE5\xF2\"}");
+  SetThreadLocale(own);
   ASSERT_EQ(page.Calls().size(), 1u);
   EXPECT_EQ(page.Calls()[0].browserId, 3);
-  EXPECT_EQ(page.Calls()[0].args, std::vector<std::string>{"VT_BSTR:{\"a\":\"\xE4\xBD\xA0\xE5\xA5\xBD\"}"});
+  EXPECT_EQ(page.Calls()[0].args,
+            std::vector<std::string>{"VT_BSTR:{\"a\":\"\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\"}"});
 }
 
 TEST_F(WebMgrTest, WindowThatIsGoneIsSkippedSilently) {
+  // Given a window that is gone the library would look the browser up by its id; its day file tells whether
+  // it was asked at all.
+  LogTail library(GetModuleHandleW(L"QvCefSdk.dll"));
   HWND gone = nullptr;
   {
     PageCallRecorder page;
     table.AddBrowser(2, page.hwnd());
     gone = page.hwnd();
+    table.SendJsCommand(gone, 2, "f", "x");
   }
+  ASSERT_EQ(library.Count("call sync_op_browser"), 1) << "the call to the live window";
   LogTail log(nullptr);
   std::vector<VARIANT> args = Bstrs({L"x"});
   table.SendJsCommand2(2, "f", args);
@@ -121,6 +123,7 @@ TEST_F(WebMgrTest, WindowThatIsGoneIsSkippedSilently) {
   ClearVariants(args);
   EXPECT_EQ(table.GetTopWnd(2), gone) << "the table does not watch the windows";
   EXPECT_EQ(log.Count("[WebMgr.cpp:"), 0);
+  EXPECT_EQ(library.Count("call sync_op_browser"), 1) << "no call for the window that is gone";
 }
 
 TEST_F(WebMgrTest, TableIsFreeWhileThePageCallRuns) {
@@ -177,6 +180,32 @@ TEST_F(WebMgrTest, MainBrowserMarkFollowsItsEntry) {
   EXPECT_FALSE(table.IsMainBrowser(1));
   table.AddBrowser(1, page.hwnd());
   EXPECT_FALSE(table.IsMainBrowser(1)) << "a new browser under the old id is not marked";
+}
+
+// Threads released together each take the table first and record a browser in it. In a process of its own,
+// where nothing has made the table yet: every thread must see the one table, holding every entry.
+int FirstUseFromManyThreads() {
+  constexpr int kThreads = 8;
+  const HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  CWebMgr* seen[kThreads] = {};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&seen, go, i] {
+      WaitForSingleObject(go, INFINITE);
+      seen[i] = &CWebMgr::Instance();
+      seen[i]->AddBrowser(100 + i, nullptr);
+    });
+  }
+  SetEvent(go);
+  for (auto& thread : threads) thread.join();
+  int wrong = 0;
+  for (int i = 0; i < kThreads; ++i) wrong += seen[i] != seen[0] || !seen[0]->HasBrowser(100 + i);
+  return wrong;
+}
+
+// Not in the fixture, which makes the table before the test runs.
+TEST(WebMgrFirstUseTest, OneInstancePerProcessEvenWhenThreadsAskFirstTogether) {
+  EXPECT_EXIT(exit(FirstUseFromManyThreads()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
