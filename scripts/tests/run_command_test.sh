@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The run command as a user runs it, in the given build folder: --seconds 2 with a screenshot of its own
 # display; without --seconds it runs until Ctrl-C or a closed terminal, then ends at once and leaves no Wine
-# process, display or prefix behind.
+# process, display or prefix behind. Its terminal shows the program's own output (the sample menu page's console
+# line), and no line of a sound driver searching for a card that this machine does not have.
 source "$(dirname "$0")/test-lib.sh"
 run=$scripts/run.sh
 export VORN_BUILD_DIR=$1
@@ -25,6 +26,8 @@ processes_of_prefix() { # prefix: every process whose environment names it, wine
   grep -lsz "^WINEPREFIX=$1\$" /proc/[0-9]*/environ | cut -d/ -f3 || true
 }
 
+# the program's own output: its renderer's line for the sample menu page's console message
+page_line='console: "menu page loaded: '
 set -m # so that the background run does not ignore SIGINT
 for signal in INT HUP; do
   "$run" >"$work/log" 2>&1 &
@@ -42,6 +45,12 @@ for signal in INT HUP; do
   [ -n "$prefix" ] || fail "the program did not start: $(tail -n 5 "$work/log")"
   xvfb=$(for child in $(descendants "$pid"); do ps -o pid=,comm= -p "$child"; done | awk '$2 == "Xvfb" { print $1 }')
   [ -n "$xvfb" ] || fail "no display of its own"
+  # the main window has searched for its audio before its page loads
+  for _ in $(seq 600); do
+    grep -q "$page_line" "$work/log" && break
+    sleep 0.2
+  done
+  grep -q "$page_line" "$work/log" || fail "no output of the program: $(tail -n 5 "$work/log")"
   sleep 2
   start=$SECONDS
   kill -"$signal" "$pid"
@@ -54,5 +63,6 @@ for signal in INT HUP; do
   [ ! -e "$prefix" ] || fail "SIG$signal: the prefix was left behind"
   [ -z "$(processes_of_prefix "$prefix")" ] || fail "SIG$signal: Wine processes were left running"
   ! alive "$xvfb" || fail "SIG$signal: the display was left running"
+  ! grep -m 3 'ALSA' "$work/log" || fail "a sound driver wrote to the terminal"
 done
 echo "run_command_test: passed"
