@@ -27,7 +27,7 @@ processes_of_prefix() { # prefix: every process whose environment names it, wine
 }
 
 # the program's own output: its renderer's line for the sample menu page's console message
-page_line='console: "menu page loaded: '
+page_line='console: "menu page loaded"'
 set -m # so that the background run does not ignore SIGINT
 for signal in INT HUP; do
   "$run" >"$work/log" 2>&1 &
