@@ -12,6 +12,7 @@
 #include "include/wrapper/cef_closure_task.h"
 #include "support/probe_app.h"
 #include "support/probe_client.h"
+#include "support/http_server.h"
 #include "support/probe_runtime.h"
 
 namespace cefimpl {
@@ -69,12 +70,13 @@ class RendererEndToEndTest : public ::testing::Test {
     browser_ = OpenProbeBrowser(client_, url);
     ASSERT_TRUE(browser_);
   }
-  void TearDown() override {
+  void Close() {
     if (!browser_) return;
     browser_->GetHost()->CloseBrowser(true);
     EXPECT_TRUE(client_->WaitForClose());
     browser_ = nullptr;
   }
+  void TearDown() override { Close(); }
   ProbeClient::Report Take(const std::string& key) {
     std::optional<ProbeClient::Report> report = client_->TakeReport(key);
     EXPECT_TRUE(report) << "no report " << key;
@@ -212,6 +214,35 @@ TEST_F(RendererEndToEndTest, EverySubFrameHasItsOwnContextWithTheExtensions) {
   EXPECT_EQ(child.values->GetString(2).ToString(), "child.html");
   client_->SendToRenderer("callPage", List({"kid", "whoAmI"}));
   EXPECT_EQ(Take("who").values->GetString(0).ToString(), "child");
+}
+
+// A browser's first page holds a frame from another host whose script calls at once, while the page's own script
+// is still on its way: the renderer has the browser's main frame from the start, so the calls go through it in
+// every run.
+TEST_F(RendererEndToEndTest, AFrameThatCallsAtOnceReachesTheBrowserThroughTheMainFrame) {
+  constexpr int kRuns = 10;
+  constexpr int kCalls = 5;
+  cef_test::PageWithForeignFrame page("for (var i = 0; i < " + std::to_string(kCalls) +
+                                          "; i++) probeReportByBrowser('early', i);\n"
+                                          "probeReport('frame');",
+                                      "probeReport('page');", 300);
+  int runs_with_losses = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    Open(CefString(page.Url()).ToWString());
+    ProbeClient::Report ran = Take("frame");
+    EXPECT_FALSE(ran.main_frame);
+    // One pipe carries the frame's messages in order: its calls, if sent, are in before its report.
+    int arrived = 0;
+    while (std::optional<ProbeClient::Report> call = client_->TakeReport("early", 0)) {
+      EXPECT_TRUE(call->main_frame);
+      EXPECT_EQ(call->values->GetInt(0), arrived) << "run " << run;
+      ++arrived;
+    }
+    if (arrived != kCalls) ++runs_with_losses;
+    Take("page");
+    Close();
+  }
+  EXPECT_EQ(runs_with_losses, 0) << "runs out of " << kRuns << " in which calls were lost";
 }
 
 TEST_F(RendererEndToEndTest, AScriptErrorIsReportedAndTheRendererGoesOn) {

@@ -1,5 +1,5 @@
-// Shared pieces of the stand-in's tests: the test program's CEF start-up, a recording client, a local HTTP
-// server, and host windows on CEF's UI thread.
+// Shared pieces of the stand-in's tests: the test program's CEF start-up, a recording client, and host windows
+// on CEF's UI thread.
 #pragma once
 
 #include <windows.h>
@@ -18,6 +18,7 @@
 #include "include/cef_app.h"
 #include "include/cef_client.h"
 #include "testing/cef_testing.h"
+#include "tests/support/http_server.h"
 
 namespace cef_test {
 
@@ -173,38 +174,6 @@ class RecordingClient : public CefClient,
   std::vector<CefRefPtr<CefBrowser>> browsers_;
   Frame view_, popup_;
   IMPLEMENT_REFCOUNTING(RecordingClient);
-};
-
-// A local HTTP/1.1 server on 127.0.0.1 (Connection: close). Lives on its own threads; owned by the test.
-class HttpServer {
- public:
-  struct Response {
-    int status = 200;
-    std::string content_type = "text/html; charset=utf-8";
-    std::string body;
-    std::vector<std::string> headers;  // extra "Name: value" lines
-    int delay_ms = 0;
-    bool never_answer = false;
-  };
-  HttpServer();
-  ~HttpServer();
-  void Route(const std::string& path, Response response);
-  std::string Url(const std::string& path) const;  // "http://127.0.0.1:<port><path>"
-  std::vector<std::string> Requests();             // request lines, with a "Cookie:" value appended when sent
-  int port() const { return port_; }
-
- private:
-  void Serve(uintptr_t client);
-  void ServeConnection(uintptr_t client);
-  uintptr_t listener_;
-  int port_ = 0;
-  std::thread accept_thread_;
-  std::mutex lock_;
-  std::map<std::string, Response> routes_;
-  std::vector<std::string> requests_;
-  std::set<uintptr_t> clients_;  // connections being served
-  std::condition_variable idle_;
-  bool stopping_ = false;
 };
 
 // A hidden top-level window made on CEF's UI thread; it destroys itself on WM_CLOSE and counts the WM_CLOSEs.

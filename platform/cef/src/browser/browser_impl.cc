@@ -97,7 +97,8 @@ void BrowserImpl::StartRenderer() {
   listener.on_gone = [self](cef_termination_status_t status) { self->OnRendererGone(status); };
   renderer_ = std::make_unique<RendererConnection>(std::move(listener));
   ipc::BrowserCreated created;
-  created.browser_id = id_, created.is_popup = is_popup_, created.is_windowless = windowless_;
+  created.browser_id = id_, created.main_frame_id = main_frame_->GetIdentifier();
+  created.is_popup = is_popup_, created.is_windowless = windowless_;
   created.extra_info = extra_info_ ? extra_info_->Copy(false) : nullptr;
   renderer_->Send(ipc::Encode(created));
   renderer_alive_ = true;

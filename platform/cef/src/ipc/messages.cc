@@ -72,7 +72,7 @@ struct FieldReader {
 
 template <typename IO>
 void Fields(IO& io, BrowserCreated& m) {
-  io(m.browser_id), io(m.is_popup), io(m.is_windowless), io(m.extra_info);
+  io(m.browser_id), io(m.main_frame_id), io(m.is_popup), io(m.is_windowless), io(m.extra_info);
 }
 template <typename IO>
 void Fields(IO& io, BrowserDestroyed& m) {

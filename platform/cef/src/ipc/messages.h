@@ -38,9 +38,11 @@ enum class MessageType : uint32_t {
   kContextReady = 108,
 };
 
-// A renderer-side browser exists from kBrowserCreated to kBrowserDestroyed.
+// A renderer-side browser exists from kBrowserCreated to kBrowserDestroyed, and so does its main frame, before
+// the frame's first document comes: its sub-frames' script may send through it at once.
 struct BrowserCreated {
   int32_t browser_id = 0;
+  int64_t main_frame_id = 0;
   bool is_popup = false;
   bool is_windowless = false;
   CefRefPtr<CefDictionaryValue> extra_info;  // may be null

@@ -118,6 +118,7 @@ CefRefPtr<RendererFrame> RendererProcess::FindFrame(int browser_id, int64 frame_
 void RendererProcess::OnBrowserCreated(const ipc::BrowserCreated& m) {
   if (FindBrowser(m.browser_id)) return;
   CefRefPtr<RendererBrowser> browser = new RendererBrowser(this, m.browser_id, m.is_popup);
+  browser->EnsureFrame(m.main_frame_id, -1, true);
   browsers_[m.browser_id] = browser;
   if (handler_) handler_->OnBrowserCreated(browser.get(), m.extra_info);
 }

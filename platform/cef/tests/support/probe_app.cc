@@ -26,15 +26,29 @@ const wchar_t kProbeScript[] =
     L"  };\n"
     L"})();\n"
     L"native function probeReport();\n"
+    L"native function probeReportByBrowser();\n"
     L"native function probeClassify();\n"
     L"native function probeContexts();\n"
     L"native function probeCrash();\n";
 
-// Sends `name` with [id (when not kNoId), values[first]...] through the current context's frame.
-constexpr int kNoId = -2;
-void SendToBrowser(const CefString& name, const CefV8ValueList& values, size_t first, int id = kNoId) {
+// The frame that a message of the current context goes through: the context's own, or by browser its browser's
+// main frame, else its focused frame.
+enum class Route { kOwnFrame, kByBrowser };
+CefRefPtr<CefFrame> SendingFrame(Route route) {
   CefRefPtr<CefV8Context> context = CefV8Context::GetCurrentContext();
-  CefRefPtr<CefFrame> frame = context ? context->GetFrame() : nullptr;
+  if (!context) return nullptr;
+  if (route == Route::kOwnFrame) return context->GetFrame();
+  CefRefPtr<CefBrowser> browser = context->GetBrowser();
+  if (!browser) return nullptr;
+  CefRefPtr<CefFrame> main = browser->GetMainFrame();
+  return main ? main : browser->GetFocusedFrame();
+}
+
+// Sends `name` with [id (when not kNoId), values[first]...] through the frame of `route`.
+constexpr int kNoId = -2;
+void SendToBrowser(const CefString& name, const CefV8ValueList& values, size_t first, int id = kNoId,
+                   Route route = Route::kOwnFrame) {
+  CefRefPtr<CefFrame> frame = SendingFrame(route);
   if (!frame) return;
   CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(name);
   CefRefPtr<CefListValue> list = message->GetArgumentList();
@@ -80,8 +94,9 @@ class ProbeHandler : public CefV8Handler {
       const bool has_callback = !arguments.empty() && arguments[0]->IsFunction();
       const int id = has_callback ? app_->StoreCallback(CefV8Context::GetCurrentContext(), arguments[0]) : -1;
       SendToBrowser("post", arguments, has_callback ? 1 : 0, id);
-    } else if (which == "probeReport") {
-      if (!arguments.empty()) SendToBrowser("report", arguments, 0);
+    } else if (which == "probeReport" || which == "probeReportByBrowser") {
+      if (!arguments.empty())
+        SendToBrowser("report", arguments, 0, kNoId, which == "probeReport" ? Route::kOwnFrame : Route::kByBrowser);
     } else if (which == "probeClassify") {
       CefRefPtr<CefV8Value> x = arguments.empty() ? CefV8Value::CreateUndefined() : arguments[0];
       retval = CefV8Value::CreateString(std::to_string(x->IsInt()) + " " + std::to_string(x->IsUInt()) + " " +

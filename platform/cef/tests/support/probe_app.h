@@ -18,7 +18,9 @@ namespace testing {
 //   Probe.sync(a, b)          -> "<a>:<b>", answered in the renderer
 //   Probe.post(callback, ...) -> sends "post" [id, values...]; the browser's "reply" [id, values...] runs
 //                                callback(values...) in the calling context, if it is still valid
-//   probeReport(key, ...)     -> sends "report" [key, values...]
+//   probeReport(key, ...)     -> sends "report" [key, values...] through the calling frame
+//   probeReportByBrowser(key, ...) -> the same through the browser's main frame, else its focused frame, as a
+//                                page bridge does; nothing is sent when it has neither
 //   probeClassify(x)          -> "int uint double GetIntValue GetUIntValue", each flag 0 or 1
 //   probeContexts()           -> "<valid>/<has browser>" of every context this frame has had, oldest first
 //   probeCrash()              -> the renderer process ends at once with exit code 3
