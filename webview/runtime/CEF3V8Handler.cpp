@@ -1,7 +1,7 @@
 #include "CEF3V8Handler.h"
 
-#include "include/cef_process_message.h"
 #include "JsValueConv.h"
+#include "QvLog.h"
 
 bool CCEF3V8Handler::Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
                              CefRefPtr<CefV8Value>& retval, CefString& exception) {
@@ -33,8 +33,19 @@ bool CCEF3V8Handler::PostToBrowser(CefRefPtr<CefV8Context> context, CefRefPtr<Ce
     }
   }
   V8ValuesToListEntries(list, 1, arguments);
+  SendToBrowserProcess(browser, context->GetFrame(), message);
+  return true;
+}
+
+void SendToBrowserProcess(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> caller,
+                          CefRefPtr<CefProcessMessage> message) {
   CefRefPtr<CefFrame> frame = browser->GetMainFrame();
   if (!frame) frame = browser->GetFocusedFrame();
-  if (frame) frame->SendProcessMessage(PID_BROWSER, message);
-  return true;
+  if (frame) {
+    frame->SendProcessMessage(PID_BROWSER, message);
+    return;
+  }
+  QVLOG("%s not sent: browser[%d] has no main or focused frame, frame url:%s",
+        WideToAnsiOrEmpty(message->GetName().ToWString()).c_str(), browser->GetIdentifier(),
+        caller ? WideToAnsiOrEmpty(caller->GetURL().ToWString()).c_str() : "");
 }

@@ -2,7 +2,13 @@
 #pragma once
 
 #include "CefAppRender.h"
+#include "include/cef_process_message.h"
 #include "include/cef_v8.h"
+
+// Sends a page's asynchronous call to the browser process through the browser's main frame, else its focused
+// frame. With neither the call is dropped, and a line names it with the address of the frame that made it.
+void SendToBrowserProcess(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> caller,
+                          CefRefPtr<CefProcessMessage> message);
 
 // Lives on the renderer thread; one per registered extension, owned by CEF's extension registry.
 class CCEF3V8Handler : public CefV8Handler {

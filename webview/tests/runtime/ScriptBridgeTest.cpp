@@ -7,6 +7,8 @@
 #include "RuntimeTestHost.h"
 #include "TestBrowser.h"
 #include "TestFiles.h"
+#include "TestText.h"
+#include "support/http_server.h"
 
 namespace {
 
@@ -179,4 +181,37 @@ TEST_F(ScriptBridge, TextsReachTheHostAsUtf16) {
        "report('nul', QVTestSyn.Describe('a\\u0000b'));");
   EXPECT_EQ("id=" + std::to_string(id) + ";fn=Describe;VT_BSTR:中文", Report("cjk"));
   EXPECT_EQ("id=" + std::to_string(id) + ";fn=Describe;VT_BSTR:a", Report("nul"));
+}
+
+// A browser's first page holds a frame from another host whose script calls at once, while the page's own script
+// is still on its way: every call reaches DoJsPost in every run, before the frame's popup request.
+TEST(ScriptBridgeFrames, AFrameFromAnotherHostThatCallsAtOnceReachesDoJsPost) {
+  constexpr int kRuns = 10;
+  constexpr int kCalls = 5;
+  cef_test::PageWithForeignFrame page("for (var i = 0; i < " + std::to_string(kCalls) +
+                                          "; i++) QVTestAsyn.Post('early', i);\n"
+                                          "window.open('about:blank');",
+                                      "var pageScript = 1;", 300);
+  LogTail log(nullptr);
+  int runsWithLosses = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    size_t mark = Host().Mark();
+    TestBrowser browser;
+    browser.delegate().popupHandled = true;
+    ASSERT_TRUE(browser.Open(WideOfUtf8(page.Url())));
+    ASSERT_TRUE(browser.delegate().WaitFor("beforepopup", 1, 10000)) << "the frame's script ran";
+    std::vector<PostRecord> posts = Host().Posts();
+    int arrived = 0;
+    for (size_t i = mark; i < posts.size(); ++i) {
+      const PostRecord& post = posts[i];
+      if (post.name != "Post" || post.texts.size() != 3 || post.texts[1] != "VT_BSTR:early") continue;
+      EXPECT_EQ(browser.browser()->GetIdentifier(), post.browserId);
+      EXPECT_EQ("VT_I4:" + std::to_string(arrived), post.texts[2]);
+      ++arrived;
+    }
+    if (arrived != kCalls) ++runsWithLosses;
+    EXPECT_TRUE(browser.Close());
+  }
+  EXPECT_EQ(0, runsWithLosses) << "runs out of " << kRuns << " in which calls were lost";
+  EXPECT_EQ(0, log.Count("Post not sent:"));
 }
