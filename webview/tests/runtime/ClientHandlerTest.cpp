@@ -20,12 +20,6 @@ using namespace QvCefSdk;
 
 namespace {
 
-std::vector<std::string> Names(const std::vector<DelegateEvent>& events) {
-  std::vector<std::string> names;
-  for (const DelegateEvent& event : events) names.push_back(event.name);
-  return names;
-}
-
 int IndexOf(const std::vector<DelegateEvent>& events, const std::string& name) {
   for (size_t i = 0; i < events.size(); ++i) {
     if (events[i].name == name) return static_cast<int>(i);
