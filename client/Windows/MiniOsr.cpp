@@ -102,6 +102,8 @@ CMiniOsr* CMiniOsr::Bar() { return g_bar.bar; }
 void CMiniOsr::SetInitPos(bool top) {
   g_bar.dockTop = top;
   CLIENT_LOG("SetInitPos :%s", SideName(top));
+  CMiniOsr* bar = g_bar.bar;
+  if (bar && bar->m_hostWnd) MoveToDockedEdge(bar->m_hostWnd);
 }
 
 void CMiniOsr::SetServerAddr(const std::string& pageUrl) {
@@ -120,20 +122,14 @@ void CMiniOsr::Show(bool show) {
   if (!g_bar.bar) {
     g_bar.bar = new CMiniOsr();
     g_bar.scale = CurrentDisplayScale();
-    const RECT area = WorkArea();
-    const int workWidth = area.right - area.left;
-    const int workHeight = area.bottom - area.top;
-    const int width = ScaledBase(g_bar.baseWidth);
-    const int height = ScaledBase(g_bar.baseHeight);
-    RECT rect;
-    rect.left = (workWidth - width) / 2;
-    rect.right = rect.left + width;
-    rect.top = g_bar.dockTop ? 0 : workHeight - height;
-    rect.bottom = rect.top + height;
-    g_bar.bar.load()->Create(rect);
+    g_bar.bar.load()->Create(DockedRect());
     CLIENT_LOG("CMiniWnd::Show Create MiniWnd");
   }
-  g_bar.bar.load()->ShowWindow(show && g_bar.mayShow);
+  CMiniOsr* bar = g_bar.bar;
+  if (show)
+    bar->ShowWindow(g_bar.mayShow);
+  else
+    bar->HideAndTell(0);
 }
 
 void CMiniOsr::Hide(int32_t reason) {
@@ -142,11 +138,7 @@ void CMiniOsr::Hide(int32_t reason) {
   } else {
     CLIENT_LOG("CMiniWnd::Hide,Disable Mini Window");
   }
-  CMiniOsr* bar = g_bar.bar;
-  if (!bar) return;
-  const bool wasVisible = bar->IsVisible();
-  bar->ShowWindow(false);
-  if (wasVisible && g_bar.mayShow) bar->ShowNotify(false, reason);
+  if (CMiniOsr* bar = g_bar.bar) bar->HideAndTell(reason);
 }
 
 void CMiniOsr::SetSkinData(const std::string& data) {
@@ -201,6 +193,12 @@ void CMiniOsr::ShowWindow(bool show) {
     ::ShowWindow(m_hostWnd, SW_HIDE);
     ShowPcNameStrip(true);
   }
+}
+
+void CMiniOsr::HideAndTell(int32_t reason) {
+  const bool wasVisible = IsVisible();
+  ShowWindow(false);
+  if (wasVisible && g_bar.mayShow) ShowNotify(false, reason);
 }
 
 bool CMiniOsr::IsVisible() const { return IsWindow(m_hostWnd) && IsWindowVisible(m_hostWnd); }
@@ -299,6 +297,10 @@ void CMiniOsr::OnLoadEnd(HWND hwnd, int browserId, const wchar_t* frameUrl, int 
              httpStatusCode, g_miniUrl.c_str(), target.c_str());
   const bool ownPage = IsLoadOfPage(frameUrl ? frameUrl : L"", AnsiToWide(g_miniUrl));
   if (ownPage) {
+    // The library puts a new window at its creation rectangle only after OnBroserCreated: an edge set while the
+    // bar was being made is taken at the first load end.
+    if (!m_firstLoadEnded) MoveToDockedEdge(hwnd);
+    m_firstLoadEnded = true;
     RECT rect = {};
     GetWindowRect(hwnd, &rect);
     PosNotify(rect.top == 0);
@@ -348,6 +350,27 @@ void CMiniOsr::OnScaleChanged(HWND hwnd) {
       RescaledWindowRect(current, ScaledBase(g_bar.baseWidth), ScaledBase(g_bar.baseHeight), area.bottom - area.top);
   SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER);
+}
+
+RECT CMiniOsr::DockedRect() {
+  const RECT area = WorkArea();
+  const int width = ScaledBase(g_bar.baseWidth);
+  const int height = ScaledBase(g_bar.baseHeight);
+  RECT rect;
+  rect.left = ((area.right - area.left) - width) / 2;
+  rect.right = rect.left + width;
+  rect.top = g_bar.dockTop ? 0 : (area.bottom - area.top) - height;
+  rect.bottom = rect.top + height;
+  return rect;
+}
+
+void CMiniOsr::MoveToDockedEdge(HWND hwnd) {
+  RECT current = {};
+  GetWindowRect(hwnd, &current);
+  if ((current.top == 0) == g_bar.dockTop) return;
+  const RECT rect = DockedRect();
+  SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+               SWP_NOACTIVATE | SWP_NOZORDER);
 }
 
 void CMiniOsr::OnDisplayChanged(HWND hwnd) {

@@ -19,9 +19,11 @@ class CMiniOsr final : public QvCefSdk::IQvBrowserEvent {
   static void SetMainWnd(HWND mainWnd);
   static void SetEnable(bool enable);
   static void AllowShow();
+  // Also moves a bar made earlier to that edge.
   static void SetInitPos(bool top);
   // pageUrl: the menu page's address, narrow (ANSI code page).
   static void SetServerAddr(const std::string& pageUrl);
+  // Makes the bar when it can; a hide of a visible bar is told as any hide is (reason 0).
   static void Show(bool show);
   static void Hide(int32_t reason);
   static void SetSkinData(const std::string& data);
@@ -57,15 +59,22 @@ class CMiniOsr final : public QvCefSdk::IQvBrowserEvent {
 
  private:
   CMiniOsr();
+  // The rectangle of a bar made now, centred on the configured edge.
+  static RECT DockedRect();
+  // A window on the other edge than the configured one moves to the configured one.
+  static void MoveToDockedEdge(HWND hwnd);
   static LRESULT CALLBACK OsrWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   static void OnScaleChanged(HWND hwnd);
   static void OnDisplayChanged(HWND hwnd);
   static void DockWhileMoving(HWND hwnd, UINT message, LPARAM lParam);
+  // Hides the bar; a bar that was visible tells its page, the sibling top bar and the usage report.
+  void HideAndTell(int32_t reason);
   void FallBackToErrorPage(HWND hwnd, int browserId);
 
   HWND m_hostWnd = nullptr;
   std::atomic<bool> m_wantShow{false};  // read also by the subclass procedure
   bool m_firstLoadStarted = false;
+  bool m_firstLoadEnded = false;  // of the bar's own page
   std::atomic<bool> m_loadedOk{false};
   int32_t m_browserId = -1;
   uint64_t m_shownSince = 0;

@@ -1,6 +1,7 @@
-// The main window's system messages on a real CMainWnd: created as the program creates it, over the real
-// QvCefSdk.dll (its display scale bent through the library's scale seam), the UI library, the dispatch module
-// and a menu page served from a local server. The program is also the executable of its CEF sub-processes.
+// The main window's system messages, and the assistant bar's settings arriving while it shows, on a real CMainWnd:
+// created as the program creates it, over the real QvCefSdk.dll (its display scale bent through the library's
+// scale seam), the UI library, the dispatch module and a menu page served from a local server. The program is also
+// the executable of its CEF sub-processes.
 #include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
@@ -15,8 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "BackgroundFetch.h"
 #include "ClientRegistryKeys.h"
 #include "ClientSettings.h"
+#include "CurlHttpGet.h"
 #include "DayFile.h"
 #include "DispatchControl.h"
 #include "GdiPlus.h"
@@ -25,6 +28,7 @@
 #include "MainWnd.h"
 #include "MainWndMessages.h"
 #include "MainWndLayout.h"
+#include "MiniOsr.h"
 #include "OsrHostWindow.h"
 #include "OsrTestHost.h"
 #include "QvCefSdkBinding.h"
@@ -758,6 +762,58 @@ TEST_F(MainWndSystem, FcDataToAHungTargetGivesUpWithinSeconds) {
   EXPECT_TRUE(hung.Blocks().empty());
 }
 
+// A start with "--mini" shows the assistant bar at once; the settings that the menu service gives later put it at
+// the bottom and do not show it now: the bar moves to that edge and its hide is told as any hide is.
+TEST_F(MainWndSystem, BarSettingsFetchedAfterAMiniStartMoveTheBarAndTellItsHide) {
+  Send(WM_MINIWIN_HIDE);  // hidden as after a start: the tray menu's choice may have shown it
+  HWND topBar = ShowSiblingTopBar();
+  Send(WM_MINIWIN_SHOW, 1, 0);
+  ASSERT_TRUE(PumpUntil([] { return CMiniOsr::Bar() && CMiniOsr::Bar()->IsVisible(); }, 30000)) << "the bar shows";
+  CMiniOsr* bar = CMiniOsr::Bar();
+  const HWND barWnd = bar->GetHostWnd();
+  RECT shown{};
+  GetWindowRect(barWnd, &shown);
+  EXPECT_EQ(shown.top, 0);
+  EXPECT_FALSE(IsWindowVisible(topBar));
+  Host().ClearReports();
+  const size_t hides = LogCount("&event_type=1&");
+
+  LocalHttpServer settings({{200,
+                             "{\"status\": \"success\", \"data\": {\"position\": 2, "
+                             "\"desktop_icon_show_status\": 0, \"show_status\": 0}}"}});
+  std::atomic<bool> fetched{false};
+  std::thread fetch([&] {
+    _getMiniXCfg(s_hwnd, settings.Url("/tessel_v5/api/mini/config?gid=1"));
+    fetched = true;
+  });
+  EXPECT_TRUE(PumpUntil([&] { return fetched.load(); }, 30000));
+  fetch.join();
+  PumpFor(500);
+
+  RECT docked{};
+  GetWindowRect(barWnd, &docked);
+  EXPECT_EQ(docked.bottom, WorkArea().bottom - WorkArea().top);
+  EXPECT_EQ(docked.bottom - docked.top, shown.bottom - shown.top);
+  EXPECT_EQ(docked.left, shown.left);
+  EXPECT_FALSE(IsWindowVisible(barWnd));
+  const auto pageHeard = [&](const char* first, const char* second) {
+    return PumpUntil(
+        [&] {
+          for (const std::string& report : Host().Reports(bar->GetBrowserId()))
+            if (report.find(first) != std::string::npos && report.find(second) != std::string::npos) return true;
+          return false;
+        },
+        5000);
+  };
+  EXPECT_TRUE(pageHeard("\"Info\" : \"WndRePosition\"", "\"position\" : \"bottom\""));
+  EXPECT_TRUE(pageHeard("\"Info\" : \"WndShow\"", "\"visible\" : \"0\""));
+  EXPECT_TRUE(IsWindowVisible(topBar)) << "the sibling top bar comes back";
+  EXPECT_EQ(LogCount("&event_type=1&"), hides + 1) << "the hide is reported";
+
+  Send(WM_XMINICFG_SET, 0, 1);
+  DestroyWindow(topBar);
+}
+
 // Last: the poll ends for good after its 301st tick.
 TEST_F(MainWndSystem, ScalePollBroadcastsAChangeAndEndsAfterItsLastTick) {
   // The real timer now ticks too seldom to count; the test's ticks are the only ones.
@@ -811,8 +867,10 @@ int main(int argc, char** argv) {
   ULONG_PTR gdiplusToken = 0;
   Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
   CoInitialize(nullptr);
+  CurlGlobalInit();
   testing::InitGoogleTest(&argc, argv);
   const int failed = RUN_ALL_TESTS();
   ShutDownLibrary(QvCefSdkApi().close_all, QvCefSdkApi().un_initialize);
+  CurlGlobalCleanup();
   return failed;
 }

@@ -130,13 +130,7 @@ TEST_F(AssistantBar, ShowBeforeTheAddressOnlyLogs) {
 }
 
 TEST_F(AssistantBar, DocksAtTheTopCentredAndTellsItsPage) {
-  WNDCLASSEXW wcex = {sizeof(wcex)};
-  wcex.lpfnWndProc = DefWindowProcW;
-  wcex.hInstance = GetModuleHandleW(nullptr);
-  wcex.lpszClassName = L".Lumbrel:E3B96EF9-9C35-45BA-A3E6-7652D7BE5520";
-  RegisterClassExW(&wcex);
-  HWND topBar = CreateWindowExW(WS_EX_TOOLWINDOW, wcex.lpszClassName, nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 5, 5,
-                                nullptr, nullptr, wcex.hInstance, nullptr);
+  HWND topBar = ShowSiblingTopBar();
   WriteUserInfo("first");
 
   OpenBar(true);
@@ -209,6 +203,22 @@ TEST_F(AssistantBar, DockedAtTheBottomItIsMadeHiddenAndShowsOnRequest) {
   EXPECT_TRUE(PageHeard({"\"visible\" : \"1\""}));
   CMiniOsr::Hide(1);
   EXPECT_TRUE(PageHeard({"\"visible\" : \"0\"", "\"action_type\" : 1"}));
+}
+
+TEST_F(AssistantBar, AnEdgeSetWhileTheBarIsBeingMadeIsWhereItsWindowComes) {
+  CMiniOsr::SetServerAddr(m_server.Url("/tessel_v5/index.html"));
+  CMiniOsr::Show(true);
+  ASSERT_NE(CMiniOsr::Bar(), nullptr);
+  ASSERT_EQ(BarWnd(), nullptr) << "the window comes later, from CEF's UI thread";
+  CMiniOsr::SetInitPos(false);
+  CMiniOsr::Show(false);
+  ASSERT_TRUE(PumpUntil([] { return BarWnd() && CMiniOsr::Bar()->IsLoadOk(); }, 15000));
+  const RECT rect = WindowRect(BarWnd());
+  EXPECT_EQ(rect.bottom, WorkArea().bottom - WorkArea().top);
+  EXPECT_EQ(rect.top, rect.bottom - 112);
+  EXPECT_EQ(rect.left, (WorkArea().right - WorkArea().left - 1004) / 2);
+  EXPECT_FALSE(IsWindowVisible(BarWnd()));
+  EXPECT_TRUE(PageHeard({"\"Info\" : \"WndRePosition\"", "\"position\" : \"bottom\""}));
 }
 
 TEST_F(AssistantBar, AMoveSnapsToTheEdgeOnTheSideOfTheMiddle) {

@@ -132,6 +132,16 @@ LRESULT CALLBACK OwnerWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARA
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+HWND ShowSiblingTopBar() {
+  WNDCLASSEXW wcex = {sizeof(wcex)};
+  wcex.lpfnWndProc = DefWindowProcW;
+  wcex.hInstance = GetModuleHandleW(nullptr);
+  wcex.lpszClassName = L".Lumbrel:E3B96EF9-9C35-45BA-A3E6-7652D7BE5520";
+  RegisterClassExW(&wcex);
+  return CreateWindowExW(WS_EX_TOOLWINDOW, wcex.lpszClassName, nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 5, 5, nullptr,
+                         nullptr, wcex.hInstance, nullptr);
+}
+
 namespace {
 
 std::wstring DayFilePath() {

@@ -1,6 +1,7 @@
 // What the end-to-end tests of the notice window and the assistant bar share: the library started from
 // "QvCefSdk.dll" as the client starts it, a page object that lets test pages report to the test, a display-scale
-// seam, an owner window that records the messages the windows post, and the process's day file.
+// seam, an owner window that records the messages the windows post, a stand-in of the sibling program's top bar,
+// and the process's day file.
 #pragma once
 
 #include <windows.h>
@@ -61,6 +62,10 @@ class OwnerWindow {
   HWND m_hwnd = nullptr;
   std::vector<PostedMessage> m_messages;
 };
+
+// A visible window of the sibling program's top bar, which the assistant bar hides while it shows; the caller
+// destroys it.
+HWND ShowSiblingTopBar();
 
 // The lines of this program's day file that contain text, among those written since the last mark (the day file
 // keeps the lines of earlier runs).
