@@ -127,8 +127,14 @@ void COsrWnd::OnScaleChanged(HWND hwnd) {
   m_scale = CurrentDisplayScale();
   RECT current = {};
   GetWindowRect(hwnd, &current);
-  const RECT rect = RescaledWindowRect(current, static_cast<int>(m_width * m_scale),
-                                       static_cast<int>(m_height * m_scale), area.bottom - area.top);
+  const int width = static_cast<int>(m_width * m_scale);
+  RECT rect = RescaledWindowRect(current, width, static_cast<int>(m_height * m_scale), area.bottom - area.top);
+  // The notice sits near the right screen edge: grown about its centre it would pass it.
+  const int workWidth = area.right - area.left;
+  if (rect.right >= workWidth) {
+    rect.right = workWidth;
+    rect.left = workWidth - width;
+  }
   SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER);
 }

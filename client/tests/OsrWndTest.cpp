@@ -15,6 +15,7 @@
 #include "MainWndMessages.h"
 #include "OsrHostWindow.h"
 #include "OsrTestHost.h"
+#include "TestFiles.h"
 #include "UrlCodec.h"
 
 namespace {
@@ -42,6 +43,20 @@ int ForegroundPixels(const RECT& rect, uint32_t background) {
   int count = 0;
   for (int y = rect.top; y < rect.bottom; ++y)
     for (int x = rect.left; x < rect.right; ++x) count += capture.At(x, y) != background;
+  return count;
+}
+
+// The developer-tools windows open now, of any browser.
+int DevToolsWindows() {
+  int count = 0;
+  EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        wchar_t name[32] = {};
+        GetClassNameW(hwnd, name, 32);
+        if (wcscmp(name, L"CefDevToolsWindow") == 0) ++*reinterpret_cast<int*>(param);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
   return count;
 }
 
@@ -192,7 +207,7 @@ TEST_F(NoticeWindow, AServerAddressWithCapitalsIsStillItsOwnPage) {
 }
 
 TEST_F(NoticeWindow, ScaleChangesKeepTheCentreAndTheWorkArea) {
-  Open(NoticePageUrl(ProgramFolder() + L"notoce-ui-new\\"), true);
+  Open(NoticePageUrl(ProgramFolder() + L"notoce-ui-new\\"), true, RECT{400, 10, 730, 310});
   const RECT before = WindowRect(Host());
   SetDisplayScale(125);
   SendMessageW(Host(), RegisteredDpiChangedMessage(), 0, 0);
@@ -207,6 +222,22 @@ TEST_F(NoticeWindow, ScaleChangesKeepTheCentreAndTheWorkArea) {
   EXPECT_EQ(back.right - back.left, 330);
   EXPECT_EQ(back.bottom - back.top, 300);
   EXPECT_EQ(back.left, before.left);
+
+  // Where the main window places it, 30 pixels from the right screen edge, the notice grows leftward only.
+  const int workWidth = WorkArea().right - WorkArea().left;
+  const struct { int percent, width; } cases[] = {{125, 412}, {150, 495}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.percent);
+    SetDisplayScale(100);
+    SendMessageW(Host(), RegisteredDpiChangedMessage(), 0, 0);
+    SetWindowPos(Host(), nullptr, NoticeRect().left, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetDisplayScale(c.percent);
+    SendMessageW(Host(), RegisteredDpiChangedMessage(), 0, 0);
+    const RECT rect = WindowRect(Host());
+    EXPECT_EQ(rect.right - rect.left, c.width);
+    EXPECT_EQ(rect.right, workWidth);
+    EXPECT_EQ(rect.top, 10);
+  }
 }
 
 TEST_F(NoticeWindow, AScaleChangeNearTheBottomMovesTheWindowUpToTheWorkArea) {
@@ -224,15 +255,19 @@ TEST_F(NoticeWindow, AfterItsBrowserClosedEveryOperationDoesNothing) {
   Open(NoticePageUrl(ProgramFolder() + L"notoce-ui-new\\"), false);
   const HWND host = Host();
   m_notice->ShowDevTools();
-  EXPECT_TRUE(PumpUntil([] { return FindWindowW(L"CefDevToolsWindow", nullptr) != nullptr; }, 5000));
+  ASSERT_TRUE(PumpUntil([] { return DevToolsWindows() == 1; }, 5000));
   PostMessageW(host, WM_CLOSE, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return Host() == nullptr; }, 10000));
-  EXPECT_EQ(GetPropW(host, kOldOsrWndProcProperty), nullptr);
+  ASSERT_FALSE(IsWindow(host)) << "the host window went with its browser";
+  ASSERT_EQ(DevToolsWindows(), 0) << "the developer tools went with the browser";
+  const LogTail library(ProgramFolder(), L"QvCefSdk");
   RECT caption = {0, 0, -1, 20};
   m_notice->SetCaptionRects(&caption, &caption);
   m_notice->ShowDevTools();
   m_notice->CallJs("SetFormData", "{}");
   m_notice->ShowWindow(true);
-  EXPECT_FALSE(m_notice->IsLoadOk() && IsWindowVisible(host));
+  PumpFor(500);
+  EXPECT_EQ(DevToolsWindows(), 0);
+  EXPECT_EQ(library.Count("call sync_op_browser"), 0) << "no operation reached the library";
   m_notice.reset();
 }
