@@ -207,7 +207,13 @@ void OsrWindowWin::DestroyHostWindow() {
 void OsrWindowWin::ReleaseHostWindow() {
   if (!hwnd_ || !IsWindow(hwnd_)) return;
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-  DestroyWindow(hwnd_);
+  if (closing_by_message_) {
+    DestroyWindow(hwnd_);
+    return;
+  }
+  // Destroyed in a task of its own: a shown top-level window may take long to go (it waits for the window
+  // manager), and the close of every other browser in the same UI-thread task must not wait for it.
+  CefPostTask(TID_UI, base::BindOnce([](HWND hwnd) { DestroyWindow(hwnd); }, hwnd_));
 }
 
 void OsrWindowWin::EnsureRenderHandler() {
@@ -332,10 +338,14 @@ LRESULT OsrWindowWin::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
     case WM_PAINT:
       HandlePaint();
       return 0;
-    case WM_CLOSE:
+    case WM_CLOSE: {
       // A browser that is still closing takes the window with it when it has closed.
-      if (browser_ && !browser_->GetHost()->TryCloseBrowser()) return 0;
+      closing_by_message_ = true;
+      const bool closing = browser_ && !browser_->GetHost()->TryCloseBrowser();
+      closing_by_message_ = false;
+      if (closing) return 0;
       break;
+    }
     case WM_ERASEBKGND:
       if (!HasNoBrowser()) return 0;
       break;

@@ -346,3 +346,28 @@ TEST_F(OsrWeb, CloseAllClosesTheBrowserAndTakesItsWindowAway) {
   EXPECT_EQ(sink_.Count("OnBrowserClosed"), 1);
   DestroyWindow(notice);
 }
+
+TEST_F(OsrWeb, CloseAllClosesEveryBrowserBeforeTheirWindowsGo) {
+  Open(WritePage(L"osr_close_all_first.html", kInputPage));
+  HostEventRecorder secondSink;
+  QvCefSdk::create_osr_web(300, 250, 200, 150, WritePage(L"osr_close_all_second.html", kInputPage).c_str(),
+                           &secondSink);
+  ASSERT_TRUE(secondSink.WaitFor("OnLoadEnd"));
+  const HWND windows[] = {host_, secondSink.Last("OnBroserCreated").hwnd};
+  const int ids[] = {BrowserId(), secondSink.Last("OnBroserCreated").browserId};
+  HWND notice = CreateWindowExW(0, L"STATIC", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  EXPECT_FALSE(QvCefSdk::close_all(notice));
+  // On CEF's UI thread right after close_all's closing there: a shown window may hold that thread a while as it
+  // goes, so no browser's close waits for another browser's window.
+  bool closedWithWindowsThere = false;
+  cef_testing::RunOnUIAndWait(base::BindOnce(
+      [](const HWND* windows, const int* ids, bool* result) {
+        *result = !BrowserOf(ids[0]) && !BrowserOf(ids[1]) && IsWindow(windows[0]) && IsWindow(windows[1]);
+      },
+      windows, ids, &closedWithWindowsThere));
+  EXPECT_TRUE(closedWithWindowsThere);
+  EXPECT_TRUE(sink_.WaitFor("OnBrowserClosed"));
+  EXPECT_TRUE(secondSink.WaitFor("OnBrowserClosed"));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(windows[0]) && !IsWindow(windows[1]); }, 10000));
+  DestroyWindow(notice);
+}
