@@ -264,7 +264,7 @@ void CMiniOsr::OnBroserCreated(HWND hwnd, int browserId) {
   m_hostWnd = hwnd;
   // Subclassed first: from then on the library's own show of a new window is refused until the page wants it.
   if (hwnd) SubclassHostWindow(hwnd, OsrWindowProc);
-  ::ShowWindow(hwnd, SW_HIDE);
+  HideHostWindow(hwnd);
   CWebMgr::Instance().AddBrowser(browserId, hwnd);
   m_browserId = browserId;
 }

@@ -84,7 +84,7 @@ void COsrWnd::OnBroserCreated(HWND hwnd, int browserId) {
     SetPropW(hwnd, kSelfProperty, this);
     SubclassHostWindow(hwnd, COsrWndProc);
   }
-  ::ShowWindow(hwnd, SW_HIDE);
+  HideHostWindow(hwnd);
   CWebMgr::Instance().AddBrowser(browserId, hwnd);
   m_browserId = browserId;
 }

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "ClientRegions.h"
+#include "HostHideHold.h"
 #include "LocalHttpServer.h"
 #include "MainWndMessages.h"
 #include "OsrHostWindow.h"
@@ -112,6 +113,7 @@ class AssistantBar : public testing::Test {
   // The servers outlive the bar's browser, whose connections they may still hold.
   LocalHttpServer m_server{{{200, kBarPage}}};
   std::unique_ptr<LocalHttpServer> m_failing;
+  std::unique_ptr<LocalHttpServer> m_late;
 };
 
 }  // namespace
@@ -338,4 +340,13 @@ TEST_F(AssistantBar, AFailedPageFallsBackToTheLocalErrorPageAndTheStripShows) {
   EXPECT_FALSE(IsWindowVisible(BarWnd()));
   ASSERT_NE(PcNameStrip(), nullptr);
   EXPECT_TRUE(IsWindowVisible(PcNameStrip())) << "the strip shows whenever the bar does not";
+}
+
+TEST_F(AssistantBar, ItsNewWindowIsHiddenWithoutHoldingTheMainThread) {
+  NewHostHideHold hold;
+  // The page comes late, so none of its load events needs the held thread.
+  m_late = std::make_unique<LocalHttpServer>(std::vector<HttpReply>{{200, kBarPage, {}, 2000}});
+  CMiniOsr::SetServerAddr(m_late->Url("/tessel_v5/index.html"));
+  CMiniOsr::Show(false);
+  ExpectHiddenWithoutHoldingTheMainThread(hold, [] { return CMiniOsr::Bar() ? BarWnd() : nullptr; });
 }

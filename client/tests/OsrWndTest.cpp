@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "CodePage.h"
+#include "HostHideHold.h"
 #include "LocalHttpServer.h"
 #include "MainWndMessages.h"
 #include "OsrHostWindow.h"
@@ -270,4 +271,14 @@ TEST_F(NoticeWindow, AfterItsBrowserClosedEveryOperationDoesNothing) {
   EXPECT_EQ(DevToolsWindows(), 0);
   EXPECT_EQ(library.Count("call sync_op_browser"), 0) << "no operation reached the library";
   m_notice.reset();
+}
+
+TEST_F(NoticeWindow, ItsNewWindowIsHiddenWithoutHoldingTheMainThread) {
+  NewHostHideHold hold;
+  // The page comes late, so none of its load events needs the held thread.
+  const std::string url = Serve({{200, "<html><body>notice</body></html>", {}, 2000}}).Url("/notice.html");
+  m_notice = std::make_unique<COsrWnd>();
+  m_notice->Create(L"网吧公告", AnsiToWide(url), NoticeRect(), m_owner.hwnd());
+  m_notice->ShowWindow(false);
+  ExpectHiddenWithoutHoldingTheMainThread(hold, [&] { return Host(); });
 }
