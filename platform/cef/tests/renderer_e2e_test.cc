@@ -279,7 +279,8 @@ TEST_F(RendererEndToEndTest, ARendererThatDiesIsReportedAndAReloadStartsANewOne)
 }
 
 // Takes its time over the first of the page's posts, and asks for the browser's close while at it: the close is
-// posted to the UI thread, behind what waits there by then. Counts the posts handled after that request.
+// posted to the UI thread, behind what waits there by then. Counts the posts handled after that request. Handlers
+// run on CEF's UI thread; owned by references (CEF's and the test's).
 class SlowFirstPostClient : public ProbeClient {
  public:
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefProcessId source_process,

@@ -64,7 +64,7 @@ double NowMs() {
 }
 
 // Answers the pages' calls at once, in the renderer (synchronous) and in the browser process (asynchronous), where
-// it counts them.
+// it counts them. One per process, a static of main; called on the renderer thread and on CEF's UI thread.
 class BenchHost : public QvCefSdk::IQvBrowserAppEvent, public QvCefSdk::IJSCallbackHandler {
  public:
   bool DoJsPost(int, const char*, const VARIANT*, int) override {
