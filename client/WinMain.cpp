@@ -96,7 +96,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
   if (!mainWnd) return 0;
   RegisterModule(mainWnd);
   mainWnd->ScanLaunchArgs(rawCommandLine);
-  // A skin that cannot be built fails the creation; the object is then gone with its window.
+  // A skin that is missing or cannot be built fails the creation; the object is then gone with its window.
   if (!mainWnd->Create(nullptr, L"VornMenu", kMainWndStyle, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                        CW_USEDEFAULT)) {
     ShutDown(gdiplusToken);

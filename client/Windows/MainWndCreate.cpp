@@ -30,6 +30,14 @@ namespace {
 constexpr int kProgramIconId = 103;
 constexpr wchar_t kWindowTitle[] = L"\u6E38\u620F\u9009\u5355";  // 游戏选单
 
+// The window has no face without its skin: the user is told and the creation fails, so that the window goes,
+// its final message ends the loop and wWinMain ends the process.
+LRESULT RefuseCreation(HWND window) {
+  MessageBoxW(window, L"\u521D\u59CB\u5316\u754C\u9762\u8D44\u6E90\u5931\u8D25\uFF01", L"\u5F02\u5E38\u4FE1\u606F",
+              MB_ICONERROR);
+  return -1;
+}
+
 // A worker that reports to the main window by messages; its handle is not kept.
 void StartWorker(LPTHREAD_START_ROUTINE procedure, HWND mainWnd) {
   if (HANDLE thread = CreateThread(nullptr, 0, procedure, mainWnd, 0, nullptr)) CloseHandle(thread);
@@ -56,7 +64,10 @@ LRESULT CMainWnd::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
     HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
     const DWORD size = resource ? SizeofResource(module, resource) : 0;
     const BYTE* bytes = loaded ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
-    if (!bytes || size == 0) return 0;
+    if (!bytes || size == 0) {
+      CLIENT_LOG("TesselClien:skin archive %s missing or empty", WideToAnsiStr(archiveName.GetData()).c_str());
+      return RefuseCreation(m_hWnd);
+    }
     m_skinBuffer.assign(bytes, bytes + size);
     FreeResource(loaded);
     CPaintManagerUI::SetResourceZip(archiveName, m_skinBuffer.data(), static_cast<unsigned>(m_skinBuffer.size()));
@@ -66,10 +77,8 @@ LRESULT CMainWnd::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
   CDialogBuilder builder;
   CControlUI* root = builder.Create(GetSkinFile().GetData(), nullptr, this, &m_PaintManager);
   if (!root) {
-    MessageBoxW(m_hWnd, L"\u521D\u59CB\u5316\u754C\u9762\u8D44\u6E90\u5931\u8D25\uFF01", L"\u5F02\u5E38\u4FE1\u606F",
-                MB_ICONERROR);
-    // The creation fails: the window goes, its final message ends the loop and wWinMain ends the process.
-    return -1;
+    CLIENT_LOG("TesselClien:skin %s cannot be built", WideToAnsiStr(GetSkinFile().GetData()).c_str());
+    return RefuseCreation(m_hWnd);
   }
   root->SetName(L"Root");
   m_PaintManager.AttachDialog(root);
@@ -112,10 +121,12 @@ void CMainWnd::Init() {
       reinterpret_cast<LONG_PTR>(LoadIconW(CPaintManagerUI::GetInstance(), MAKEINTRESOURCEW(kProgramIconId))));
   SetWindowLongPtrW(m_hWnd, GWL_STYLE, GetWindowLongPtrW(m_hWnd, GWL_STYLE) & ~(WS_THICKFRAME | WS_MAXIMIZEBOX));
   CalWindowSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-  m_pCaptionWnd = new CCaptionWnd(this, [this] { ReloadMainPage(); });
-  m_pCaptionWnd->Create(
-      m_hWnd, L"CAPTION", WS_POPUP | WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_BORDER | WS_SYSMENU,
-      WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT);
+  auto* strip = new CCaptionWnd(this, [this] { ReloadMainPage(); });
+  // A strip whose window could not be made is gone already: its final message deleted it.
+  if (strip->Create(m_hWnd, L"CAPTION",
+                    WS_POPUP | WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_BORDER | WS_SYSMENU,
+                    WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT))
+    m_pCaptionWnd = strip;
 
   SetUIThreadWnd(m_hWnd);
   CheckData check;
@@ -198,6 +209,8 @@ void CMainWnd::OnTrayMenuChoice(const wchar_t* choiceText) {
 
 void CMainWnd::OnFinalMessage(HWND hWnd) {
   IWindowBase::OnFinalMessage(hWnd);
+  // The dispatch module calls OnLogicTask on a thread of its own: none may come once the object is gone.
+  UnRegisterModule();
   PostQuitMessage(0);
   delete this;
 }

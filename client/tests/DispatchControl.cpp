@@ -31,3 +31,9 @@ bool DispatchControl::SetReply(const std::string& channel, const std::string& co
   body["reply"] = reply;
   return HttpCall(m_port, "PUT", "/replies", JsonBody(body)).status == 200;
 }
+
+int DispatchControl::CallListener(const std::string& function) {
+  Json::Value body;
+  body["function"] = function;
+  return HttpCall(m_port, "POST", "/listener", JsonBody(body)).status;
+}

@@ -21,6 +21,9 @@ class DispatchControl {
   // Sets the module's reply to channel/command, for one data text when data is given.
   bool SetReply(const std::string& channel, const std::string& command, const std::string& reply,
                 const char* data = nullptr);
+  // Asks the module to call its listener's OnLogicTask; the control server's status: 202 when the call is
+  // queued, 409 when no listener is registered.
+  int CallListener(const std::string& function);
 
  private:
   uint16_t m_port = 0;

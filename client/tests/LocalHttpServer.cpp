@@ -56,8 +56,10 @@ LocalHttpServer::LocalHttpServer(std::vector<HttpReply> replies, int port) : m_r
 }
 
 LocalHttpServer::~LocalHttpServer() {
+  Release();
   closesocket(m_listener);  // ends the blocking accept
   m_thread.join();
+  CloseHandle(m_released);
   WSACleanup();
 }
 
@@ -81,6 +83,17 @@ bool LocalHttpServer::Bind(const std::string& address, int port) {
 std::string LocalHttpServer::Url(const std::string& path) const {
   return "http://" + m_address + ":" + std::to_string(m_port) + path;
 }
+
+bool LocalHttpServer::WaitForRequest(DWORD timeoutMs) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Requests().empty()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    Sleep(50);
+  }
+  return true;
+}
+
+void LocalHttpServer::Release() { SetEvent(m_released); }
 
 std::vector<HttpRequest> LocalHttpServer::Requests() const {
   std::lock_guard<std::mutex> guard(m_mutex);
@@ -124,6 +137,7 @@ void LocalHttpServer::Answer(SOCKET connection) {
     m_requests.push_back(request);
     reply = ReplyTo(request);
   }
+  if (reply.held) WaitForSingleObject(m_released, INFINITE);
   if (reply.delayMs > 0) Sleep(reply.delayMs);
   std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " " + ReasonText(reply.status) + "\r\n";
   for (const std::string& header : reply.headers) answer += header + "\r\n";
@@ -132,10 +146,11 @@ void LocalHttpServer::Answer(SOCKET connection) {
   shutdown(connection, SD_SEND);
 }
 
-std::unique_ptr<LocalHttpServer> StartMenuServer(const std::string& page) {
+std::unique_ptr<LocalHttpServer> StartMenuServer(const std::string& page, bool held) {
   HttpReply reply;
   reply.path = "/tessel_v5/index.html";
   reply.body = page;
+  reply.held = held;
   reply.headers = {"Content-Type: text/html; charset=utf-8"};
   auto server = std::make_unique<LocalHttpServer>(std::vector<HttpReply>{reply}, 8048);
   const std::wstring address(server->Address().begin(), server->Address().end());

@@ -18,6 +18,7 @@ struct HttpReply {
   std::vector<std::string> headers;  // extra header lines without line breaks
   int delayMs = 0;                   // wait before answering
   std::string path;                  // answers only requests for this path
+  bool held = false;                 // answered only once the server is told to Release
 };
 
 struct HttpRequest {
@@ -40,6 +41,10 @@ class LocalHttpServer {
   const std::string& Address() const { return m_address; }
   std::string Url(const std::string& path) const;
   std::vector<HttpRequest> Requests() const;
+  // True once a request has come, within timeoutMs.
+  bool WaitForRequest(DWORD timeoutMs) const;
+  // Lets the held replies go, now and from then on.
+  void Release();
 
  private:
   bool Bind(const std::string& address, int port);
@@ -54,9 +59,14 @@ class LocalHttpServer {
   size_t m_next = 0;
   mutable std::mutex m_mutex;
   std::vector<HttpRequest> m_requests;
+  HANDLE m_released = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::thread m_thread;
 };
 
 // The cafe's menu server of a test: page as "/tessel_v5/index.html" (UTF-8 HTML) on the fixed port 8048 at a
-// loopback address of its own, which is written into the cafe's settings as ServerIpAddress.
-std::unique_ptr<LocalHttpServer> StartMenuServer(const std::string& page);
+// loopback address of its own, which is written into the cafe's settings as ServerIpAddress. A held page is
+// answered only after Release, so that a test sees the client before its page starts loading.
+std::unique_ptr<LocalHttpServer> StartMenuServer(const std::string& page, bool held = false);
+// How long a test may look at the client while its page is held: well within the engine's 30 s limit for a
+// fetch, after which it loads an error page.
+constexpr DWORD kHeldPageLookMs = 10000;

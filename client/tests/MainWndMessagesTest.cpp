@@ -32,11 +32,16 @@ class MainWndMessages : public ::testing::Test {
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VornMenu");
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar");
     s_port = UseOwnDispatchPort();
-    s_server = StartMenuServer(kMenuPage).release();
+    s_server = StartMenuServer(kMenuPage, true).release();
     s_folder = new MenuProgramFolder(L"messages");
     s_menu = new MenuProcess(*s_folder, L"");
     s_mainWnd = s_menu->WaitForWindow(L"Tessel_ClientWnd", nullptr, kTimeoutMs);
     ASSERT_NE(s_mainWnd, nullptr);
+    // The page is asked for and held back, so it has not started loading.
+    ASSERT_TRUE(s_server->WaitForRequest(kTimeoutMs));
+    s_stripBeforeLoad = s_menu->WaitForCaptionStripOver(s_mainWnd, kHeldPageLookMs);
+    s_loadStartedWhileHeld = s_folder->LogText().find("BrowserStartLoad") != std::string::npos;
+    s_server->Release();
     // The page's "Init" makes the main window ask for the net-bar information.
     WaitForJournalEntry(s_port, "SysInfo", "opt=getnetbarinfo", kTimeoutMs);
   }
@@ -60,6 +65,8 @@ class MainWndMessages : public ::testing::Test {
   static MenuProgramFolder* s_folder;
   static MenuProcess* s_menu;
   static HWND s_mainWnd;
+  static HWND s_stripBeforeLoad;
+  static bool s_loadStartedWhileHeld;
 };
 
 uint16_t MainWndMessages::s_port = 0;
@@ -67,6 +74,8 @@ LocalHttpServer* MainWndMessages::s_server = nullptr;
 MenuProgramFolder* MainWndMessages::s_folder = nullptr;
 MenuProcess* MainWndMessages::s_menu = nullptr;
 HWND MainWndMessages::s_mainWnd = nullptr;
+HWND MainWndMessages::s_stripBeforeLoad = nullptr;
+bool MainWndMessages::s_loadStartedWhileHeld = false;
 
 Json::Value Message(const char* name, std::initializer_list<std::pair<const char*, Json::Value>> members) {
   Json::Value message;
@@ -122,7 +131,10 @@ TEST_F(MainWndMessages, PageInitSendsTheNetBarInformationAndTheCaptionStripIsGon
   EXPECT_NE(log.find("NotifyNetBarInfo called"), std::string::npos);
   EXPECT_NE(log.find("NotifyNetBarInfo ok"), std::string::npos);
   EXPECT_NE(log.find("OnWebReadyFirstOnce"), std::string::npos);
-  EXPECT_EQ(s_menu->WaitForWindow(L"CaptionWnd", nullptr, 0), nullptr) << "the strip closes when the page loads";
+  ASSERT_FALSE(s_loadStartedWhileHeld);
+  EXPECT_NE(s_stripBeforeLoad, nullptr) << "no caption strip over the main window before its page started loading";
+  EXPECT_TRUE(WaitForWindowGone(s_stripBeforeLoad, 5000)) << "the strip closes when the page starts loading";
+  EXPECT_EQ(s_menu->WaitForWindow(L"CaptionWnd", nullptr, 0), nullptr);
 }
 
 TEST_F(MainWndMessages, PipeReportsAreReCheckedAtMostOnceASecondAtFirst) {

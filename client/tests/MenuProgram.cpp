@@ -110,6 +110,33 @@ HWND MenuProcess::WaitForWindow(const wchar_t* className, const wchar_t* title, 
   }
 }
 
+HWND MenuProcess::WaitForCaptionStripOver(HWND mainWnd, DWORD timeoutMs) const {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    HWND strip = WaitForWindow(L"CaptionWnd", nullptr, 0);
+    RECT main{}, placed{};
+    POINT corner{};
+    GetWindowRect(mainWnd, &main);
+    if (strip && IsWindowVisible(strip) && GetWindow(strip, GW_OWNER) == mainWnd && GetWindowRect(strip, &placed) &&
+        ClientToScreen(strip, &corner) && corner.x == main.left && corner.y == main.top) {
+      const int narrower = (main.right - main.left) - (placed.right - placed.left);
+      const int lower = 29 - (placed.bottom - placed.top);
+      if ((narrower == 0 || narrower == 2) && narrower == lower) return strip;
+    }
+    if (GetTickCount() - start > timeoutMs) return nullptr;
+    Sleep(50);
+  }
+}
+
+bool WaitForWindowGone(HWND window, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  while (IsWindow(window)) {
+    if (GetTickCount() - start > timeoutMs) return false;
+    Sleep(50);
+  }
+  return true;
+}
+
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 void WriteTextFile(const std::wstring& path, const std::string& text) {

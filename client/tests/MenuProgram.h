@@ -41,10 +41,18 @@ class MenuProcess {
   void Terminate();
   // A top-level window of the process with that class (and title, when given); null when none came in time.
   HWND WaitForWindow(const wchar_t* className, const wchar_t* title, DWORD timeoutMs) const;
+  // The caption strip while it shows over mainWnd's top edge: owned by it, its client corner on mainWnd's corner
+  // (a move of the strip moves the main window there), as wide as mainWnd and 29 pixels high, or smaller by its
+  // one-pixel border on each side once the window kit's layered painting has sized it to its client area; null
+  // when it does not within timeoutMs.
+  HWND WaitForCaptionStripOver(HWND mainWnd, DWORD timeoutMs) const;
 
  private:
   PROCESS_INFORMATION m_process{};
 };
+
+// True once window is destroyed, within timeoutMs.
+bool WaitForWindowGone(HWND window, DWORD timeoutMs);
 
 // A Windows file's presence.
 bool FileExists(const std::wstring& path);

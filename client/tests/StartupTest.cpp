@@ -1,6 +1,6 @@
 // VornMenu.exe started as a real process under Wine, from a program folder of its own: the first start from
-// nothing, CEF sub-process starts, a second start with "vorn_fatal", a missing library, a skin that cannot be
-// built and the crash filter.
+// nothing, CEF sub-process starts, a second start with "vorn_fatal", a missing library, a skin that is missing
+// or cannot be built and the crash filter.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -81,7 +81,7 @@ class Startup : public ::testing::Test {
 };
 
 TEST_F(Startup, FirstStartFromNothingToTheMenuPageLoaded) {
-  const auto menuServer = StartMenuServer(ReadSampleFile(VORN_SAMPLE_MENU_PAGE));
+  const auto menuServer = StartMenuServer(ReadSampleFile(VORN_SAMPLE_MENU_PAGE), true);
   const std::string serverIp = menuServer->Address();
   const std::string homePage = "http://" + serverIp + ":8048/tessel_v5/index.html?usessl=1";
 
@@ -150,10 +150,19 @@ TEST_F(Startup, FirstStartFromNothingToTheMenuPageLoaded) {
   EXPECT_EQ(rect.bottom - rect.top, base.cy);
   EXPECT_EQ(GetWindowLongPtrW(mainWnd, GWL_STYLE) & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0);
 
+  // Until its page starts loading (held back here) the caption strip lies over the main window.
+  ASSERT_TRUE(menuServer->WaitForRequest(kStartTimeoutMs));
+  const HWND strip = menu.WaitForCaptionStripOver(mainWnd, kHeldPageLookMs);
+  EXPECT_NE(strip, nullptr) << "no caption strip over the main window before its page started loading";
+  ASSERT_EQ(folder.LogText().find("BrowserStartLoad"), std::string::npos);
+  menuServer->Release();
+
   // The web control's child window loads the cafe's menu page.
   const std::string log = WaitForLogLine(
       folder, "CWebControl::OnLoadEnd http_code:200, home:" + homePage + ",target_url:" + homePage, kStartTimeoutMs);
   ASSERT_FALSE(log.empty()) << folder.LogText();
+  EXPECT_TRUE(WaitForWindowGone(strip, 5000)) << "the strip closes when the page starts loading";
+  EXPECT_EQ(menu.WaitForWindow(L"CaptionWnd", nullptr, 0), nullptr);
   EXPECT_NE(log.find("TesselClien:SetHomePage:" + homePage), std::string::npos);
 
   // A click on the page: its request goes through the page bridge to the dispatch module, whose answer through
@@ -300,18 +309,28 @@ TEST_F(Startup, WithoutTheLibraryFileTheStartEndsWithZeroAfterTheFirstLogLine) {
   EXPECT_FALSE(FileExists(folder.File(L"companion-ran.txt")));
 }
 
-TEST_F(Startup, SkinThatCannotBeBuiltShowsTheErrorBoxAndThenTheProcessEnds) {
-  MenuProgramFolder folder(L"broken-skin");
-  folder.Put(FixtureFolder() + L"\\broken_skin\\VornMenu.exe", L"VornMenu.exe");
-  MenuProcess menu(folder, L"");
-  HWND box = menu.WaitForWindow(L"#32770", L"\u5F02\u5E38\u4FE1\u606F", kStartTimeoutMs);
-  ASSERT_NE(box, nullptr) << folder.LogText();
-  wchar_t text[128] = {};
-  GetDlgItemTextW(box, 0xFFFF, text, 128);
-  EXPECT_STREQ(text, L"\u521D\u59CB\u5316\u754C\u9762\u8D44\u6E90\u5931\u8D25\uFF01");
-  // The user answers the box.
-  PostMessageW(box, WM_COMMAND, IDOK, 0);
-  EXPECT_EQ(menu.Wait(30000), 0u) << "the process lingers after the error box";
+TEST_F(Startup, SkinThatIsMissingOrCannotBeBuiltShowsTheErrorBoxAndThenTheProcessEnds) {
+  struct Case {
+    const wchar_t* program;  // the fixture folder of the program built so
+    const char* logLine;
+  } cases[] = {
+      {L"broken_skin", "TesselClien:skin Client\\MainSkin.xml cannot be built"},
+      {L"no_skin_archive", "TesselClien:skin archive RESID:109 missing or empty"},
+  };
+  for (const Case& c : cases) {
+    MenuProgramFolder folder(c.program);
+    folder.Put(FixtureFolder() + L"\\" + c.program + L"\\VornMenu.exe", L"VornMenu.exe");
+    MenuProcess menu(folder, L"");
+    HWND box = menu.WaitForWindow(L"#32770", L"\u5F02\u5E38\u4FE1\u606F", kStartTimeoutMs);
+    ASSERT_NE(box, nullptr) << Narrow(c.program) << "\n" << folder.LogText();
+    wchar_t text[128] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 128);
+    EXPECT_STREQ(text, L"\u521D\u59CB\u5316\u754C\u9762\u8D44\u6E90\u5931\u8D25\uFF01");
+    // The user answers the box.
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(menu.Wait(30000), 0u) << "the process lingers after the error box";
+    EXPECT_NE(folder.LogText().find(c.logLine), std::string::npos) << folder.LogText();
+  }
 }
 
 TEST_F(Startup, CrashFilterWritesADumpNamedAfterTheProgramAndTheTime) {
