@@ -163,9 +163,9 @@ LRESULT CMainWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_SHOWMAINWINDOW:
       HANDLE_MESSAGE_LOG("Show Main Wnd|");
-      if (!m_bPageInited && m_pWebControl) {
+      if (CWebControl* control = m_pWebControl; !m_bPageInited && control) {
         HANDLE_MESSAGE_LOG("Reload website");
-        m_pWebControl->Reload();
+        control->Reload();
       }
       ShowMainWnd(false, lParam);
       if (wParam == 1) PostToDispatch("SysInfo", "opt=Navigate2", "");
@@ -249,8 +249,10 @@ LRESULT CMainWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
       CMiniOsr::Show(false);
       break;
     }
-    case WM_GET_BROWSER_ID:
-      return m_pWebControl ? static_cast<LRESULT>(m_pWebControl->GetBrowserId()) : 1;
+    case WM_GET_BROWSER_ID: {
+      CWebControl* control = m_pWebControl;
+      return control ? static_cast<LRESULT>(control->GetBrowserId()) : 1;
+    }
     case WM_QUERY_INTERFACE_CALLBACK:
       if (wParam) {
         const std::unique_ptr<dispatch::QueryInterfaceReply> reply = Take<dispatch::QueryInterfaceReply>(wParam);
@@ -344,8 +346,8 @@ LRESULT CMainWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         HANDLE_MESSAGE_LOG("developer tools refused, no qvdebug marker");
         break;
       }
-      if (wParam == 0 && m_pWebControl)
-        m_pWebControl->ShowDevTools();
+      if (CWebControl* control = m_pWebControl; wParam == 0 && control)
+        control->ShowDevTools();
       else if (wParam == 1)
         CMiniOsr::ShowDevToolsOfMini();
       else if (wParam == 2 && m_pNetNoticeWnd)
@@ -364,7 +366,8 @@ void CMainWnd::CloseCaptionStrip() {
 }
 
 void CMainWnd::LoadErrorPage() {
-  if (!m_pWebControl) {
+  CWebControl* control = m_pWebControl;
+  if (!control) {
     HANDLE_MESSAGE_LOG("HomePage Load Error Occured But Browser Not Exist!");
     return;
   }
@@ -377,7 +380,7 @@ void CMainWnd::LoadErrorPage() {
   const std::wstring url = path + L"?gid=" + CafeSetting(L"NetbarId") + L"&oemid=" + CafeSetting(L"OEMID") + L"&ver=" +
                            CafeSetting(L"ProductVersion") + L"&support=" + (IsSupportBq() ? L"bramli" : L"");
   HANDLE_MESSAGE_LOG("%s", WideToAnsiStr(url).c_str());
-  m_pWebControl->LoadUrl(url.c_str());
+  control->LoadUrl(url.c_str());
 }
 
 void CMainWnd::ShowNetBarNotice(bool show) {
@@ -462,7 +465,7 @@ bool CMainWnd::HandleSystemMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRES
       ResizeForScreen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
       CenterWindow(m_hWnd, m_hWnd);
       ResizeNoticeWnd();
-      if (m_pWebControl) m_pWebControl->Reload();
+      if (CWebControl* control = m_pWebControl) control->Reload();
       return false;
     case WM_DPICHANGED:
       m_nDpi = CurrentDisplayPercent();
@@ -531,7 +534,7 @@ void CMainWnd::EnforceSize(WINDOWPOS& position) {
 }
 
 void CMainWnd::OpenDevToolsWhenMarked() {
-  if (DebugMarkerExists() && m_pWebControl) m_pWebControl->ShowDevTools();
+  if (CWebControl* control = m_pWebControl; DebugMarkerExists() && control) control->ShowDevTools();
 }
 
 void CMainWnd::OnTimer(WPARAM timerId) {

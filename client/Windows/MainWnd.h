@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -124,7 +125,7 @@ class CMainWnd : public UiLib::IWindowBase, public ILogicTaskListener, public Ui
   std::string m_strNetNoticeJson;
   COsrWnd* m_pNetNoticeWnd = nullptr;
   RECT m_rcNetNotice{};
-  UiLib::CWebControl* m_pWebControl = nullptr;
+  std::atomic<UiLib::CWebControl*> m_pWebControl{nullptr};  // set on the main thread, read by OnLogicTask
   CCaptionWnd* m_pCaptionWnd = nullptr;
   std::string m_strWantGame;
   int m_nWantShortcut = 0;

@@ -235,10 +235,12 @@ void CMainWnd::OnLogicTask(std::string function, std::string argument, std::stri
   args[0].vt = VT_BSTR;
   args[0].bstrVal = SysAllocString(AnsiToWide(argument).c_str());
   int browserId = 1;
-  if (!browserIdText.empty())
+  if (!browserIdText.empty()) {
     browserId = atoi(browserIdText.c_str());
-  else if (m_pWebControl && m_pWebControl->GetBrowserId() != -1)
-    browserId = m_pWebControl->GetBrowserId();
+  } else if (const CWebControl* control = m_pWebControl) {
+    const int mainBrowserId = control->GetBrowserId();
+    if (mainBrowserId != -1) browserId = mainBrowserId;
+  }
   CWebMgr::Instance().SendJsCommand2(browserId, function, args);
   VariantClear(&args[0]);
 }

@@ -87,9 +87,10 @@ void CMainWnd::HideToTray(bool) {
 }
 
 void CMainWnd::ReloadMainPage() {
-  if (!m_pWebControl) return;
+  CWebControl* control = m_pWebControl;
+  if (!control) return;
   CLIENT_LOG("Reload Called");
-  m_pWebControl->Reload();
+  control->Reload();
 }
 
 BOOL CMainWnd::ForceForeground(HWND window) {
