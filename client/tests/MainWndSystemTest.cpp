@@ -1,10 +1,11 @@
-// The main window's system messages, and the assistant bar's settings arriving while it shows, on a real CMainWnd:
-// created as the program creates it, over the real QvCefSdk.dll (its display scale bent through the library's
-// scale seam), the UI library, the dispatch module and a menu page served from a local server. The program is also
-// the executable of its CEF sub-processes.
+// The main window's system messages, the assistant bar's settings arriving while it shows, and the fall-back for
+// a failed menu page, on a real CMainWnd: created as the program creates it, over the real QvCefSdk.dll (its
+// display scale bent through the library's scale seam), the UI library, the dispatch module and a menu page served
+// from a local server. The program is also the executable of its CEF sub-processes.
 #include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <io.h>
 
 #include <gtest/gtest.h>
 
@@ -442,6 +443,20 @@ TEST_F(MainWndSystem, SystemCommandsAndCloseHideShowAndSwitchThePageView) {
     }
   }
   ShowFromTray();
+}
+
+// No "error.html" lies beside this test program: a failed menu page only writes a line and stays.
+TEST_F(MainWndSystem, AFailedMenuPageWithoutAnErrorPageBesideTheProgramOnlyWritesALine) {
+  ASSERT_NE(_waccess((ProgramFolder() + L"error.html").c_str(), 0), 0);
+  // The day file may hold lines of earlier runs.
+  const size_t noPage = LogCount("] HomePage Load Error Occured But no Error Deal Page Exist!");
+  const size_t fallBacks = LogCount("] HomePage Load Error Occured!");
+  const size_t navigations = LogCount("CWebControl::OnBeforeBrowse");
+  Send(WM_HOMEPAGE_LOADSTATE, 0, 0);
+  EXPECT_EQ(LogCount("] HomePage Load Error Occured But no Error Deal Page Exist!"), noPage + 1);
+  EXPECT_EQ(LogCount("] HomePage Load Error Occured!"), fallBacks);
+  PumpFor(1000);
+  EXPECT_EQ(LogCount("CWebControl::OnBeforeBrowse"), navigations) << "the menu page was navigated away";
 }
 
 TEST_F(MainWndSystem, MouseWheelUnknownMessagesAndNullRecordsChangeNothing) {

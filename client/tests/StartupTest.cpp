@@ -9,9 +9,11 @@
 #include <regex>
 #include <string>
 
+#include "ClientRegistryKeys.h"
 #include "DispatchJournal.h"
 #include "LocalHttpServer.h"
 #include "MenuProgram.h"
+#include "ScreenPixels.h"
 
 namespace fs = std::filesystem;
 
@@ -191,6 +193,94 @@ TEST_F(Startup, FirstStartFromNothingToTheMenuPageLoaded) {
   EXPECT_NE(log.find("TesselClien:SetMainWnd Handle To GameInfoChannel"), std::string::npos);
   EXPECT_NE(log.find("TesselClien:SetHomePage To GameUpdateWnd"), std::string::npos);
   EXPECT_NE(log.find("Read MIni Config from reg failed,will try to read from clouds"), std::string::npos);
+}
+
+void SetCafeText(const wchar_t* name, const std::wstring& value) {
+  EXPECT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, name, REG_SZ, value.c_str(),
+                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+}
+
+bool SameColour(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+// The cafe's server is down: nothing listens at its address. The menu page's connection error takes the main
+// window to the error page beside the program, with the cafe's settings in its query; the page's text shows
+// in the main window and the page's requests reach the dispatch module.
+TEST_F(Startup, WithTheCafesServerDownTheMainWindowShowsTheErrorPageBesideTheProgram) {
+  const std::string serverIp = StartMenuServer(std::string())->Address();
+  SetCafeText(L"NetbarId", L"88");
+  SetCafeText(L"OEMID", L"oem7");
+  SetCafeText(L"ProductVersion", L"5.1");
+  const DWORD supportBq = 1;
+  RegSetKeyValueW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, L"SupportBq", REG_DWORD, &supportBq, sizeof(supportBq));
+  const std::string homePage =
+      "http://" + serverIp + ":8048/tessel_v5/index.html?gid=88&oemid=oem7&support=bramli&ver=5.1&usessl=1";
+  const std::string query = "?gid=88&oemid=oem7&ver=5.1&support=bramli";
+
+  MenuProgramFolder folder(L"server-down");
+  // The program's own error page, which also asks the dispatch module for something through its bridge.
+  std::string errorPage = ReadSampleFile(Narrow(folder.File(L"error.html")).c_str());
+  const size_t bodyEnd = errorPage.find("</body>");
+  ASSERT_NE(bodyEnd, std::string::npos) << errorPage;
+  errorPage.insert(bodyEnd,
+                   "<script>QVTesselAsyn.TesselCommunicateAsyn('SysInfo', "
+                   "'opt=GetNetbarInfo&task_id=error-page');</script>\n");
+  WriteTextFile(folder.File(L"error.html"), errorPage);
+
+  MenuProcess menu(folder, L"");
+  HWND mainWnd = menu.WaitForWindow(L"Tessel_ClientWnd", L"\u6E38\u620F\u9009\u5355", kStartTimeoutMs);
+  ASSERT_NE(mainWnd, nullptr) << folder.LogText();
+  const std::string log = WaitForLogLine(
+      folder, "CWebControl::OnLoadEnd http_code:200, home:" + homePage + ",target_url:file:///", kStartTimeoutMs);
+  ASSERT_FALSE(log.empty()) << "the error page did not load\n" << folder.LogText();
+  // In order: the failure, the fall-back with the address beside the program, the policy keeping it in place,
+  // its load.
+  const std::string lines[] = {
+      "CWebControl::OnLoadError url[" + homePage + "],errcode[-102],info[ERR_CONNECTION_REFUSED]",
+      "] HomePage Load Error Occured!",
+      "] " + Narrow(folder.File(L"error.html")) + query,
+      "CWebControl::OnBeforeBrowse url[file:///",
+      "/error.html" + query + "],bdeal[0]",
+      "CWebControl::OnLoadEnd http_code:200, home:" + homePage + ",target_url:file:///",
+      "/error.html" + query,
+  };
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    at = log.find(line, at);
+    EXPECT_NE(at, std::string::npos) << "missing, or out of order: " << line;
+    if (at == std::string::npos) break;
+  }
+
+  const Json::Value entries =
+      WaitForJournalEntry(m_dispatchPort, "SysInfo", "opt=GetNetbarInfo&task_id=error-page", 20000);
+  int posts = 0;
+  for (const Json::Value& entry : entries)
+    posts += entry["call"] == "PostMsg" && entry["command"] == "opt=GetNetbarInfo&task_id=error-page" &&
+             entry["verified"].asBool();
+  EXPECT_EQ(posts, 1) << "the error page's request did not reach the dispatch module";
+
+  // The page in the main window: the error page's dark ground with its light text at the top, not the engine's
+  // light grey error page.
+  HWND browser = FindWindowExW(FindWindowExW(mainWnd, nullptr, L"qv_cef_sdk_child_web_wnd", nullptr), nullptr,
+                               L"CefBrowserWindow", nullptr);
+  ASSERT_NE(browser, nullptr);
+  RECT page{};
+  GetWindowRect(browser, &page);
+  const Rgb ground{0x1E, 0x24, 0x30};
+  Rgb below{};
+  RECT text{};
+  bool shown = false;
+  for (int i = 0; i < 300 && !shown; ++i, Sleep(100)) {
+    // Painted again each round: what the page is, not whether one paint came through on a busy machine.
+    RedrawWindow(browser, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    const ScreenPixels pixels(page);
+    below = pixels.At(pixels.Width() / 2, pixels.Height() - 20);
+    text = pixels.BrightBox(0xC0);
+    shown = SameColour(below, ground) && text.right > text.left && text.bottom < pixels.Height() / 2;
+  }
+  EXPECT_TRUE(shown) << "the error page is not what the main window shows: ground " << int(below.r) << ","
+                     << int(below.g) << "," << int(below.b) << ", light text from " << text.left << "," << text.top
+                     << " to " << text.right << "," << text.bottom;
 }
 
 // The lines of a start up to the page's "Init", each under the source unit and function that the day file is

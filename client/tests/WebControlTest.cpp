@@ -282,7 +282,7 @@ TEST_F(WebControlTest, PopupsAreVettedByTheDispatchModuleAndOpenOnlyInTheSystemB
   EXPECT_EQ(journal[1]["reply"], "");
 }
 
-TEST_F(WebControlTest, APageThatIsNotThereFallsBackToTheErrorPage) {
+TEST_F(WebControlTest, AMissingMenuPageIsReportedAndTheErrorPageBesideTheProgramLoadsInPlace) {
   const std::string missing = server->Url("/menu-gone.html");
   host->web->LoadUrl(WideOfUtf8(missing).c_str());
   ASSERT_TRUE(PumpUntil([&] { return host->loadStates.size() == 2; }, 15000));
@@ -290,7 +290,8 @@ TEST_F(WebControlTest, APageThatIsNotThereFallsBackToTheErrorPage) {
   EXPECT_EQ(log->Count("CWebControl::OnLoadEnd http_code:404, home:" + Utf8Of(home.c_str()) + ",target_url:" + missing),
             1);
 
-  // What the main window then does: the error page beside the program, a plain path with its query.
+  // The error page beside the program, a plain path with its query, as the main window gives it: the policy
+  // keeps it in place.
   std::wstring errorPage = ProgramFolder() + L"error.html";
   ASSERT_EQ(_waccess(errorPage.c_str(), 0), 0) << "placed beside the program at build time";
   host->web->LoadUrl((errorPage + L"?gid=88&oemid=&ver=5.1&support=").c_str());

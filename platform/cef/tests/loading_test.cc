@@ -192,5 +192,77 @@ TEST_F(Loading, HistoryGoesBackAndForward) {
   EXPECT_TRUE(browser_->CanGoBack());
 }
 
+// Shows a page of its own when a load fails: from inside OnLoadError (on the UI thread) or, without
+// page_from_handler, not at all, leaving the test to do it right after. Lives on the UI thread's calls; owned by
+// references.
+class OwnErrorPageClient : public RecordingClient {
+ public:
+  OwnErrorPageClient(bool windowless, const std::string& page_from_handler)
+      : RecordingClient(windowless), page_from_handler_(page_from_handler) {}
+  void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, ErrorCode errorCode,
+                   const CefString& errorText, const CefString& failedUrl) override {
+    RecordingClient::OnLoadError(browser, frame, errorCode, errorText, failedUrl);
+    if (page_from_handler_.empty()) return;
+    if (CefRefPtr<CefFrame> main = browser->GetMainFrame()) main->LoadURL(page_from_handler_);
+  }
+
+ private:
+  const std::string page_from_handler_;
+};
+
+// Every http(s) request is refused at once, as by a server address where nothing listens.
+class HostErrorPage : public testing::Test {
+ protected:
+  void SetUp() override { cef_testing::SetNetworkError(ERR_CONNECTION_REFUSED); }
+  void TearDown() override { cef_testing::SetNetworkError(ERR_NONE); }
+};
+
+// The start page of a new browser cannot be reached: its error comes before the renderer is up. The host's own
+// page, loaded into the main frame from OnLoadError or right after it, replaces the engine's error page, in
+// windowed and windowless browsers alike.
+TEST_F(HostErrorPage, ALoadStartedFromOnLoadErrorOrRightAfterItReplacesTheEnginesErrorPage) {
+  const std::string page = CefString(WriteTempFile(L"cef_own_error.html",
+                                                   "<html><body style=\"background-color:#1e2430\">own error page"
+                                                   "</body></html>"))
+                               .ToString();
+  const COLORREF page_colour = RGB(0x1e, 0x24, 0x30);
+  struct Case {
+    bool windowless;
+    bool from_handler;
+  };
+  for (const Case& c : {Case{false, true}, Case{false, false}, Case{true, true}, Case{true, false}}) {
+    SCOPED_TRACE(std::string(c.windowless ? "windowless" : "windowed") +
+                 (c.from_handler ? ", from OnLoadError" : ", right after OnLoadError"));
+    CefRefPtr<OwnErrorPageClient> client = new OwnErrorPageClient(c.windowless, c.from_handler ? page : "");
+    HWND host = c.windowless ? nullptr : CreateHostWindow();
+    CefWindowInfo info;
+    if (c.windowless)
+      info.SetAsWindowless(nullptr);
+    else
+      info.SetAsChild(host, CefRect(0, 0, 640, 480));
+    ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client.get(), "http://127.0.0.1:8048/tessel_v5/index.html",
+                                              CefBrowserSettings(), nullptr, nullptr));
+    ASSERT_TRUE(client->WaitFor("OnLoadError main=1 code=-102"));
+    CefRefPtr<CefBrowser> browser = client->browser();
+    if (!c.from_handler) {
+      CefRefPtr<CefFrame> main = browser->GetMainFrame();
+      ASSERT_TRUE(main) << "the main frame holds the engine's error page";
+      main->LoadURL(page);
+    }
+    EXPECT_TRUE(client->WaitFor("OnLoadEnd main=1 status=200 url=file:///"));
+    EXPECT_TRUE(WaitUntil([&] { return ViewColourAt(client.get(), browser, 300, 300) == page_colour; }))
+        << "the engine's error page stays";
+    CefRefPtr<CefFrame> main = browser->GetMainFrame();
+    ASSERT_TRUE(main);
+    const std::string url = main->GetURL().ToString();
+    EXPECT_EQ(url.substr(url.rfind('/') + 1), "cef_own_error.html");
+    if (c.windowless)
+      browser->GetHost()->CloseBrowser(true);
+    else
+      DestroyOnUI(host);
+    ASSERT_TRUE(client->WaitFor("OnBeforeClose"));
+  }
+}
+
 }  // namespace
 }  // namespace cef_test

@@ -380,6 +380,24 @@ COLORREF PixelAt(const RecordingClient::Frame& frame, int x, int y) {
   return RGB(frame.pixels[i + 2], frame.pixels[i + 1], frame.pixels[i]);
 }
 
+COLORREF ViewColourAt(RecordingClient* client, CefRefPtr<CefBrowser> browser, int x, int y) {
+  if (browser->GetHost()->IsWindowRenderingDisabled()) return PixelAt(client->view_frame(), x, y);
+  HWND widget = GetWindow(browser->GetHost()->GetWindowHandle(), GW_CHILD);
+  HWND render = widget ? GetWindow(widget, GW_CHILD) : nullptr;
+  if (!render) return CLR_INVALID;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, x + 1, y + 1);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  SendMessageW(render, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+  COLORREF colour = GetPixel(memory, x, y);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return colour;
+}
+
 bool WaitUntil(const std::function<bool()>& condition, int timeout_ms) {
   for (int waited = 0; waited < timeout_ms; waited += 20) {
     if (condition()) return true;

@@ -187,6 +187,9 @@ void OnUI(std::function<void()> f);
 std::wstring WriteTempFile(const std::wstring& name, const std::string& content);
 // The colour of a pixel of a BGRA frame.
 COLORREF PixelAt(const RecordingClient::Frame& frame, int x, int y);
+// The colour the browser's view shows at (x, y): the last painted frame of a windowless browser (its client),
+// the render widget's own painting of a windowed one; CLR_INVALID without either.
+COLORREF ViewColourAt(RecordingClient* client, CefRefPtr<CefBrowser> browser, int x, int y);
 // Waits until `condition` holds (polling), up to `timeout_ms`.
 bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = 15000);
 

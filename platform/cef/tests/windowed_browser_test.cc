@@ -92,16 +92,7 @@ TEST_F(WindowedBrowser, HasTheBrowserWindowWithTwoNestedChildrenThatFillIt) {
   EXPECT_EQ(outer.right, inner.right);
   EXPECT_EQ(outer.bottom, inner.bottom);
   // The render widget paints the page: its body colour.
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, inner.right, inner.bottom);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  SendMessageW(render, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
-  EXPECT_EQ(GetPixel(memory, inner.right - 5, inner.bottom - 5), RGB(255, 0, 0));
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(ViewColourAt(client_.get(), browser, inner.right - 5, inner.bottom - 5), RGB(255, 0, 0));
 }
 
 TEST_F(WindowedBrowser, CloseAsksDoCloseThenClosesTheRootWindowAndEndsWithOnBeforeClose) {

@@ -155,6 +155,11 @@ bool BrowserImpl::HasDocument() {
   return main_frame_available_ && main_frame_ && !main_frame_->GetURL().empty();
 }
 
+void BrowserImpl::SetMainFrameAvailable(bool available) {
+  std::lock_guard<std::mutex> lock(lock_);
+  main_frame_available_ = available;
+}
+
 CefRefPtr<CefFrame> BrowserImpl::GetMainFrame() {
   std::lock_guard<std::mutex> lock(lock_);
   return main_frame_available_ ? main_frame_.get() : nullptr;
@@ -281,10 +286,7 @@ void BrowserImpl::DestroyBrowser() {
   }
   renderer_alive_ = false;
   view_->Detach();
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    main_frame_available_ = false;
-  }
+  SetMainFrameAvailable(false);
   is_loading_ = false;
   CefRefPtr<CefLifeSpanHandler> life_span = client_ ? client_->GetLifeSpanHandler() : nullptr;
   if (life_span) life_span->OnBeforeClose(this);

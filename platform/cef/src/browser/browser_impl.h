@@ -169,6 +169,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void UpdateCursor(bool over_link);
   void StartLinkDrag(const std::wstring& href, int x, int y);
 
+  void SetMainFrameAvailable(bool available);
   CefRefPtr<FrameImpl> FindFrameOnUI(int64 id);
   void ForEachFrame(CefRefPtr<FrameImpl> root, const std::function<void(CefRefPtr<FrameImpl>)>& visit);
 

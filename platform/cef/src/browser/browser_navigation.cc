@@ -217,8 +217,9 @@ void BrowserImpl::OnNavigationResponse(CefRefPtr<FrameImpl> frame, int64 navigat
   if (result.error != 0) {
     std::wstring failed = frame->load.url;
     frame->load = FrameImpl::Load();
-    NotifyLoadError(frame, result.error, failed);
+    // The error page commits before the host hears of the error, so that a load the host starts then replaces it.
     if (result.error != ERR_ABORTED) CommitErrorDocument(frame, result.error, failed);
+    NotifyLoadError(frame, result.error, failed);
     if (frame->parent()) TryFinishLoad(frame->parent());
     UpdateLoadingState();
     return;
@@ -272,10 +273,7 @@ void BrowserImpl::CommitDocument(CefRefPtr<FrameImpl> frame, const std::wstring&
     }
     can_go_back_ = history_index_ > 0;
     can_go_forward_ = history_index_ + 1 < static_cast<int>(history_.size());
-    {
-      std::lock_guard<std::mutex> lock(lock_);
-      main_frame_available_ = true;
-    }
+    SetMainFrameAvailable(true);
     if (CefRefPtr<CefDisplayHandler> display = DisplayHandlerOf(client_))
       display->OnAddressChange(this, frame.get(), url);
   }
@@ -307,6 +305,8 @@ void BrowserImpl::CommitErrorDocument(CefRefPtr<FrameImpl> frame, int error, con
     renderer_->Send(ipc::Encode(ipc::ContextRelease{id_, frame->GetIdentifier(), false}));
   frame->document = TextDocument({L"This page cannot be shown.", ErrorName(error), url}, RGB(245, 245, 245));
   frame->SetURL(url);
+  // The error page is the main frame's document, there for the host to navigate away, renderer or not.
+  if (frame->IsMain()) SetMainFrameAvailable(true);
   view_->ContentChanged();
 }
 
@@ -460,10 +460,7 @@ void BrowserImpl::RequestPopup(CefRefPtr<FrameImpl> frame, const std::wstring& u
                           keep, window_info, client, url, settings, extra_info));
 }
 
-void BrowserImpl::OnRendererReady(uint32_t) {
-  std::lock_guard<std::mutex> lock(lock_);
-  main_frame_available_ = true;
-}
+void BrowserImpl::OnRendererReady(uint32_t) { SetMainFrameAvailable(true); }
 
 void BrowserImpl::OnRendererMessage(const ipc::Message& message) {
   if (close_state_ == CloseState::kDestroyed) return;
@@ -543,10 +540,7 @@ void BrowserImpl::OnRendererGone(cef_termination_status_t status) {
   CefRefPtr<BrowserImpl> keep(this);
   CefPostTask(TID_UI, base::BindOnce([](CefRefPtr<BrowserImpl> b) { b->retired_renderers_.clear(); }, keep));
   if (close_state_ == CloseState::kDestroyed) return;
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    main_frame_available_ = false;
-  }
+  SetMainFrameAvailable(false);
   ForEachFrame(main_frame_, [this](CefRefPtr<FrameImpl> f) { AbortLoad(f, false); });
   DetachChildren(main_frame_);
   pending_keys_.clear();
