@@ -2,7 +2,11 @@
 
 #include <shellapi.h>
 
+#include <cctype>
 #include <cwctype>
+
+#include "CodePage.h"
+#include "UrlCodec.h"
 
 namespace {
 
@@ -54,6 +58,37 @@ bool EntryMatches(const ParsedUrl& url, const std::wstring& entry, const TrustRu
                     : HostMatches(url.host, entry.substr(0, colon));
 }
 
+// %XX escapes decoded as UTF-8 bytes; false on a broken escape or a byte run that is no UTF-8.
+bool PercentDecodeUtf8(const std::wstring& text, std::wstring& decoded) {
+  const std::string bytes = WideToUtf8(text);
+  std::string plain;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '%') {
+      plain += bytes[i];
+      continue;
+    }
+    if (i + 2 >= bytes.size() || !isxdigit(static_cast<unsigned char>(bytes[i + 1])) ||
+        !isxdigit(static_cast<unsigned char>(bytes[i + 2])))
+      return false;
+    plain += static_cast<char>(HexDigitValue(bytes[i + 1]) * 16 + HexDigitValue(bytes[i + 2]));
+    i += 2;
+  }
+  return Utf8ToWide(plain, decoded);
+}
+
+std::wstring WithBackslashes(std::wstring path) {
+  for (wchar_t& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  return path;
+}
+
+// Windows file names: the same without regard to case.
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
 }  // namespace
 
 ParsedUrl ParseUrl(const std::wstring& url) {
@@ -90,12 +125,33 @@ bool IsTrustedHost(const ParsedUrl& url, const TrustRules& rules) {
   return false;
 }
 
+namespace {
+
+// A file address of "error.html" or "mini_error.html" (ParseUrl's file name, exactly) right in programFolder,
+// with or without a query, and without a host. The folder is percent-decoded (UTF-8) and compared without
+// regard to case and slash form.
+bool IsProgramErrorPage(const std::wstring& url, const std::wstring& programFolder) {
+  const ParsedUrl parsed = ParseUrl(url);
+  if (programFolder.empty() || parsed.kind != kUrlFile ||
+      (parsed.fileName != L"error.html" && parsed.fileName != L"mini_error.html"))
+    return false;
+  // "file:///" and then the folder: a local path, neither a host nor a share.
+  const size_t folderStart = wcslen(L"file:///");
+  const std::wstring path = url.substr(0, url.find(L'?'));
+  if (path.size() <= folderStart + parsed.fileName.size() || path[folderStart - 1] != L'/' ||
+      path[folderStart] == L'/' || path[folderStart] == L'\\')
+    return false;
+  std::wstring folder;
+  return PercentDecodeUtf8(path.substr(folderStart, path.size() - parsed.fileName.size() - folderStart), folder) &&
+         SamePath(WithBackslashes(folder), WithBackslashes(programFolder));
+}
+
+}  // namespace
+
 NavigationVerdict DecideNavigation(const Navigation& navigation, bool childWindowAlive, const TrustRules& rules) {
   if (!childWindowAlive || !navigation.frameName.empty()) return NavigationVerdict::kAllow;
-  ParsedUrl parsed = ParseUrl(navigation.url);
-  if (parsed.kind == kUrlFile && parsed.fileName.find(L"error.html") != std::wstring::npos)
-    return NavigationVerdict::kAllow;
-  if (IsTrustedHost(parsed, rules)) return NavigationVerdict::kAllow;
+  if (IsProgramErrorPage(navigation.url, rules.programFolder)) return NavigationVerdict::kAllow;
+  if (IsTrustedHost(ParseUrl(navigation.url), rules)) return NavigationVerdict::kAllow;
   if (navigation.referrer.empty() || navigation.origin.find(navigation.url) == std::wstring::npos)
     return NavigationVerdict::kCancelAndLocation;
   return NavigationVerdict::kCancel;

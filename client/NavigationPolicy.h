@@ -25,10 +25,11 @@ ParsedUrl ParseUrl(const std::wstring& url);
 
 // What keeps a main-frame navigation in place. Entries are host names, matched exactly or as a dot-bounded
 // domain suffix without regard to case ("host:port" also needs that port), or ":port", which matches that
-// port on the menu server only.
+// port on the menu server only. Of local pages only the program folder's own error pages stay.
 struct TrustRules {
   std::vector<std::wstring> hosts;
-  std::wstring menuServer;  // the cafe's menu server address; empty: none is configured
+  std::wstring menuServer;     // the cafe's menu server address; empty: none is configured
+  std::wstring programFolder;  // the program's folder with its trailing '\'; empty: no local page stays
 };
 bool IsTrustedHost(const ParsedUrl& url, const TrustRules& rules);
 

@@ -39,6 +39,7 @@ TrustRules CurrentTrustRules() {
   TrustRules rules;
   rules.hosts = TrustedNavigationHosts();
   RegReadString(HKEY_LOCAL_MACHINE, kCafeSettingsKey, L"ServerIpAddress", rules.menuServer, true);
+  rules.programFolder = ProgramFolder();
   return rules;
 }
 

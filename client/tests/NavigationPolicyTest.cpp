@@ -48,8 +48,11 @@ TEST(ParseUrl, KindsHostsPortsAndFileNames) {
   }
 }
 
-TEST(DecideNavigation, MainFrameStaysOnlyOnTrustedHostsAndTheErrorPage) {
-  const TrustRules rules{{L":8048", L"devtools", L"menu.example", L"trusted.host", L"shop.example:8080"}, L"10.0.0.5"};
+TEST(DecideNavigation, MainFrameStaysOnlyOnTrustedHostsAndTheProgramsOwnErrorPages) {
+  // The program folder as Wine shows it, with a blank and two Chinese characters in it.
+  const TrustRules rules{{L":8048", L"devtools", L"menu.example", L"trusted.host", L"shop.example:8080"},
+                         L"10.0.0.5",
+                         L"Z:\\work\\Vorn Menu\\\u83DC\u5355\\"};
   using V = NavigationVerdict;
   struct Case {
     Navigation navigation;
@@ -72,10 +75,31 @@ TEST(DecideNavigation, MainFrameStaysOnlyOnTrustedHostsAndTheErrorPage) {
       {{menu, L"http://shop.example:8080/", L"", L""}, true, V::kAllow},
       {{menu, L"http://shop.example/", L"", L""}, true, V::kCancelAndLocation},
       {{menu, L"ftp://menu.example/", L"", L""}, true, V::kCancelAndLocation},
-      {{menu, L"file:///C:/VornMenu/error.html?gid=1", L"", L""}, true, V::kAllow},
-      {{menu, L"file:///C:/VornMenu/mini_error.html", L"", L""}, true, V::kAllow},
-      {{menu, L"file:///C:/VornMenu/Error.html", L"", L""}, true, V::kCancelAndLocation},
-      {{menu, L"file:///C:/error.html/other.html", L"", L""}, true, V::kCancelAndLocation},
+      // only the program folder's own two error pages, with any query, however the folder is written
+      {{menu, L"file:///Z:/work/Vorn%20Menu/%E8%8F%9C%E5%8D%95/error.html?gid=1&oemid=&ver=&support=", L"", L""},
+       true,
+       V::kAllow},
+      {{menu, L"file:///Z:/work/Vorn Menu/\u83DC\u5355/mini_error.html", L"", L""}, true, V::kAllow},
+      {{menu, L"FILE:///z:/WORK/vorn%20menu/\u83DC\u5355/error.html", L"", L""}, true, V::kAllow},
+      {{menu, L"file:///Z:\\work\\Vorn Menu\\\u83DC\u5355/error.html", L"", L""}, true, V::kAllow},
+      {{menu, L"file:///Z:/work/Vorn%20Menu/\u83DC\u5355/Error.html", L"", L""}, true, V::kCancelAndLocation},
+      {{menu, L"file:///Z:/work/Vorn%20Menu/\u83DC\u5355/x-error.html", L"", L""}, true, V::kCancelAndLocation},
+      {{menu, L"file:///Z:/work/Vorn%20Menu/\u83DC\u5355/error.html/other.html", L"", L""},
+       true,
+       V::kCancelAndLocation},
+      {{menu, L"file:///Z:/work/Vorn%20Menu/\u83DC\u5355/sub/error.html", L"", L""}, true, V::kCancelAndLocation},
+      {{menu, L"file:///Z:/work/Vorn%20Menu/\u83DC\u5355%2Ferror.html", L"", L""}, true, V::kCancelAndLocation},
+      {{menu, L"file:///Z:/work/Vorn%2GMenu/\u83DC\u5355/error.html", L"", L""}, true, V::kCancelAndLocation},
+      {{menu, L"file:///Z:/work/error.html", L"", L""}, true, V::kCancelAndLocation},
+      // a host or a share, whatever the path
+      {{menu, L"file://host.example/share/x-error.html", L"", L""}, true, V::kCancelAndLocation},
+      {{menu, L"file://host.example/Z:/work/Vorn%20Menu/\u83DC\u5355/error.html", L"", L""},
+       true,
+       V::kCancelAndLocation},
+      {{menu, L"file:////host.example/share/error.html", L"", L""}, true, V::kCancelAndLocation},
+      // a foreign folder
+      {{menu, L"file:///C:/Users/Public/Downloads/my-error.html", L"", L""}, true, V::kCancelAndLocation},
+      {{menu, L"file:///C:/Users/Public/Downloads/error.html?gid=1", L"", L""}, true, V::kCancelAndLocation},
       {{menu, L"http://evil.example/", L"", L"SubFrame"}, true, V::kAllow},
       {{menu, L"http://evil.example/", L"", L"named"}, true, V::kAllow},
       {{menu, L"http://evil.example/", L"", L""}, false, V::kAllow},
@@ -87,6 +111,9 @@ TEST(DecideNavigation, MainFrameStaysOnlyOnTrustedHostsAndTheErrorPage) {
     SCOPED_TRACE(Utf8Of(c.navigation.url.c_str()) + " frame:" + Utf8Of(c.navigation.frameName.c_str()));
     EXPECT_EQ(DecideNavigation(c.navigation, c.childAlive, rules), c.verdict);
   }
+  // Without a program folder no local page stays.
+  EXPECT_EQ(DecideNavigation({menu, L"file:///Z:/work/error.html", L"", L""}, true, TrustRules{{}, L"", L""}),
+            V::kCancelAndLocation);
   // Without a configured menu server ":8048" trusts nothing.
   EXPECT_EQ(DecideNavigation({menu, L"http://127.0.0.1:8048/", L"", L""}, true, TrustRules{{L":8048"}, L""}),
             V::kCancelAndLocation);
