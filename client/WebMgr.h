@@ -11,8 +11,9 @@
 
 #include "SimpleLock.h"
 
-// One per process, made on first use from any thread and destroyed at exit. Entries are added and removed on
-// the main thread; look-ups come from the main thread, CEF's UI thread and the dispatch module's threads.
+// One per process, made on first use from any thread and destroyed at exit. Entries are added on CEF's UI
+// thread as soon as the library reports a browser, before its page can ask anything, and removed on the main
+// thread; look-ups come from the main thread, CEF's UI thread and the dispatch module's threads.
 // The lock is held for the look-up only, never while a browser operation runs.
 class CWebMgr {
  public:

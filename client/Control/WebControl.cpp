@@ -158,9 +158,12 @@ bool CWebControl::OnDownloadTask(const std::string& url, const std::string& name
   return true;
 }
 
-void CWebControl::OnBroserCreated(HWND hwnd, int browserId) {
+void CWebControl::OnAfterCreated(HWND hwnd, int browserId) {
   CWebMgr::Instance().AddBrowser(browserId, hwnd);
   CWebMgr::Instance().SetMainBrowser(browserId);
+}
+
+void CWebControl::OnBroserCreated(HWND hwnd, int browserId) {
   m_nBrowserId = browserId;
   if (QvCefSdkApi().set_caption_rect) QvCefSdkApi().set_caption_rect(hwnd, 0, 0, -1, kCaptionBandHeight);
   CLIENT_LOG("CWebControl::OnBroserCreated hWnd:%lld,browserId:%d", reinterpret_cast<long long>(hwnd), browserId);

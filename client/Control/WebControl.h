@@ -24,8 +24,8 @@ class IUrlChecker {
 };
 
 // Lives on the main thread inside the main window's control tree, which owns and deletes it; lives to the end
-// of the process. OnBeforePopup, OnBeforeBrowse and OnPreKeyEvent run on CEF's UI thread and read only fields
-// the main thread wrote before the browser existed (the browser id is atomic).
+// of the process. OnAfterCreated, OnBeforePopup, OnBeforeBrowse and OnPreKeyEvent run on CEF's UI thread and read
+// only fields the main thread wrote before the browser existed (the browser id is atomic).
 class CWebControl : public CControlUI, public QvCefSdk::IQvBrowserEvent {
  public:
   explicit CWebControl(CPaintManagerUI* manager);
@@ -58,6 +58,8 @@ class CWebControl : public CControlUI, public QvCefSdk::IQvBrowserEvent {
   HWND GetChildWebWnd() const { return m_hChildWebWnd; }
 
   // IQvBrowserEvent
+  // Records the browser as the main page's before the page can send its first request.
+  void OnAfterCreated(HWND hwnd, int browserId) override;
   void OnBroserCreated(HWND hwnd, int browserId) override;
   void OnBrowserClosed(HWND hwnd, int browserId) override;
   void OnLoadingStateChange(HWND hwnd, int browserId, bool isLoading, bool canGoBack, bool canGoForward) override;

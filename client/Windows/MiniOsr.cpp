@@ -260,12 +260,13 @@ std::string CMiniOsr::SendSysInfo(const std::string& channel, const std::string&
   return SendMsg(channel, command, check, data);
 }
 
+void CMiniOsr::OnAfterCreated(HWND hwnd, int browserId) { CWebMgr::Instance().AddBrowser(browserId, hwnd); }
+
 void CMiniOsr::OnBroserCreated(HWND hwnd, int browserId) {
   m_hostWnd = hwnd;
   // Subclassed first: from then on the library's own show of a new window is refused until the page wants it.
   if (hwnd) SubclassHostWindow(hwnd, OsrWindowProc);
   HideHostWindow(hwnd);
-  CWebMgr::Instance().AddBrowser(browserId, hwnd);
   m_browserId = browserId;
 }
 

@@ -11,8 +11,9 @@
 
 #include "IQvCef.h"
 
-// Lives on the main thread; its host window's subclass procedure (with its PosNotify calls) and IsCaptionPoint
-// run on CEF's UI thread. Made by CMiniOsr::Show, owned by the module, deleted when its browser has closed.
+// Lives on the main thread; its host window's subclass procedure (with its PosNotify calls), OnAfterCreated and
+// IsCaptionPoint run on CEF's UI thread. Made by CMiniOsr::Show, owned by the module, deleted when its browser has
+// closed.
 class CMiniOsr final : public QvCefSdk::IQvBrowserEvent {
  public:
   // Module operations, main thread.
@@ -49,6 +50,8 @@ class CMiniOsr final : public QvCefSdk::IQvBrowserEvent {
   void CallJs(const std::string& function, const std::string& text);
   std::string SendSysInfo(const std::string& channel, const std::string& command, const std::string& data);
 
+  // Records the browser before its page can send its first request.
+  void OnAfterCreated(HWND hwnd, int browserId) override;
   void OnBroserCreated(HWND hwnd, int browserId) override;
   void OnBrowserClosed(HWND hwnd, int browserId) override;
   void OnLoadStart(HWND hwnd, int browserId, const wchar_t* frameUrl) override;

@@ -77,6 +77,8 @@ void COsrWnd::CallJs(const std::string& function, const std::string& text) {
   CallPageFunction(m_hostWnd, m_browserId, function, text);
 }
 
+void COsrWnd::OnAfterCreated(HWND hwnd, int browserId) { CWebMgr::Instance().AddBrowser(browserId, hwnd); }
+
 void COsrWnd::OnBroserCreated(HWND hwnd, int browserId) {
   m_hostWnd = hwnd;
   // Subclassed first: from then on the library's own show of a new window is refused until the page wants it.
@@ -85,7 +87,6 @@ void COsrWnd::OnBroserCreated(HWND hwnd, int browserId) {
     SubclassHostWindow(hwnd, COsrWndProc);
   }
   HideHostWindow(hwnd);
-  CWebMgr::Instance().AddBrowser(browserId, hwnd);
   m_browserId = browserId;
 }
 

@@ -10,8 +10,8 @@
 
 #include "IQvCef.h"
 
-// Lives on the main thread; its host window, subclass procedure, OnOsrWindowCreated and IsCaptionPoint run on
-// CEF's UI thread. Made once by the main window, which owns it for the life of the process.
+// Lives on the main thread; its host window, subclass procedure, OnOsrWindowCreated, OnAfterCreated and
+// IsCaptionPoint run on CEF's UI thread. Made once by the main window, which owns it for the life of the process.
 class COsrWnd : public QvCefSdk::IQvBrowserEvent {
  public:
   COsrWnd() = default;
@@ -31,6 +31,8 @@ class COsrWnd : public QvCefSdk::IQvBrowserEvent {
   // Calls the page function with one text argument (narrow, ANSI code page).
   void CallJs(const std::string& function, const std::string& text);
 
+  // Records the browser before its page can send its first request.
+  void OnAfterCreated(HWND hwnd, int browserId) override;
   void OnBroserCreated(HWND hwnd, int browserId) override;
   void OnBrowserClosed(HWND hwnd, int browserId) override;
   void OnLoadEnd(HWND hwnd, int browserId, const wchar_t* frameUrl, int httpStatusCode) override;

@@ -1,0 +1,101 @@
+// The first request of a page that asks the client in the first line of its script, while the main thread is
+// still busy (it runs only what other threads send it, the library's posted browser events wait): the menu page
+// of the web control, the notice window's page and the assistant bar's page, each over the real library and the
+// real page bridge.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "BridgeTestHost.h"
+#include "ClientRegistryKeys.h"
+#include "LocalHttpServer.h"
+#include "MiniOsr.h"
+#include "OsrWnd.h"
+#include "PumpWait.h"
+#include "Registry.h"
+#include "TestFiles.h"
+#include "TestText.h"
+
+namespace {
+
+const char kFirstRequest[] = "FrameCommand:opt=Init&page=first";
+const char kRefused[] = "DoJsPost ignored,browserid:";
+
+// Handles only the messages that other threads send to this thread until done() holds; posted messages wait, as
+// they do while the main thread is still at its own work. Answers done().
+bool HandleOnlySentMessagesUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  while (!done() && GetTickCount() - start < timeoutMs) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+  return done();
+}
+
+// One of the client's windows with a browser, opened on the page's address and closed again; test thread.
+struct PageWindow {
+  const char* name;
+  std::function<void(const std::wstring& url)> open;
+  std::function<HWND()> hostWindow;  // the window whose closing ends the browser; null before and after
+};
+
+class FirstRequest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The menu page stays in place only on a trusted host.
+    ASSERT_TRUE(RegWriteString(HKEY_LOCAL_MACHINE, kClientKey, L"TrustedNavigationHosts", L"127.0.0.1", true, false));
+    HttpReply page;
+    page.path = "/first";
+    page.body =
+        "<html><head><script>QVTesselAsyn.TesselCommunicateAsyn('FrameCommand', 'opt=Init&page=first');</script>"
+        "</head><body>first</body></html>";
+    page.headers = {"Content-Type: text/html"};
+    m_server = std::make_unique<LocalHttpServer>(std::vector<HttpReply>{page});
+    m_owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  }
+  void TearDown() override { DestroyWindow(m_owner); }
+
+  std::unique_ptr<LocalHttpServer> m_server;
+  HWND m_owner = nullptr;
+};
+
+TEST_F(FirstRequest, IsTakenFromEachOfTheClientsPagesBeforeTheMainThreadHearsOfTheBrowser) {
+  std::unique_ptr<WebHostWindow> menu;
+  COsrWnd notice;
+  const PageWindow windows[] = {
+      {"menu page",
+       [&](const std::wstring& url) {
+         menu = std::make_unique<WebHostWindow>(url);
+         menu->Create(nullptr, L"first request", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 40, 40, 400, 300);
+       },
+       [&] { return IsWindow(*menu) ? menu->GetHWND() : nullptr; }},
+      {"notice",
+       [&](const std::wstring& url) {
+         notice.Create(L"notice", url, RECT{0, 0, 330, 300}, m_owner);
+       },
+       [&] { return notice.GetHostWnd(); }},
+      {"assistant bar",
+       [&](const std::wstring& url) {
+         CMiniOsr::SetServerAddr(Utf8Of(url.c_str()));
+         CMiniOsr::Show(false);
+       },
+       [] { return CMiniOsr::Bar() ? CMiniOsr::Bar()->GetHostWnd() : nullptr; }},
+  };
+  for (const PageWindow& window : windows) {
+    SCOPED_TRACE(window.name);
+    LogTail log(nullptr);
+    window.open(WideOfUtf8(m_server->Url("/first")));
+    EXPECT_TRUE(HandleOnlySentMessagesUntil([&] { return log.Count(kFirstRequest) + log.Count(kRefused) > 0; }, 30000))
+        << "the page did not ask";
+    EXPECT_EQ(log.Count(kFirstRequest), 1);
+    EXPECT_EQ(log.Count(kRefused), 0);
+    // The main thread comes to the browser's events at last; closing the window ends the browser.
+    ASSERT_TRUE(PumpUntil([&] { return window.hostWindow() != nullptr; }, 10000));
+    PostMessageW(window.hostWindow(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return window.hostWindow() == nullptr; }, 10000));
+  }
+}
+
+}  // namespace
