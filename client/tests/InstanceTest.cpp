@@ -1,5 +1,6 @@
-// Second starts of the real VornMenu.exe: the hand-over to a working instance, the forced restart, and the
-// take-over from broken instances (the single-instance stand-in plays those, as "VornMenu.exe" of another folder).
+// Second starts of the real VornMenu.exe: the hand-over to a working instance, the forced restart (also with
+// pages that ask the client at once), and the take-over from broken instances (the single-instance stand-in
+// plays those, as "VornMenu.exe" of another folder).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <iterator>
 
 #include "DispatchJournal.h"
+#include "LocalHttpServer.h"
 #include "MenuProgram.h"
 #include "ProgramProcesses.h"
 
@@ -142,4 +144,93 @@ TEST_F(SecondStart, BrokenInstancesAreReplaced) {
     fs::remove_all(brokenFolder, ignored);
     SetUp();
   }
+}
+
+namespace {
+
+// The menu page and the bar's page (the same document, the bar's address asks for "a=mini") and the notice page
+// each ask the client in the first line of their script, before anything else of the page has loaded. The
+// notice page then opens a popup, which the library makes and which asks the same at once.
+const char kMenuAndBarPage[] =
+    "<html><head><script>"
+    "QVTesselAsyn.TesselCommunicateAsyn('FrameCommand',"
+    "  'opt=Init&page=' + (location.href.indexOf('a=mini') >= 0 ? 'bar' : 'menu'));"
+    "</script></head><body>menu</body></html>";
+const char kNoticePage[] =
+    "<html><head><script>QVTesselAsyn.TesselCommunicateAsyn('FrameCommand', 'opt=Init&page=notice');"
+    "window.open('first-popup.html');</script></head><body>notice</body></html>";
+const char kPopupPage[] =
+    "<html><head><script>QVTesselAsyn.TesselCommunicateAsyn('FrameCommand', 'opt=Init&page=popup');</script>"
+    "</head><body>popup</body></html>";
+const char* const kFirstRequests[] = {"FrameCommand:opt=Init&page=menu", "FrameCommand:opt=Init&page=bar",
+                                      "FrameCommand:opt=Init&page=notice"};
+const char kRefused[] = "DoJsPost ignored,browserid:";
+
+int Count(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// How many of the four pages have been heard: their first request taken or refused.
+int PagesHeard(const std::string& lines) {
+  int heard = Count(lines, kRefused);
+  for (const char* request : kFirstRequests) heard += Count(lines, request) > 0;
+  return heard;
+}
+
+// The client's lines from `from` on, once its four pages have been heard and, when the menu page's request was
+// taken, the page-ready line that it brings has come (a refused menu page gets a few seconds for it).
+std::string LinesOfOneStart(const MenuProgramFolder& folder, size_t from) {
+  const DWORD start = GetTickCount();
+  DWORD allHeard = 0;
+  for (;;) {
+    const std::string lines = folder.ClientDayFile().substr(from);
+    if (!allHeard && PagesHeard(lines) >= 4) allHeard = GetTickCount();
+    const bool settled = Count(lines, kFirstRequests[0]) > 0 ? Count(lines, "website init finish") > 0
+                                                             : GetTickCount() - allHeard > 3000;
+    if ((allHeard && settled) || GetTickCount() - start > kStartTimeoutMs) return lines;
+    Sleep(100);
+  }
+}
+
+}  // namespace
+
+// A forced restart skips the first start's wait: its pages may speak before the main thread has heard of their
+// browsers.
+TEST_F(SecondStart, ForcedRestartsTakeTheFirstRequestOfEachOfTheirPages) {
+  HttpReply barSettings;
+  barSettings.path = "/tessel_v5/api/mini/config";
+  barSettings.body = R"({"status":"success","data":{"position":1,"desktop_icon_show_status":0}})";
+  const auto menuServer = StartMenuServer(kMenuAndBarPage, false, {barSettings});
+  const std::wstring noticeFolder = L"C:\\Program Files (x86)\\Vorn\\appdata";
+  CreateDirectoryW(L"C:\\Program Files (x86)\\Vorn", nullptr);
+  CreateDirectoryW(noticeFolder.c_str(), nullptr);
+  WriteTextFile(noticeFolder + L"\\notice.json", R"({"title": "t", "content": "c", "do_status": 1})");
+  MenuProgramFolder folder(L"forced-restarts");
+  WriteTextFile(folder.File(L"notoce-ui-new\\client_web.html"), kNoticePage);
+  WriteTextFile(folder.File(L"notoce-ui-new\\first-popup.html"), kPopupPage);
+  {
+    // An instance runs all along, as at every forced restart.
+    const HANDLE running = CreateSemaphoreW(nullptr, 1, 1, L"Tessel_Client");
+    std::unique_ptr<MenuProcess> previous;
+    for (int i = 0; i < 4; ++i) {
+      const std::string arguments = i % 2 ? "ForceRestartSilent" : "ForceReStart";
+      SCOPED_TRACE("start " + std::to_string(i) + " " + arguments);
+      const size_t from = folder.ClientDayFile().size();
+      auto menu = std::make_unique<MenuProcess>(folder, std::wstring(arguments.begin(), arguments.end()));
+      ASSERT_TRUE(menu->Started());
+      const std::string lines = LinesOfOneStart(folder, from);
+      for (const char* request : kFirstRequests) EXPECT_EQ(Count(lines, request), 1) << request;
+      EXPECT_EQ(Count(lines, kRefused), 1) << "only the popup is refused";
+      EXPECT_EQ(Count(lines, "FrameCommand:opt=Init&page=popup"), 0);
+      EXPECT_EQ(Count(lines, "website init finish"), 1);
+      if (previous) {
+        EXPECT_EQ(previous->Wait(0), 0u) << "the forced restart ended the instance before it";
+      }
+      previous = std::move(menu);
+    }
+    CloseHandle(running);
+  }
+  DeleteFileW((noticeFolder + L"\\notice.json").c_str());
 }

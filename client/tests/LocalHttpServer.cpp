@@ -146,13 +146,15 @@ void LocalHttpServer::Answer(SOCKET connection) {
   shutdown(connection, SD_SEND);
 }
 
-std::unique_ptr<LocalHttpServer> StartMenuServer(const std::string& page, bool held) {
+std::unique_ptr<LocalHttpServer> StartMenuServer(const std::string& page, bool held,
+                                                 std::vector<HttpReply> otherPaths) {
   HttpReply reply;
   reply.path = "/tessel_v5/index.html";
   reply.body = page;
   reply.held = held;
   reply.headers = {"Content-Type: text/html; charset=utf-8"};
-  auto server = std::make_unique<LocalHttpServer>(std::vector<HttpReply>{reply}, 8048);
+  otherPaths.push_back(reply);
+  auto server = std::make_unique<LocalHttpServer>(std::move(otherPaths), 8048);
   const std::wstring address(server->Address().begin(), server->Address().end());
   EXPECT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, L"ServerIpAddress", REG_SZ, address.c_str(),
                             static_cast<DWORD>((address.size() + 1) * sizeof(wchar_t))),

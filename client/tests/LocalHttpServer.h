@@ -63,10 +63,12 @@ class LocalHttpServer {
   std::thread m_thread;
 };
 
-// The cafe's menu server of a test: page as "/tessel_v5/index.html" (UTF-8 HTML) on the fixed port 8048 at a
-// loopback address of its own, which is written into the cafe's settings as ServerIpAddress. A held page is
-// answered only after Release, so that a test sees the client before its page starts loading.
-std::unique_ptr<LocalHttpServer> StartMenuServer(const std::string& page, bool held = false);
+// The cafe's menu server of a test: page as "/tessel_v5/index.html" (UTF-8 HTML), and the replies of further
+// paths, on the fixed port 8048 at a loopback address of its own, which is written into the cafe's settings as
+// ServerIpAddress. A held page is answered only after Release, so that a test sees the client before its page
+// starts loading.
+std::unique_ptr<LocalHttpServer> StartMenuServer(const std::string& page, bool held = false,
+                                                 std::vector<HttpReply> otherPaths = {});
 // How long a test may look at the client while its page is held: well within the engine's 30 s limit for a
 // fetch, after which it loads an error page.
 constexpr DWORD kHeldPageLookMs = 10000;

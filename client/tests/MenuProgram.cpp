@@ -6,9 +6,18 @@
 #include <fstream>
 #include <sstream>
 
+#include "DayFile.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string FileText(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
 
 std::wstring WindowsPathOf(const char* unixPath) {
   std::wstring path = L"Z:";
@@ -62,13 +71,12 @@ void MenuProgramFolder::Put(const std::wstring& source, const std::wstring& name
 std::string MenuProgramFolder::LogText() const {
   std::string text;
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator(fs::path(m_path) / "log", error)) {
-    std::ifstream file(entry.path(), std::ios::binary);
-    std::ostringstream lines;
-    lines << file.rdbuf();
-    text += lines.str();
-  }
+  for (const auto& entry : fs::directory_iterator(fs::path(m_path) / "log", error)) text += FileText(entry.path());
   return text;
+}
+
+std::string MenuProgramFolder::ClientDayFile() const {
+  return FileText(fs::path(m_path) / "log" / ("VornMenu." + Today() + ".log"));
 }
 
 MenuProcess::MenuProcess(const MenuProgramFolder& folder, const std::wstring& arguments) {

@@ -19,8 +19,10 @@ class MenuProgramFolder {
   std::wstring File(const std::wstring& name) const { return m_path + L"\\" + name; }
   // Puts source into the folder as name (replacing what is there).
   void Put(const std::wstring& source, const std::wstring& name) const;
-  // Every line of the client's day files so far.
+  // Every line of the day files so far: the client's and the library's.
   std::string LogText() const;
+  // The lines of the client's own day file so far; they only ever grow.
+  std::string ClientDayFile() const;
 
  private:
   std::wstring m_path;
