@@ -96,13 +96,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
   if (!mainWnd) return 0;
   RegisterModule(mainWnd);
   mainWnd->ScanLaunchArgs(rawCommandLine);
+  mainWnd->SetPageBridge(&pageBridge);
   // A skin that is missing or cannot be built fails the creation; the object is then gone with its window.
   if (!mainWnd->Create(nullptr, L"VornMenu", kMainWndStyle, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                        CW_USEDEFAULT)) {
+    pageBridge.SetMainWnd(nullptr);
     ShutDown(gdiplusToken);
     return 0;
   }
-  pageBridge.SetMainWnd(mainWnd->GetHWND());
   CMainWnd::CenterWindow(mainWnd->GetHWND(), nullptr);
   mainWnd->PlaceCaptionStrip(true);
   if (rawCommandLine.find(L"--mini") != std::wstring::npos) PostMessageW(mainWnd->GetHWND(), WM_MINIWIN_SHOW, 1, 0);

@@ -24,6 +24,7 @@ constexpr ULONG_PTR COPYDATA_FC_DATA = 0x5BAAAAB5;
 struct ISimpleAudioVolume;
 class CCaptionWnd;
 class COsrWnd;
+class CTesselJSEventLogic;
 
 // Lives on the main thread; made by wWinMain and never deleted by it: its final message deletes it. The
 // dispatch module calls OnLogicTask, and the web control's navigation policy CheckPopupUrl, on threads of their
@@ -54,6 +55,9 @@ class CMainWnd : public UiLib::IWindowBase, public ILogicTaskListener, public Ui
 
   // Launch argument and silent start from the raw command line, before the window exists.
   void ScanLaunchArgs(const std::wstring& commandLine);
+  // The page bridge learns the window's handle when the window is made, before its web control makes the
+  // browser, so a page that asks at once already has a main window to be answered through.
+  void SetPageBridge(CTesselJSEventLogic* pageBridge) { m_pPageBridge = pageBridge; }
   // First placement for the screen size; false when nothing changed.
   bool CalWindowSize(int screenWidth, int screenHeight);
   // Re-sizing after a display or scale change.
@@ -126,6 +130,7 @@ class CMainWnd : public UiLib::IWindowBase, public ILogicTaskListener, public Ui
   COsrWnd* m_pNetNoticeWnd = nullptr;
   RECT m_rcNetNotice{};
   std::atomic<UiLib::CWebControl*> m_pWebControl{nullptr};  // set on the main thread, read by OnLogicTask
+  CTesselJSEventLogic* m_pPageBridge = nullptr;
   CCaptionWnd* m_pCaptionWnd = nullptr;
   std::string m_strWantGame;
   int m_nWantShortcut = 0;

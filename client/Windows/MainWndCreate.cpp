@@ -21,6 +21,7 @@
 #include "Registry.h"
 #include "SharedKeys.h"
 #include "SystemInfo.h"
+#include "TesselJSEventLogic.h"
 #include "WebMgr.h"
 
 using namespace UiLib;
@@ -52,6 +53,7 @@ LRESULT CMainWnd::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
   SetWindowPos(m_hWnd, nullptr, client.left, client.top, client.right - client.left, client.bottom - client.top,
                SWP_FRAMECHANGED | SWP_NOACTIVATE);
   m_PaintManager.Init(m_hWnd);
+  if (m_pPageBridge) m_pPageBridge->SetMainWnd(m_hWnd);
   m_PaintManager.SetOwner(this);
   m_PaintManager.AddPreMessageFilter(this);
   CPaintManagerUI::SetResourcePath(GetSkinFolder());
