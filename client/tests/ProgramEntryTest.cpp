@@ -78,8 +78,15 @@ class EntryTest : public ::testing::Test {
   }
 
   // What the running client's windows received, as "message wParam lParam" lines, after a moment to handle them.
-  std::vector<std::string> FirstReceived() const {
+  // The messages the first instance has written down, once `expected` have come (or 10 s have passed) and a
+  // moment more has shown that no further one follows.
+  std::vector<std::string> FirstReceived(size_t expected) const {
+    const DWORD began = GetTickCount();
+    while (ReadReceived().size() < expected && GetTickCount() - began < 10000) Sleep(50);
     Sleep(300);
+    return ReadReceived();
+  }
+  std::vector<std::string> ReadReceived() const {
     std::ifstream in{fs::path(m_out)};
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -149,7 +156,7 @@ TEST_F(EntryTest, HandsOverToAWorkingInstance) {
   ASSERT_EQ(firstChildren.size(), 1u);
   const SecondStart start = RunSecond(L"");
   EXPECT_EQ(start.exitCode, 0u);
-  EXPECT_EQ(FirstReceived(), std::vector<std::string>{Message(WM_SHOWMAINWINDOW, 0)});
+  EXPECT_EQ(FirstReceived(1), std::vector<std::string>{Message(WM_SHOWMAINWINDOW, 0)});
   EXPECT_TRUE(Alive(first));
   EXPECT_TRUE(Alive(firstChildren[0]));
   const HWND mainWnd = FindWindowW(L"Tessel_ClientWnd", nullptr);
@@ -174,7 +181,7 @@ TEST_F(EntryTest, ShortcutGoesThroughTheHandOverFile) {
   const SecondStart start = RunSecond(L"-shortcut:C:\\Games\\x.exe -param:abc");
   EXPECT_EQ(start.exitCode, 0u);
   EXPECT_EQ(Navigate(), "addr=C:\\Games\\x.exe&param=abc");
-  EXPECT_EQ(FirstReceived(), std::vector<std::string>{Message(WM_SHOWMAINWINDOW, 1)});
+  EXPECT_EQ(FirstReceived(1), std::vector<std::string>{Message(WM_SHOWMAINWINDOW, 1)});
   EXPECT_TRUE(statistics.Records().empty()) << "a shortcut start is not reported";
 
   // A second shortcut replaces the file; without "param" its value is empty.
@@ -187,7 +194,7 @@ TEST_F(EntryTest, ShortcutStillShowsWhenTheFileCannotBeWritten) {
   StartFirst(L"full", 1);
   EXPECT_EQ(RunSecond(L"-shortcut:C:\\Games\\x.exe -param:abc").exitCode, 0u);
   EXPECT_FALSE(fs::exists(m_folder / "tmp" / "navigate.tmp"));
-  EXPECT_EQ(FirstReceived(), std::vector<std::string>{Message(WM_SHOWMAINWINDOW, 1)});
+  EXPECT_EQ(FirstReceived(1), std::vector<std::string>{Message(WM_SHOWMAINWINDOW, 1)});
 }
 
 TEST_F(EntryTest, ShortcutFromAFolderTooLongForTheNarrowPathWritesNoOtherFile) {
@@ -202,7 +209,7 @@ TEST_F(EntryTest, ShortcutFromAFolderTooLongForTheNarrowPathWritesNoOtherFile) {
   StartFirst(L"full", 1);
   EXPECT_EQ(RunSecond(L"-shortcut:C:\\Games\\x.exe").exitCode, 0u);
   EXPECT_TRUE(fs::is_empty(m_folder / "tmp"));
-  EXPECT_EQ(FirstReceived(), std::vector<std::string>{Message(WM_SHOWMAINWINDOW, 1)});
+  EXPECT_EQ(FirstReceived(1), std::vector<std::string>{Message(WM_SHOWMAINWINDOW, 1)});
 }
 
 TEST_F(EntryTest, DesktopLinkOfTheAssistantBarNeitherRestoresNorShows) {
@@ -210,7 +217,7 @@ TEST_F(EntryTest, DesktopLinkOfTheAssistantBarNeitherRestoresNorShows) {
   const HWND mainWnd = FindWindowW(L"Tessel_ClientWnd", nullptr);
   ASSERT_TRUE(IsIconic(mainWnd));
   EXPECT_EQ(RunSecond(L"--mini --no_show_main").exitCode, 0u);
-  EXPECT_EQ(FirstReceived(), std::vector<std::string>{Message(WM_MINIWIN_SHOW, 1)});
+  EXPECT_EQ(FirstReceived(1), std::vector<std::string>{Message(WM_MINIWIN_SHOW, 1)});
   EXPECT_TRUE(IsIconic(mainWnd));
   EXPECT_FALSE(Logged("before ShowWindow"));
   EXPECT_TRUE(Logged("before SetForegroundWindow"));
@@ -221,7 +228,7 @@ TEST_F(EntryTest, MinimisedInstanceIsRestoredAndShown) {
   const HWND mainWnd = FindWindowW(L"Tessel_ClientWnd", nullptr);
   EXPECT_EQ(RunSecond(L"--mini").exitCode, 0u);
   // The restore is the old instance's own work, done when its thread takes its messages.
-  EXPECT_EQ(FirstReceived(), (std::vector<std::string>{Message(WM_MINIWIN_SHOW, 1), Message(WM_SHOWMAINWINDOW, 0)}));
+  EXPECT_EQ(FirstReceived(2), (std::vector<std::string>{Message(WM_MINIWIN_SHOW, 1), Message(WM_SHOWMAINWINDOW, 0)}));
   EXPECT_FALSE(IsIconic(mainWnd));
   EXPECT_TRUE(Logged("before ShowWindow"));
   EXPECT_TRUE(Logged("after ShowWindow"));
@@ -245,7 +252,7 @@ TEST_F(EntryTest, BrowserWithoutSubProcessIsReplaced) {
   const SecondStart start = RunSecond(L"");
   EXPECT_EQ(start.exitCode, 1u);
   EXPECT_FALSE(Alive(first));
-  EXPECT_TRUE(FirstReceived().empty());
+  EXPECT_TRUE(FirstReceived(0).empty());
   EXPECT_FALSE(Logged("Old Browser Exist"));
 }
 
@@ -280,7 +287,7 @@ TEST_F(EntryTest, ForcedRestartEndsTheOldInstanceButNotItsOwnSubProcesses) {
   EXPECT_FALSE(Alive(first));
   EXPECT_FALSE(Alive(firstChild));
   EXPECT_EQ(ChildrenOf(start.id).size(), 1u);
-  EXPECT_TRUE(FirstReceived().empty());
+  EXPECT_TRUE(FirstReceived(0).empty());
   EXPECT_TRUE(Logged("Kill process res:0,Keep this process[" + std::to_string(start.id) + "]"))
       << "nothing was left for the no-window path";
 }

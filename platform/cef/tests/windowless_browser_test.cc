@@ -37,6 +37,10 @@ class SlowPaintClient : public RecordingClient {
     std::sort(gaps.begin(), gaps.end());
     return gaps;
   }
+  size_t StartCount() {
+    std::lock_guard<std::mutex> lock(starts_lock_);
+    return starts_.size();
+  }
   void ClearStarts() {
     std::lock_guard<std::mutex> lock(starts_lock_);
     starts_.clear();
@@ -118,7 +122,9 @@ TEST_F(WindowlessBrowser, ASlowPaintKeepsTheFrameRatesCadenceWhenTheViewChangesA
       Sleep(4);
     }
   });
-  Sleep(1200);
+  // Enough frames for a median, however slowly a loaded machine hands them over.
+  const DWORD began = GetTickCount();
+  while (slow->StartCount() < 36 && GetTickCount() - began < 15000) Sleep(20);
   stop = true;
   changer.join();
   std::vector<double> gaps = slow->SortedGaps();
