@@ -40,12 +40,13 @@ cp -a -u --remove-destination "$built_folder/." "$samples/dispatch/QV_DispatchMo
 echo "run: the menu client ($program) on the sample menu server http://$menu_server:8048/" >&2
 echo "run: its logs go to $(dirname "$program")/log" >&2
 
-# The run's own Wine prefix, set up before the program starts: no sound driver, and the cafe's settings.
+# The run's own Wine prefix, set up before the program starts: the cafe's settings. Like every prefix it has no
+# sound driver (the client's audio switch finds no device, as on a seat without sound) and no window management,
+# which only the private display lacks: a display the user gives has a window manager, so Wine's default is back.
 setup=$build/client/run-settings.sh
+[ -z "${DISPLAY:-}" ] || restore_window_management="wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f"
 cat >"$setup" <<SETUP
-# this machine has no sound card, and the driver's search for one would fill the terminal; without a driver the
-# client's audio switch finds no device, as on a seat without sound
-wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /t REG_SZ /d '' /f
+${restore_window_management:-}
 wine reg add 'HKLM\SOFTWARE\Halvern Network\quelmar' /v ServerIpAddress /t REG_SZ /d $menu_server /f
 wine reg add 'HKLM\SOFTWARE\Halvern Network\quelmar' /v NetbarId /t REG_SZ /d 1 /f
 wine reg add 'HKLM\SOFTWARE\Halvern Network\quelmar' /v ShowPcName /t REG_DWORD /d 1 /f

@@ -33,6 +33,10 @@ build_template() { # folder; in a subshell, fails on the first failed step
     "${zh[@]}" wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
       /v "$font" /t REG_SZ /d 'WenQuanYi Micro Hei' /f || return
   done
+  # The test displays have no window manager: a managed window would wait 2 s for one at every hide or destroy.
+  "${zh[@]}" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f || return
+  # No sound card here: without a driver nothing searches for one and fills the output.
+  "${zh[@]}" wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /t REG_SZ /d '' /f || return
   wineserver -w
   [ -f "$1/system.reg" ] && [ -d "$1/drive_c/windows/system32" ] && cd "$1" || return
   find . -type f -iregex "$shared_files" -exec chmod a-w {} + &&

@@ -2,7 +2,8 @@
 # The run command as a user runs it, in the given build folder: --seconds 2 with a screenshot of its own
 # display; without --seconds it runs until Ctrl-C or a closed terminal, then ends at once and leaves no Wine
 # process, display or prefix behind. Its terminal shows the program's own output (the sample menu page's console
-# line), and no line of a sound driver searching for a card that this machine does not have.
+# line), and no line of a sound driver searching for a card that this machine does not have. Wine manages no
+# window on the run's own display, which has no window manager, and keeps its default on a display the user gives.
 source "$(dirname "$0")/test-lib.sh"
 run=$scripts/run.sh
 export VORN_BUILD_DIR=$1
@@ -26,10 +27,7 @@ processes_of_prefix() { # prefix: every process whose environment names it, wine
   grep -lsz "^WINEPREFIX=$1\$" /proc/[0-9]*/environ | cut -d/ -f3 || true
 }
 
-# the program's own output: its renderer's line for the sample menu page's console message
-page_line='console: "menu page loaded"'
-set -m # so that the background run does not ignore SIGINT
-for signal in INT HUP; do
+start_run() { # sets pid and prefix
   "$run" >"$work/log" 2>&1 &
   pid=$!
   prefix=
@@ -37,12 +35,24 @@ for signal in INT HUP; do
     for child in $(descendants "$pid"); do
       if tr '\0' '\n' 2>/dev/null </proc/"$child"/cmdline | grep -q 'VornMenu\.exe$'; then
         prefix=$(tr '\0' '\n' 2>/dev/null </proc/"$child"/environ | sed -n 's/^WINEPREFIX=//p')
-        [ -n "$prefix" ] && break 2
+        [ -n "$prefix" ] && return
       fi
     done
     sleep 0.2
   done
-  [ -n "$prefix" ] || fail "the program did not start: $(tail -n 5 "$work/log")"
+  fail "the program did not start: $(tail -n 5 "$work/log")"
+}
+managed_setting() { # prefix; Wine's X11 setting "Managed" of the running program, empty when unset
+  WINEPREFIX=$1 wine reg query 'HKCU\Software\Wine\X11 Driver' /v Managed 2>/dev/null |
+    tr -d '\r' | awk '$1 == "Managed" { print $3 }'
+}
+
+# the program's own output: its renderer's line for the sample menu page's console message
+page_line='console: "menu page loaded"'
+set -m # so that the background run does not ignore SIGINT
+for signal in INT HUP; do
+  start_run
+  [ "$(managed_setting "$prefix")" = N ] || fail "Wine manages windows on the run's own display"
   xvfb=$(for child in $(descendants "$pid"); do ps -o pid=,comm= -p "$child"; done | awk '$2 == "Xvfb" { print $1 }')
   [ -n "$xvfb" ] || fail "no display of its own"
   # the main window has searched for its audio before its page loads
@@ -65,4 +75,13 @@ for signal in INT HUP; do
   ! alive "$xvfb" || fail "SIG$signal: the display was left running"
   ! grep -m 3 'ALSA' "$work/log" || fail "a sound driver wrote to the terminal"
 done
+
+source "$scripts/xvfb.sh"
+start_private_xvfb || fail "no display to give the run"
+given_display=$xvfb_pid
+trap 'kill "$given_display" 2>/dev/null; rm -rf "$work"' EXIT
+start_run
+[ -z "$(managed_setting "$prefix")" ] || fail "Wine manages no window on a display the user gave"
+kill -INT "$pid"
+wait "$pid" 2>/dev/null || true
 echo "run_command_test: passed"
