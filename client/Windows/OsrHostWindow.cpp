@@ -2,7 +2,6 @@
 
 #include <oleauto.h>
 
-#include <cctype>
 #include <cwctype>
 #include <vector>
 
@@ -83,25 +82,9 @@ void CallPageFunction(HWND hostWnd, int browserId, const std::string& function, 
   VariantClear(&args[0]);
 }
 
-namespace {
-
-bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-
-}  // namespace
-
 std::wstring UrlForMatching(const std::wstring& url) {
-  const std::string utf8 = WideToUtf8(url);
-  std::string decoded;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    if (utf8[i] == '%' && i + 2 < utf8.size() && IsHexDigit(utf8[i + 1]) && IsHexDigit(utf8[i + 2])) {
-      decoded += static_cast<char>(HexDigitValue(utf8[i + 1]) * 16 + HexDigitValue(utf8[i + 2]));
-      i += 2;
-    } else {
-      decoded += utf8[i];
-    }
-  }
   std::wstring text;
-  if (!Utf8ToWide(decoded, text)) text = url;  // escapes of no UTF-8 text stay as they were
+  if (!Utf8ToWide(PercentDecode(WideToUtf8(url)), text)) text = url;  // escapes of no UTF-8 text stay as they were
   const size_t schemeEnd = text.find(L"://");
   if (schemeEnd == std::wstring::npos) return text;
   const size_t authorityEnd = text.find_first_of(L"/?#", schemeEnd + 3);
