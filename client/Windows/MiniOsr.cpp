@@ -260,15 +260,15 @@ std::string CMiniOsr::SendSysInfo(const std::string& channel, const std::string&
   return SendMsg(channel, command, check, data);
 }
 
-void CMiniOsr::OnAfterCreated(HWND hwnd, int browserId) { CWebMgr::Instance().AddBrowser(browserId, hwnd); }
-
-void CMiniOsr::OnBroserCreated(HWND hwnd, int browserId) {
+void CMiniOsr::OnAfterCreated(HWND hwnd, int browserId) {
   m_hostWnd = hwnd;
-  // Subclassed first: from then on the library's own show of a new window is refused until the page wants it.
-  if (hwnd) SubclassHostWindow(hwnd, OsrWindowProc);
-  HideHostWindow(hwnd);
   m_browserId = browserId;
+  // From here on the library's own show of the new window is refused until the page wants it.
+  if (hwnd) SubclassHostWindow(hwnd, OsrWindowProc);
+  CWebMgr::Instance().AddBrowser(browserId, hwnd);
 }
+
+void CMiniOsr::OnBroserCreated(HWND hwnd, int browserId) { HideHostWindow(hwnd); }
 
 void CMiniOsr::OnBrowserClosed(HWND hwnd, int browserId) {
   CWebMgr::Instance().RemoveBrowser(browserId);
