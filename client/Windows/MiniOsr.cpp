@@ -268,7 +268,7 @@ void CMiniOsr::OnAfterCreated(HWND hwnd, int browserId) {
   CWebMgr::Instance().AddBrowser(browserId, hwnd);
 }
 
-void CMiniOsr::OnBroserCreated(HWND hwnd, int browserId) { HideHostWindow(hwnd); }
+void CMiniOsr::OnBroserCreated(HWND hwnd, int browserId) { ::ShowWindow(hwnd, SW_HIDE); }
 
 void CMiniOsr::OnBrowserClosed(HWND hwnd, int browserId) {
   CWebMgr::Instance().RemoveBrowser(browserId);

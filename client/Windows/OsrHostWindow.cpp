@@ -67,8 +67,6 @@ LRESULT CallPreviousHostWindowProc(HWND hostWnd, UINT message, WPARAM wParam, LP
                   : DefWindowProcW(hostWnd, message, wParam, lParam);
 }
 
-void HideHostWindow(HWND hostWnd) { ShowWindowAsync(hostWnd, SW_HIDE); }
-
 void RefuseUnwantedShow(UINT message, LPARAM lParam, bool mayShow) {
   if (message != WM_WINDOWPOSCHANGING || mayShow) return;
   reinterpret_cast<WINDOWPOS*>(lParam)->flags &= ~SWP_SHOWWINDOW;

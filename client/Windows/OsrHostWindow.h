@@ -34,11 +34,6 @@ void RestoreHostWindowProc(HWND hostWnd);
 // Passes a message on to the previous procedure, or to DefWindowProcW once it is gone.
 LRESULT CallPreviousHostWindowProc(HWND hostWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Hides the host window without waiting for CEF's UI thread, which owns it: a hide that waited would hold the
-// caller until that thread got to it, and under Wine without a window manager the hide of a window that has shown
-// a frame takes 2 s there.
-void HideHostWindow(HWND hostWnd);
-
 // The library shows a new host window by itself once its browser exists. Called by the subclass procedure for
 // every message: while the window may not show, a show is taken out of its position change.
 void RefuseUnwantedShow(UINT message, LPARAM lParam, bool mayShow);

@@ -86,7 +86,7 @@ void COsrWnd::OnBroserCreated(HWND hwnd, int browserId) {
     SetPropW(hwnd, kSelfProperty, this);
     SubclassHostWindow(hwnd, COsrWndProc);
   }
-  HideHostWindow(hwnd);
+  ::ShowWindow(hwnd, SW_HIDE);
   m_browserId = browserId;
 }
 

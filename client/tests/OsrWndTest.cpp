@@ -273,12 +273,17 @@ TEST_F(NoticeWindow, AfterItsBrowserClosedEveryOperationDoesNothing) {
   m_notice.reset();
 }
 
-TEST_F(NoticeWindow, ItsNewWindowIsHiddenWithoutHoldingTheMainThread) {
+// The page's load end comes right behind the browser's creation, while CEF's UI thread is still hiding the new
+// window: the wanted notice shows all the same.
+TEST_F(NoticeWindow, APageThatLoadsAtOnceShowsTheWantedWindow) {
   NewHostHideHold hold;
-  // The page comes late, so none of its load events needs the held thread.
-  const std::string url = Serve({{200, "<html><body>notice</body></html>", {}, 2000}}).Url("/notice.html");
+  ::Host().ClearReports();
+  const std::string url = Serve({{200, ReportingLoaded("<html><body>notice</body></html>")}}).Url("/notice.html");
   m_notice = std::make_unique<COsrWnd>();
   m_notice->Create(L"网吧公告", AnsiToWide(url), NoticeRect(), m_owner.hwnd());
-  m_notice->ShowWindow(false);
-  ExpectHiddenWithoutHoldingTheMainThread(hold, [&] { return Host(); });
+  m_notice->ShowWindow(true);
+  ASSERT_TRUE(HandleOnlySentMessagesUntil([] { return ::Host().AnyReported("loaded"); }, 15000));
+  ASSERT_TRUE(PumpUntil([&] { return hold.Over() && !m_owner.Messages(WM_OSRWEB_LOADEND).empty(); }, 10000));
+  EXPECT_TRUE(m_notice->IsLoadOk());
+  EXPECT_TRUE(IsWindowVisible(Host()));
 }
