@@ -347,6 +347,7 @@ void CMiniOsr::OnScaleChanged(HWND hwnd) {
   g_bar.scale = CurrentDisplayScale();
   RECT current = {};
   GetWindowRect(hwnd, &current);
+  // By the work area's height from the screen's origin, as the bar is placed when it is made.
   const RECT rect =
       RescaledWindowRect(current, ScaledBase(g_bar.baseWidth), ScaledBase(g_bar.baseHeight), area.bottom - area.top);
   SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,

@@ -21,8 +21,8 @@ float CurrentDisplayScale();
 RECT WorkArea();
 
 // The window's rectangle after a scale change to width x height: the horizontal centre stays, the left and top
-// edges stay at or right of and below 0, and the bottom does not pass the work area's height.
-RECT RescaledWindowRect(const RECT& current, int width, int height, int workHeight);
+// edges stay at or right of and below 0, and the bottom does not pass the screen coordinate lowestBottom.
+RECT RescaledWindowRect(const RECT& current, int width, int height, int lowestBottom);
 
 // Subclasses the host window; the previous procedure goes into its property before the new procedure is
 // installed, so a message arriving in between still finds the library's procedure.
