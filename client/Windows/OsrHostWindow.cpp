@@ -30,16 +30,16 @@ RECT WorkArea() {
   return area;
 }
 
-RECT RescaledWindowRect(const RECT& current, int width, int height, int workHeight) {
+RECT RescaledWindowRect(const RECT& current, int width, int height, int lowestBottom) {
   RECT rect;
   rect.left = current.left - (width - (current.right - current.left)) / 2;
   if (rect.left < 0) rect.left = 0;
   rect.right = rect.left + width;
   rect.top = current.top < 0 ? 0 : current.top;
   rect.bottom = rect.top + height;
-  if (rect.bottom >= workHeight) {
-    rect.bottom = workHeight;
-    rect.top = workHeight - height;
+  if (rect.bottom >= lowestBottom) {
+    rect.bottom = lowestBottom;
+    rect.top = lowestBottom - height;
   }
   return rect;
 }
@@ -65,8 +65,6 @@ LRESULT CallPreviousHostWindowProc(HWND hostWnd, UINT message, WPARAM wParam, LP
   return previous ? CallWindowProcW(previous, hostWnd, message, wParam, lParam)
                   : DefWindowProcW(hostWnd, message, wParam, lParam);
 }
-
-void HideHostWindow(HWND hostWnd) { ShowWindowAsync(hostWnd, SW_HIDE); }
 
 void RefuseUnwantedShow(UINT message, LPARAM lParam, bool mayShow) {
   if (message != WM_WINDOWPOSCHANGING || mayShow) return;
