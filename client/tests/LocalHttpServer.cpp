@@ -31,6 +31,12 @@ std::string HttpRequest::Header(const std::string& name) const {
   return text.substr(valueStart, text.find("\r\n", valueStart) - valueStart);
 }
 
+std::string HttpRequest::Path() const {
+  // "GET /path?query HTTP/1.1"
+  const size_t start = text.find(' ') + 1;
+  return text.substr(start, text.find_first_of(" ?", start) - start);
+}
+
 LocalHttpServer::LocalHttpServer(std::vector<HttpReply> replies) : m_replies(std::move(replies)) {
   WSADATA data;
   EXPECT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
@@ -84,13 +90,14 @@ std::string LocalHttpServer::Url(const std::string& path) const {
   return "http://" + m_address + ":" + std::to_string(m_port) + path;
 }
 
-bool LocalHttpServer::WaitForRequest(DWORD timeoutMs) const {
+bool LocalHttpServer::WaitForRequest(const std::string& path, DWORD timeoutMs) const {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (Requests().empty()) {
+  for (;;) {
+    for (const HttpRequest& request : Requests())
+      if (request.Path() == path) return true;
     if (std::chrono::steady_clock::now() > deadline) return false;
     Sleep(50);
   }
-  return true;
 }
 
 void LocalHttpServer::Release() { SetEvent(m_released); }
@@ -111,9 +118,7 @@ void LocalHttpServer::Serve() {
 
 HttpReply LocalHttpServer::ReplyTo(const HttpRequest& request) {
   if (m_replies.empty() || m_replies.front().path.empty()) return m_replies[std::min(m_next++, m_replies.size() - 1)];
-  // "GET /path?query HTTP/1.1"
-  const size_t start = request.text.find(' ') + 1;
-  const std::string path = request.text.substr(start, request.text.find_first_of(" ?", start) - start);
+  const std::string path = request.Path();
   for (const HttpReply& reply : m_replies) {
     if (reply.path == path) return reply;
   }
@@ -149,7 +154,7 @@ void LocalHttpServer::Answer(SOCKET connection) {
 std::unique_ptr<LocalHttpServer> StartMenuServer(const std::string& page, bool held,
                                                  std::vector<HttpReply> otherPaths) {
   HttpReply reply;
-  reply.path = "/tessel_v5/index.html";
+  reply.path = kMenuPagePath;
   reply.body = page;
   reply.held = held;
   reply.headers = {"Content-Type: text/html; charset=utf-8"};

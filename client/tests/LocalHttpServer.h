@@ -25,6 +25,7 @@ struct HttpRequest {
   std::string text;  // request line and headers
   std::chrono::steady_clock::time_point arrival;
   std::string Header(const std::string& name) const;  // the value, or empty
+  std::string Path() const;                           // the request line's path, query left out
 };
 
 // Lives on the test's thread; owns its accept thread, which it stops and joins on destruction.
@@ -41,8 +42,8 @@ class LocalHttpServer {
   const std::string& Address() const { return m_address; }
   std::string Url(const std::string& path) const;
   std::vector<HttpRequest> Requests() const;
-  // True once a request has come, within timeoutMs.
-  bool WaitForRequest(DWORD timeoutMs) const;
+  // True once a request for path has come, within timeoutMs.
+  bool WaitForRequest(const std::string& path, DWORD timeoutMs) const;
   // Lets the held replies go, now and from then on.
   void Release();
 
@@ -63,7 +64,8 @@ class LocalHttpServer {
   std::thread m_thread;
 };
 
-// The cafe's menu server of a test: page as "/tessel_v5/index.html" (UTF-8 HTML), and the replies of further
+constexpr char kMenuPagePath[] = "/tessel_v5/index.html";
+// The cafe's menu server of a test: page as kMenuPagePath (UTF-8 HTML), and the replies of further
 // paths, on the fixed port 8048 at a loopback address of its own, which is written into the cafe's settings as
 // ServerIpAddress. A held page is answered only after Release, so that a test sees the client before its page
 // starts loading.

@@ -38,7 +38,7 @@ class MainWndMessages : public ::testing::Test {
     s_mainWnd = s_menu->WaitForWindow(L"Tessel_ClientWnd", nullptr, kTimeoutMs);
     ASSERT_NE(s_mainWnd, nullptr);
     // The page is asked for and held back, so it has not started loading.
-    ASSERT_TRUE(s_server->WaitForRequest(kTimeoutMs));
+    ASSERT_TRUE(s_server->WaitForRequest(kMenuPagePath, kTimeoutMs));
     s_stripBeforeLoad = s_menu->WaitForCaptionStripOver(s_mainWnd, kHeldPageLookMs);
     s_loadStartedWhileHeld = s_folder->LogText().find("BrowserStartLoad") != std::string::npos;
     s_server->Release();

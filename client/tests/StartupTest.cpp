@@ -153,7 +153,7 @@ TEST_F(Startup, FirstStartFromNothingToTheMenuPageLoaded) {
   EXPECT_EQ(GetWindowLongPtrW(mainWnd, GWL_STYLE) & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0);
 
   // Until its page starts loading (held back here) the caption strip lies over the main window.
-  ASSERT_TRUE(menuServer->WaitForRequest(kStartTimeoutMs));
+  ASSERT_TRUE(menuServer->WaitForRequest(kMenuPagePath, kStartTimeoutMs));
   const HWND strip = menu.WaitForCaptionStripOver(mainWnd, kHeldPageLookMs);
   EXPECT_NE(strip, nullptr) << "no caption strip over the main window before its page started loading";
   ASSERT_EQ(folder.LogText().find("BrowserStartLoad"), std::string::npos);
@@ -332,6 +332,7 @@ TEST_F(Startup, DayFileLinesOfAStartNameTheirUnitAndFunction) {
 }
 
 TEST_F(Startup, GameStartWithoutTheMenuStaysHiddenAndHandsTheDecryptedArgumentOver) {
+  const auto menuServer = StartMenuServer("<html><body><p>menu</p></body></html>", true);
   MenuProgramFolder folder(L"ssgamerun");
   // "-shortcut:C:\\Games\\a.exe -param:x" under the development launch-argument key.
   MenuProcess menu(folder, L"9diolttb+kj08z3AJMR/+GcN4wn9GXO3V9z6vONkyzVU2IavnyzQPw== ssgamerun");
@@ -349,10 +350,26 @@ TEST_F(Startup, GameStartWithoutTheMenuStaysHiddenAndHandsTheDecryptedArgumentOv
   EXPECT_TRUE(posted) << entries.toStyledString();
   EXPECT_TRUE(shortcut) << entries.toStyledString();
   EXPECT_FALSE(IsWindowVisible(mainWnd)) << "a silent start keeps the window hidden";
-  HWND strip = menu.WaitForWindow(L"CaptionWnd", nullptr, 0);
-  EXPECT_FALSE(strip && IsWindowVisible(strip)) << "no caption strip over a hidden window";
-  EXPECT_NE(folder.LogText().find("TesselClien:ssgamerun straight to GameInfoChannel without Menu"), std::string::npos);
-  EXPECT_NE(folder.LogText().find("PreLoad WebControl"), std::string::npos);
+
+  // Until its page starts loading (held back here) the caption strip is there, owned by the main window, and
+  // hidden with it.
+  ASSERT_TRUE(menuServer->WaitForRequest(kMenuPagePath, kStartTimeoutMs));
+  const HWND strip = menu.WaitForWindow(L"CaptionWnd", nullptr, 0);
+  ASSERT_NE(strip, nullptr) << "no caption strip before the page started loading";
+  EXPECT_EQ(GetWindow(strip, GW_OWNER), mainWnd);
+  EXPECT_FALSE(IsWindowVisible(strip)) << "no caption strip over a hidden window";
+  ASSERT_EQ(folder.LogText().find("BrowserStartLoad"), std::string::npos);
+  menuServer->Release();
+
+  const std::string homePage = "http://" + menuServer->Address() + ":8048/tessel_v5/index.html?usessl=1";
+  const std::string log = WaitForLogLine(
+      folder, "CWebControl::OnLoadEnd http_code:200, home:" + homePage + ",target_url:" + homePage, kStartTimeoutMs);
+  ASSERT_FALSE(log.empty()) << folder.LogText();
+  EXPECT_TRUE(WaitForWindowGone(strip, 5000)) << "the strip closes when the page starts loading";
+  EXPECT_EQ(menu.WaitForWindow(L"CaptionWnd", nullptr, 0), nullptr);
+  EXPECT_FALSE(IsWindowVisible(mainWnd)) << "the page's load leaves a silent start hidden";
+  EXPECT_NE(log.find("TesselClien:ssgamerun straight to GameInfoChannel without Menu"), std::string::npos);
+  EXPECT_NE(log.find("PreLoad WebControl"), std::string::npos);
 }
 
 TEST_F(Startup, SubProcessStartsReturnTheLibrarysExitCodeAndLeaveTmpAlone) {
