@@ -1,7 +1,8 @@
 // Start-up benchmark of VornMenu.exe: the time from starting the program to its menu page's load end and the
 // working set of the client with its sub-processes, beside the library's sample host (samples/cef_sample)
 // loading the same page in its child web window. Runs under Wine; each run starts from a fresh program folder.
-//   startup_bench.exe [--runs=N]
+// The figures are medians over the runs: one start varies by half a second on a busy machine.
+//   startup_bench.exe [--runs=N]      (default 5)
 #include <windows.h>
 #include <psapi.h>
 #include <tlhelp32.h>
@@ -150,7 +151,7 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 3;
+  int runs = 5;
   for (int i = 1; i < argc; ++i)
     if (strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, atoi(argv[i] + 7));
 

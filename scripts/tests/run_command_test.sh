@@ -21,7 +21,7 @@ descendants() { # pid
 }
 alive() { # pid; a zombie counts as ended
   local state
-  state=$(ps -o stat= -p "$1") && [[ $state != Z* ]]
+  state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]]
 }
 processes_of_prefix() { # prefix: every process whose environment names it, wineserver included
   grep -lsz "^WINEPREFIX=$1\$" /proc/[0-9]*/environ | cut -d/ -f3 || true
@@ -41,6 +41,18 @@ start_run() { # sets pid and prefix
     sleep 0.2
   done
   fail "the program did not start: $(tail -n 5 "$work/log")"
+}
+stop_run() { # signal; the run ends at once and leaves no prefix or Wine process behind
+  local start=$SECONDS
+  kill -"$1" "$pid"
+  wait "$pid" 2>/dev/null || true
+  [ $((SECONDS - start)) -le 5 ] || fail "SIG$1: the run took $((SECONDS - start))s to end"
+  for _ in $(seq 50); do
+    if [ ! -e "$prefix" ] && [ -z "$(processes_of_prefix "$prefix")" ] && ! alive "${xvfb:-0}"; then break; fi
+    sleep 0.1
+  done
+  [ ! -e "$prefix" ] || fail "SIG$1: the prefix was left behind"
+  [ -z "$(processes_of_prefix "$prefix")" ] || fail "SIG$1: Wine processes were left running"
 }
 managed_setting() { # prefix; Wine's X11 setting "Managed" of the running program, empty when unset
   WINEPREFIX=$1 wine reg query 'HKCU\Software\Wine\X11 Driver' /v Managed 2>/dev/null |
@@ -62,16 +74,7 @@ for signal in INT HUP; do
   done
   grep -q "$page_line" "$work/log" || fail "no output of the program: $(tail -n 5 "$work/log")"
   sleep 2
-  start=$SECONDS
-  kill -"$signal" "$pid"
-  wait "$pid" 2>/dev/null || true
-  [ $((SECONDS - start)) -le 5 ] || fail "SIG$signal: the run took $((SECONDS - start))s to end"
-  for _ in $(seq 50); do
-    if [ ! -e "$prefix" ] && [ -z "$(processes_of_prefix "$prefix")" ] && ! alive "$xvfb"; then break; fi
-    sleep 0.1
-  done
-  [ ! -e "$prefix" ] || fail "SIG$signal: the prefix was left behind"
-  [ -z "$(processes_of_prefix "$prefix")" ] || fail "SIG$signal: Wine processes were left running"
+  stop_run "$signal"
   ! alive "$xvfb" || fail "SIG$signal: the display was left running"
   ! grep -m 3 'ALSA' "$work/log" || fail "a sound driver wrote to the terminal"
 done
@@ -79,9 +82,9 @@ done
 source "$scripts/xvfb.sh"
 start_private_xvfb || fail "no display to give the run"
 given_display=$xvfb_pid
-trap 'kill "$given_display" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill "$given_display" 2>/dev/null || true; rm -rf "$work"' EXIT
+xvfb=
 start_run
 [ -z "$(managed_setting "$prefix")" ] || fail "Wine manages no window on a display the user gave"
-kill -INT "$pid"
-wait "$pid" 2>/dev/null || true
+stop_run INT
 echo "run_command_test: passed"
