@@ -2,7 +2,6 @@
 
 #include <shellapi.h>
 
-#include <cctype>
 #include <cwctype>
 
 #include "CodePage.h"
@@ -58,24 +57,6 @@ bool EntryMatches(const ParsedUrl& url, const std::wstring& entry, const TrustRu
                     : HostMatches(url.host, entry.substr(0, colon));
 }
 
-// %XX escapes decoded as UTF-8 bytes; false on a broken escape or a byte run that is no UTF-8.
-bool PercentDecodeUtf8(const std::wstring& text, std::wstring& decoded) {
-  const std::string bytes = WideToUtf8(text);
-  std::string plain;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != '%') {
-      plain += bytes[i];
-      continue;
-    }
-    if (i + 2 >= bytes.size() || !isxdigit(static_cast<unsigned char>(bytes[i + 1])) ||
-        !isxdigit(static_cast<unsigned char>(bytes[i + 2])))
-      return false;
-    plain += static_cast<char>(HexDigitValue(bytes[i + 1]) * 16 + HexDigitValue(bytes[i + 2]));
-    i += 2;
-  }
-  return Utf8ToWide(plain, decoded);
-}
-
 std::wstring WithBackslashes(std::wstring path) {
   for (wchar_t& c : path) {
     if (c == L'/') c = L'\\';
@@ -128,8 +109,8 @@ bool IsTrustedHost(const ParsedUrl& url, const TrustRules& rules) {
 namespace {
 
 // A file address of "error.html" or "mini_error.html" (ParseUrl's file name, exactly) right in programFolder,
-// with or without a query, and without a host. The folder is percent-decoded (UTF-8) and compared without
-// regard to case and slash form.
+// with or without a query, and without a host. The folder is percent-decoded (UTF-8; a '%' that starts no
+// escape is a character of the folder's name) and compared without regard to case and slash form.
 bool IsProgramErrorPage(const std::wstring& url, const std::wstring& programFolder) {
   const ParsedUrl parsed = ParseUrl(url);
   if (programFolder.empty() || parsed.kind != kUrlFile ||
@@ -142,7 +123,9 @@ bool IsProgramErrorPage(const std::wstring& url, const std::wstring& programFold
       path[folderStart] == L'/' || path[folderStart] == L'\\')
     return false;
   std::wstring folder;
-  return PercentDecodeUtf8(path.substr(folderStart, path.size() - parsed.fileName.size() - folderStart), folder) &&
+  return Utf8ToWide(
+             PercentDecode(WideToUtf8(path.substr(folderStart, path.size() - parsed.fileName.size() - folderStart))),
+             folder) &&
          SamePath(WithBackslashes(folder), WithBackslashes(programFolder));
 }
 

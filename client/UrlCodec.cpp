@@ -1,5 +1,7 @@
 #include "UrlCodec.h"
 
+#include <cctype>
+
 char HexDigitChar(unsigned value) { return "0123456789ABCDEF"[value & 0x0F]; }
 
 unsigned HexDigitValue(unsigned char byte) {
@@ -41,3 +43,19 @@ std::string UrlDecode(const std::string& text) {
 
 std::string UrlDecodeStr(const std::string& text) { return UrlDecode(text); }
 std::string UrlUnescape(const std::string& text) { return UrlDecode(text); }
+
+std::string PercentDecode(const std::string& text) {
+  const auto isHex = [&text](size_t i) {
+    return i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i]));
+  };
+  std::string decoded;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && isHex(i + 1) && isHex(i + 2)) {
+      decoded += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
+      i += 2;
+    } else {
+      decoded += text[i];
+    }
+  }
+  return decoded;
+}

@@ -16,3 +16,6 @@ std::string UrlEncode(const std::string& text, const std::string& spaceText);
 std::string UrlDecode(const std::string& text);
 std::string UrlDecodeStr(const std::string& text);
 std::string UrlUnescape(const std::string& text);
+
+// %xy with two hex digits -> one byte; a '%' without them stands for itself, as does '+'. Never fails.
+std::string PercentDecode(const std::string& text);

@@ -260,15 +260,15 @@ std::string CMiniOsr::SendSysInfo(const std::string& channel, const std::string&
   return SendMsg(channel, command, check, data);
 }
 
-void CMiniOsr::OnAfterCreated(HWND hwnd, int browserId) { CWebMgr::Instance().AddBrowser(browserId, hwnd); }
-
-void CMiniOsr::OnBroserCreated(HWND hwnd, int browserId) {
+void CMiniOsr::OnAfterCreated(HWND hwnd, int browserId) {
   m_hostWnd = hwnd;
-  // Subclassed first: from then on the library's own show of a new window is refused until the page wants it.
-  if (hwnd) SubclassHostWindow(hwnd, OsrWindowProc);
-  HideHostWindow(hwnd);
   m_browserId = browserId;
+  // From here on the library's own show of the new window is refused until the page wants it.
+  if (hwnd) SubclassHostWindow(hwnd, OsrWindowProc);
+  CWebMgr::Instance().AddBrowser(browserId, hwnd);
 }
+
+void CMiniOsr::OnBroserCreated(HWND hwnd, int browserId) { ::ShowWindow(hwnd, SW_HIDE); }
 
 void CMiniOsr::OnBrowserClosed(HWND hwnd, int browserId) {
   CWebMgr::Instance().RemoveBrowser(browserId);
@@ -347,6 +347,7 @@ void CMiniOsr::OnScaleChanged(HWND hwnd) {
   g_bar.scale = CurrentDisplayScale();
   RECT current = {};
   GetWindowRect(hwnd, &current);
+  // By the work area's height from the screen's origin, as the bar is placed when it is made.
   const RECT rect =
       RescaledWindowRect(current, ScaledBase(g_bar.baseWidth), ScaledBase(g_bar.baseHeight), area.bottom - area.top);
   SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,

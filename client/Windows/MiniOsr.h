@@ -12,8 +12,8 @@
 #include "IQvCef.h"
 
 // Lives on the main thread; its host window's subclass procedure (with its PosNotify calls), OnAfterCreated and
-// IsCaptionPoint run on CEF's UI thread. Made by CMiniOsr::Show, owned by the module, deleted when its browser has
-// closed.
+// IsCaptionPoint run on CEF's UI thread, which owns that window. Made by CMiniOsr::Show, owned by the module,
+// deleted when its browser has closed.
 class CMiniOsr final : public QvCefSdk::IQvBrowserEvent {
  public:
   // Module operations, main thread.
@@ -41,16 +41,17 @@ class CMiniOsr final : public QvCefSdk::IQvBrowserEvent {
   void ShowWindow(bool show);
   bool IsVisible() const;
   bool IsLoadOk() const { return m_loadedOk; }
-  int GetBrowserId() const { return m_browserId; }
+  int GetBrowserId() const { return m_browserId.load(); }
   // The library's host window, null before the browser exists.
-  HWND GetHostWnd() const { return m_hostWnd; }
+  HWND GetHostWnd() const { return m_hostWnd.load(); }
   void PosNotify(bool top);
   void ShowNotify(bool visible, int32_t reason);
   void ShowDevTools();
   void CallJs(const std::string& function, const std::string& text);
   std::string SendSysInfo(const std::string& channel, const std::string& command, const std::string& data);
 
-  // Records the browser before its page can send its first request.
+  // Records the host window and the browser and subclasses the window, on the window's own thread before its
+  // page can send its first request, so that request's WM_FC_SETLOADED reaches the bar however early it comes.
   void OnAfterCreated(HWND hwnd, int browserId) override;
   void OnBroserCreated(HWND hwnd, int browserId) override;
   void OnBrowserClosed(HWND hwnd, int browserId) override;
@@ -74,12 +75,12 @@ class CMiniOsr final : public QvCefSdk::IQvBrowserEvent {
   void HideAndTell(int32_t reason);
   void FallBackToErrorPage(HWND hwnd, int browserId);
 
-  HWND m_hostWnd = nullptr;
-  std::atomic<bool> m_wantShow{false};  // read also by the subclass procedure
+  std::atomic<HWND> m_hostWnd{nullptr};  // written on CEF's UI thread first, then on the main thread
+  std::atomic<bool> m_wantShow{false};   // read also by the subclass procedure
   bool m_firstLoadStarted = false;
   bool m_firstLoadEnded = false;  // of the bar's own page
   std::atomic<bool> m_loadedOk{false};
-  int32_t m_browserId = -1;
+  std::atomic<int32_t> m_browserId{-1};  // likewise
   uint64_t m_shownSince = 0;
   std::string m_lastSentSkinData;
   std::string m_clientVersion;

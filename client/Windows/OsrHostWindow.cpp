@@ -2,7 +2,6 @@
 
 #include <oleauto.h>
 
-#include <cctype>
 #include <cwctype>
 #include <vector>
 
@@ -31,16 +30,16 @@ RECT WorkArea() {
   return area;
 }
 
-RECT RescaledWindowRect(const RECT& current, int width, int height, int workHeight) {
+RECT RescaledWindowRect(const RECT& current, int width, int height, int lowestBottom) {
   RECT rect;
   rect.left = current.left - (width - (current.right - current.left)) / 2;
   if (rect.left < 0) rect.left = 0;
   rect.right = rect.left + width;
   rect.top = current.top < 0 ? 0 : current.top;
   rect.bottom = rect.top + height;
-  if (rect.bottom >= workHeight) {
-    rect.bottom = workHeight;
-    rect.top = workHeight - height;
+  if (rect.bottom >= lowestBottom) {
+    rect.bottom = lowestBottom;
+    rect.top = lowestBottom - height;
   }
   return rect;
 }
@@ -67,8 +66,6 @@ LRESULT CallPreviousHostWindowProc(HWND hostWnd, UINT message, WPARAM wParam, LP
                   : DefWindowProcW(hostWnd, message, wParam, lParam);
 }
 
-void HideHostWindow(HWND hostWnd) { ShowWindowAsync(hostWnd, SW_HIDE); }
-
 void RefuseUnwantedShow(UINT message, LPARAM lParam, bool mayShow) {
   if (message != WM_WINDOWPOSCHANGING || mayShow) return;
   reinterpret_cast<WINDOWPOS*>(lParam)->flags &= ~SWP_SHOWWINDOW;
@@ -83,25 +80,9 @@ void CallPageFunction(HWND hostWnd, int browserId, const std::string& function, 
   VariantClear(&args[0]);
 }
 
-namespace {
-
-bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-
-}  // namespace
-
 std::wstring UrlForMatching(const std::wstring& url) {
-  const std::string utf8 = WideToUtf8(url);
-  std::string decoded;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    if (utf8[i] == '%' && i + 2 < utf8.size() && IsHexDigit(utf8[i + 1]) && IsHexDigit(utf8[i + 2])) {
-      decoded += static_cast<char>(HexDigitValue(utf8[i + 1]) * 16 + HexDigitValue(utf8[i + 2]));
-      i += 2;
-    } else {
-      decoded += utf8[i];
-    }
-  }
   std::wstring text;
-  if (!Utf8ToWide(decoded, text)) text = url;  // escapes of no UTF-8 text stay as they were
+  if (!Utf8ToWide(PercentDecode(WideToUtf8(url)), text)) text = url;  // escapes of no UTF-8 text stay as they were
   const size_t schemeEnd = text.find(L"://");
   if (schemeEnd == std::wstring::npos) return text;
   const size_t authorityEnd = text.find_first_of(L"/?#", schemeEnd + 3);

@@ -21,8 +21,8 @@ float CurrentDisplayScale();
 RECT WorkArea();
 
 // The window's rectangle after a scale change to width x height: the horizontal centre stays, the left and top
-// edges stay at or right of and below 0, and the bottom does not pass the work area's height.
-RECT RescaledWindowRect(const RECT& current, int width, int height, int workHeight);
+// edges stay at or right of and below 0, and the bottom does not pass the screen coordinate lowestBottom.
+RECT RescaledWindowRect(const RECT& current, int width, int height, int lowestBottom);
 
 // Subclasses the host window; the previous procedure goes into its property before the new procedure is
 // installed, so a message arriving in between still finds the library's procedure.
@@ -33,11 +33,6 @@ WNDPROC PreviousHostWindowProc(HWND hostWnd);
 void RestoreHostWindowProc(HWND hostWnd);
 // Passes a message on to the previous procedure, or to DefWindowProcW once it is gone.
 LRESULT CallPreviousHostWindowProc(HWND hostWnd, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Hides the host window without waiting for CEF's UI thread, which owns it: a hide that waited would hold the
-// caller until that thread got to it, and under Wine without a window manager the hide of a window that has shown
-// a frame takes 2 s there.
-void HideHostWindow(HWND hostWnd);
 
 // The library shows a new host window by itself once its browser exists. Called by the subclass procedure for
 // every message: while the window may not show, a show is taken out of its position change.

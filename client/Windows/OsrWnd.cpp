@@ -86,7 +86,7 @@ void COsrWnd::OnBroserCreated(HWND hwnd, int browserId) {
     SetPropW(hwnd, kSelfProperty, this);
     SubclassHostWindow(hwnd, COsrWndProc);
   }
-  HideHostWindow(hwnd);
+  ::ShowWindow(hwnd, SW_HIDE);
   m_browserId = browserId;
 }
 
@@ -129,12 +129,12 @@ void COsrWnd::OnScaleChanged(HWND hwnd) {
   RECT current = {};
   GetWindowRect(hwnd, &current);
   const int width = static_cast<int>(m_width * m_scale);
-  RECT rect = RescaledWindowRect(current, width, static_cast<int>(m_height * m_scale), area.bottom - area.top);
+  // Kept inside the work area itself, which need not start at the screen's origin.
+  RECT rect = RescaledWindowRect(current, width, static_cast<int>(m_height * m_scale), area.bottom);
   // The notice sits near the right screen edge: grown about its centre it would pass it.
-  const int workWidth = area.right - area.left;
-  if (rect.right >= workWidth) {
-    rect.right = workWidth;
-    rect.left = workWidth - width;
+  if (rect.right >= area.right) {
+    rect.right = area.right;
+    rect.left = area.right - width;
   }
   SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER);

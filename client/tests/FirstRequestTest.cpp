@@ -1,11 +1,12 @@
 // The first request of a page that asks the client in the first line of its script, while the main thread is
 // still busy (it runs only what other threads send it, the library's posted browser events wait): the menu page
 // of the web control, the notice window's page and the assistant bar's page, each over the real library and the
-// real page bridge.
+// real page bridge. Each page's "Init" is taken and has its effect.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "BridgeTestHost.h"
 #include "ClientRegistryKeys.h"
@@ -21,24 +22,18 @@ namespace {
 
 const char kFirstRequest[] = "FrameCommand:opt=Init&page=first";
 const char kRefused[] = "DoJsPost ignored,browserid:";
-
-// Handles only the messages that other threads send to this thread until done() holds; posted messages wait, as
-// they do while the main thread is still at its own work. Answers done().
-bool HandleOnlySentMessagesUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-  const DWORD start = GetTickCount();
-  while (!done() && GetTickCount() - start < timeoutMs) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
-    MSG msg;
-    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
-  return done();
-}
+// The page asks back when it hears where the bar is docked.
+const char kHeardPosition[] = "FrameCommand:opt=heard&info=WndRePosition";
 
 // One of the client's windows with a browser, opened on the page's address and closed again; test thread.
 struct PageWindow {
   const char* name;
   std::function<void(const std::wstring& url)> open;
   std::function<HWND()> hostWindow;  // the window whose closing ends the browser; null before and after
+  // Log lines that the page's Init brings while the main thread is still held back.
+  std::vector<const char*> whileHeld;
+  // Whether the Init had its effect on the main thread once that thread runs again.
+  std::function<bool()> initialised;
 };
 
 class FirstRequest : public ::testing::Test {
@@ -49,19 +44,27 @@ class FirstRequest : public ::testing::Test {
     HttpReply page;
     page.path = "/first";
     page.body =
-        "<html><head><script>QVTesselAsyn.TesselCommunicateAsyn('FrameCommand', 'opt=Init&page=first');</script>"
-        "</head><body>first</body></html>";
+        "<html><head><script>QVTesselAsyn.TesselCommunicateAsyn('FrameCommand', 'opt=Init&page=first');"
+        "function JsHandleCallback(text) {"
+        "  if (text.indexOf('WndRePosition') >= 0)"
+        "    QVTesselAsyn.TesselCommunicateAsyn('FrameCommand', 'opt=heard&info=WndRePosition');"
+        "}</script></head><body>first</body></html>";
     page.headers = {"Content-Type: text/html"};
     m_server = std::make_unique<LocalHttpServer>(std::vector<HttpReply>{page});
     m_owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    // The bridge acts on a page's Init only once it knows a main window.
+    Bridge().SetMainWnd(m_owner);
   }
-  void TearDown() override { DestroyWindow(m_owner); }
+  void TearDown() override {
+    Bridge().SetMainWnd(nullptr);
+    DestroyWindow(m_owner);
+  }
 
   std::unique_ptr<LocalHttpServer> m_server;
   HWND m_owner = nullptr;
 };
 
-TEST_F(FirstRequest, IsTakenFromEachOfTheClientsPagesBeforeTheMainThreadHearsOfTheBrowser) {
+TEST_F(FirstRequest, IsTakenFromEachOfTheClientsPagesBeforeTheMainThreadHearsOfTheBrowserAndHasItsEffect) {
   std::unique_ptr<WebHostWindow> menu;
   COsrWnd notice;
   const PageWindow windows[] = {
@@ -70,18 +73,26 @@ TEST_F(FirstRequest, IsTakenFromEachOfTheClientsPagesBeforeTheMainThreadHearsOfT
          menu = std::make_unique<WebHostWindow>(url);
          menu->Create(nullptr, L"first request", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 40, 40, 400, 300);
        },
-       [&] { return IsWindow(*menu) ? menu->GetHWND() : nullptr; }},
+       [&] { return IsWindow(*menu) ? menu->GetHWND() : nullptr; },
+       {},
+       // The page's window, in the main window's place, hears that the page is ready.
+       [&] { return menu->setLoaded == 1; }},
       {"notice",
        [&](const std::wstring& url) {
          notice.Create(L"notice", url, RECT{0, 0, 330, 300}, m_owner);
        },
-       [&] { return notice.GetHostWnd(); }},
+       [&] { return notice.GetHostWnd(); },
+       {},
+       [] { return true; }},
       {"assistant bar",
        [&](const std::wstring& url) {
          CMiniOsr::SetServerAddr(Utf8Of(url.c_str()));
          CMiniOsr::Show(false);
        },
-       [] { return CMiniOsr::Bar() ? CMiniOsr::Bar()->GetHostWnd() : nullptr; }},
+       [] { return CMiniOsr::Bar() ? CMiniOsr::Bar()->GetHostWnd() : nullptr; },
+       // The bar's own window takes the Init on CEF's UI thread and tells the page where the bar is docked.
+       {"CMiniOsr WM_FC_SETLOADED", kHeardPosition},
+       [] { return true; }},
   };
   for (const PageWindow& window : windows) {
     SCOPED_TRACE(window.name);
@@ -91,8 +102,12 @@ TEST_F(FirstRequest, IsTakenFromEachOfTheClientsPagesBeforeTheMainThreadHearsOfT
         << "the page did not ask";
     EXPECT_EQ(log.Count(kFirstRequest), 1);
     EXPECT_EQ(log.Count(kRefused), 0);
+    for (const char* line : window.whileHeld) {
+      EXPECT_TRUE(HandleOnlySentMessagesUntil([&] { return log.Count(line) > 0; }, 10000)) << "no line " << line;
+    }
     // The main thread comes to the browser's events at last; closing the window ends the browser.
     ASSERT_TRUE(PumpUntil([&] { return window.hostWindow() != nullptr; }, 10000));
+    EXPECT_TRUE(PumpUntil(window.initialised, 5000)) << "the Init had no effect";
     PostMessageW(window.hostWindow(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(PumpUntil([&] { return window.hostWindow() == nullptr; }, 10000));
   }

@@ -2,20 +2,19 @@
 
 #include <tlhelp32.h>
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cwchar>
 #include <set>
 
-#include "ScreenCapture.h"
+#include "PumpWait.h"
 
 namespace {
 
+constexpr DWORD kHoldMs = 1500;
+
 std::set<HWND> g_earlierHosts;
-std::atomic<HWND> g_held{nullptr};
-std::atomic<bool> g_holding{false};
-HANDLE g_release = nullptr;
+std::atomic<bool> g_begun{false};
+std::atomic<bool> g_over{false};
 
 bool IsHostWindow(HWND hwnd) {
   wchar_t name[32] = {};
@@ -38,12 +37,11 @@ std::set<HWND> HostWindowsOfTheProcess() {
 
 LRESULT CALLBACK HoldAtHide(int code, WPARAM wParam, LPARAM lParam) {
   const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
-  if (code == HC_ACTION && call->message == WM_SHOWWINDOW && !call->wParam && !g_held && IsHostWindow(call->hwnd) &&
+  if (code == HC_ACTION && call->message == WM_SHOWWINDOW && !call->wParam && !g_begun && IsHostWindow(call->hwnd) &&
       !g_earlierHosts.count(call->hwnd)) {
-    g_holding = true;
-    g_held = call->hwnd;
-    WaitForSingleObject(g_release, 5000);
-    g_holding = false;
+    g_begun = true;
+    HandleOnlySentMessagesUntil([] { return false; }, kHoldMs);
+    g_over = true;
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -52,9 +50,8 @@ LRESULT CALLBACK HoldAtHide(int code, WPARAM wParam, LPARAM lParam) {
 
 NewHostHideHold::NewHostHideHold() {
   g_earlierHosts = HostWindowsOfTheProcess();
-  g_held = nullptr;
-  g_holding = false;
-  g_release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  g_begun = false;
+  g_over = false;
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
   THREADENTRY32 entry{};
   entry.dwSize = sizeof(entry);
@@ -68,22 +65,9 @@ NewHostHideHold::NewHostHideHold() {
 }
 
 NewHostHideHold::~NewHostHideHold() {
-  Release();
-  PumpUntil([] { return !g_holding; }, 6000);
+  PumpUntil([] { return !g_begun || g_over; }, 2 * kHoldMs);
   for (HHOOK hook : m_hooks) UnhookWindowsHookEx(hook);
-  CloseHandle(g_release);
 }
 
-HWND NewHostHideHold::Window() const { return g_held; }
-bool NewHostHideHold::Holding() const { return g_holding; }
-void NewHostHideHold::Release() { SetEvent(g_release); }
-
-void ExpectHiddenWithoutHoldingTheMainThread(NewHostHideHold& hold, const std::function<HWND()>& viewHostWnd) {
-  // Without waiting, the caller sees the hold; a caller that waits for the hide sees only its end.
-  ASSERT_TRUE(PumpUntil([&] { return hold.Holding() || (hold.Window() && viewHostWnd()); }, 15000))
-      << "no new host window was told it hides";
-  EXPECT_TRUE(hold.Holding()) << "the main thread waited until CEF's UI thread had hidden the window";
-  EXPECT_EQ(viewHostWnd(), hold.Window());
-  hold.Release();
-  EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(hold.Window()); }, 5000)) << "the window was not hidden";
-}
+bool NewHostHideHold::Begun() const { return g_begun; }
+bool NewHostHideHold::Over() const { return g_over; }

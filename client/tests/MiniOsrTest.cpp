@@ -113,7 +113,7 @@ class AssistantBar : public testing::Test {
   // The servers outlive the bar's browser, whose connections they may still hold.
   LocalHttpServer m_server{{{200, kBarPage}}};
   std::unique_ptr<LocalHttpServer> m_failing;
-  std::unique_ptr<LocalHttpServer> m_late;
+  std::unique_ptr<LocalHttpServer> m_quick;
 };
 
 }  // namespace
@@ -342,11 +342,45 @@ TEST_F(AssistantBar, AFailedPageFallsBackToTheLocalErrorPageAndTheStripShows) {
   EXPECT_TRUE(IsWindowVisible(PcNameStrip())) << "the strip shows whenever the bar does not";
 }
 
-TEST_F(AssistantBar, ItsNewWindowIsHiddenWithoutHoldingTheMainThread) {
+// The page's load end comes right behind the browser's creation, while CEF's UI thread is still hiding the new
+// window: the bar shows, and its page, the sibling top bar and the usage report hear of the show once.
+TEST_F(AssistantBar, APageThatLoadsAtOnceShowsTheBarAndTellsOfTheShowOnce) {
+  HWND topBar = ShowSiblingTopBar();
   NewHostHideHold hold;
-  // The page comes late, so none of its load events needs the held thread.
-  m_late = std::make_unique<LocalHttpServer>(std::vector<HttpReply>{{200, kBarPage, {}, 2000}});
-  CMiniOsr::SetServerAddr(m_late->Url("/tessel_v5/index.html"));
+  m_quick = std::make_unique<LocalHttpServer>(std::vector<HttpReply>{{200, ReportingLoaded(kBarPage)}});
+  CMiniOsr::SetServerAddr(m_quick->Url("/tessel_v5/index.html"));
+  CMiniOsr::Show(true);
+  ASSERT_TRUE(HandleOnlySentMessagesUntil([] { return Host().AnyReported("loaded"); }, 15000));
+  const auto usageLines = [] { return DayFileLinesWith("tessel_mini_menu_pv:").size(); };
+  EXPECT_TRUE(PumpUntil([&] { return hold.Over() && IsWindowVisible(BarWnd()) && usageLines() > 0; }, 10000))
+      << "the bar did not show";
+  PumpFor(300);  // a second show report would come by now
+  EXPECT_TRUE(IsWindowVisible(BarWnd()));
+  int shows = 0;
+  for (const std::string& report : Host().Reports(BarId()))
+    shows += report.find("\"Info\" : \"WndShow\"") != std::string::npos &&
+             report.find("\"visible\" : \"1\"") != std::string::npos;
+  EXPECT_EQ(shows, 1) << "the page hears of the show once";
+  EXPECT_EQ(usageLines(), 1u);
+  EXPECT_FALSE(IsWindowVisible(topBar)) << "the sibling top bar hides while the bar shows";
+  DestroyWindow(topBar);
+}
+
+// A settings message that hides the bar just after its window came, while CEF's UI thread is still hiding it:
+// the bar never showed, so nobody hears of a hide.
+TEST_F(AssistantBar, ASettingsHideAsItsWindowComesTellsNothing) {
+  // Hidden, as while a bar shows: a hide told would bring it back.
+  HWND topBar = ShowSiblingTopBar();
+  ShowWindow(topBar, SW_HIDE);
+  NewHostHideHold hold;
+  CMiniOsr::SetServerAddr(m_server.Url("/tessel_v5/index.html"));
   CMiniOsr::Show(false);
-  ExpectHiddenWithoutHoldingTheMainThread(hold, [] { return CMiniOsr::Bar() ? BarWnd() : nullptr; });
+  ASSERT_TRUE(PumpUntil([&] { return hold.Begun(); }, 15000));
+  CMiniOsr::Show(false);
+  ASSERT_TRUE(PumpUntil([] { return CMiniOsr::Bar()->IsLoadOk(); }, 15000));
+  PumpFor(300);
+  EXPECT_FALSE(IsWindowVisible(BarWnd()));
+  EXPECT_FALSE(IsWindowVisible(topBar)) << "the sibling top bar came back";
+  EXPECT_TRUE(DayFileLinesWith("tessel_mini_menu_pv:").empty()) << "a hide was reported";
+  DestroyWindow(topBar);
 }

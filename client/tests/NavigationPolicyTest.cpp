@@ -58,6 +58,7 @@ TEST(DecideNavigation, MainFrameStaysOnlyOnTrustedHostsAndTheProgramsOwnErrorPag
     Navigation navigation;
     bool childAlive;
     V verdict;
+    const wchar_t* programFolder = nullptr;  // when set, in place of the rules' folder
   };
   const std::wstring menu = L"http://10.0.0.5:8048/tessel_v5/index.html";
   const Case cases[] = {
@@ -91,6 +92,13 @@ TEST(DecideNavigation, MainFrameStaysOnlyOnTrustedHostsAndTheProgramsOwnErrorPag
       {{menu, L"file:///Z:/work/Vorn%20Menu/\u83DC\u5355%2Ferror.html", L"", L""}, true, V::kCancelAndLocation},
       {{menu, L"file:///Z:/work/Vorn%2GMenu/\u83DC\u5355/error.html", L"", L""}, true, V::kCancelAndLocation},
       {{menu, L"file:///Z:/work/error.html", L"", L""}, true, V::kCancelAndLocation},
+      // a '%' that starts no escape is part of the folder's name, written bare or escaped; a real escape is decoded
+      {{menu, L"file:///C:/50%OFF/Vorn/error.html?gid=1", L"", L""}, true, V::kAllow, L"C:\\50%OFF\\Vorn\\"},
+      {{menu, L"file:///C:/50%25OFF/Vorn/mini_error.html", L"", L""}, true, V::kAllow, L"C:\\50%OFF\\Vorn\\"},
+      {{menu, L"file:///C:/Vorn%20100%/error.html", L"", L""}, true, V::kAllow, L"C:\\Vorn 100%\\"},
+      {{menu, L"file:///C:/Vorn%20100%25/error.html", L"", L""}, true, V::kAllow, L"C:\\Vorn 100%\\"},
+      {{menu, L"file:///C:/50%41/error.html", L"", L""}, true, V::kCancelAndLocation, L"C:\\50%41\\"},
+      {{menu, L"file:///C:/50%2541/error.html", L"", L""}, true, V::kAllow, L"C:\\50%41\\"},
       // a host or a share, whatever the path
       {{menu, L"file://host.example/share/x-error.html", L"", L""}, true, V::kCancelAndLocation},
       {{menu, L"file://host.example/Z:/work/Vorn%20Menu/\u83DC\u5355/error.html", L"", L""},
@@ -109,7 +117,9 @@ TEST(DecideNavigation, MainFrameStaysOnlyOnTrustedHostsAndTheProgramsOwnErrorPag
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf8Of(c.navigation.url.c_str()) + " frame:" + Utf8Of(c.navigation.frameName.c_str()));
-    EXPECT_EQ(DecideNavigation(c.navigation, c.childAlive, rules), c.verdict);
+    TrustRules caseRules = rules;
+    if (c.programFolder) caseRules.programFolder = c.programFolder;
+    EXPECT_EQ(DecideNavigation(c.navigation, c.childAlive, caseRules), c.verdict);
   }
   // Without a program folder no local page stays.
   EXPECT_EQ(DecideNavigation({menu, L"file:///Z:/work/error.html", L"", L""}, true, TrustRules{{}, L"", L""}),

@@ -74,9 +74,23 @@ std::vector<std::string> OsrTestHost::Reports(int browserId) {
   return texts;
 }
 
+bool OsrTestHost::AnyReported(const std::string& text) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  for (const auto& report : m_reports)
+    if (report.second == text) return true;
+  return false;
+}
+
 void OsrTestHost::ClearReports() {
   std::lock_guard<std::mutex> hold(m_lock);
   m_reports.clear();
+}
+
+std::string ReportingLoaded(std::string page) {
+  const size_t bodyEnd = page.rfind("</body>");
+  page.insert(bodyEnd == std::string::npos ? page.size() : bodyEnd,
+              "<script>setTimeout(function () { QVOsrTest.Report('loaded'); }, 0);</script>");
+  return page;
 }
 
 void* RedirectImport(HMODULE module, const char* dll, const char* function, void* replacement) {

@@ -25,6 +25,8 @@ class OsrTestHost : public QvCefSdk::IQvBrowserAppEvent, public QvCefSdk::IJSCal
 
   // The texts reported so far by pages of that browser, oldest first.
   std::vector<std::string> Reports(int browserId);
+  // Whether a page of any browser has reported that text.
+  bool AnyReported(const std::string& text);
   void ClearReports();
 
  private:
@@ -32,6 +34,10 @@ class OsrTestHost : public QvCefSdk::IQvBrowserAppEvent, public QvCefSdk::IJSCal
   std::vector<std::pair<int, std::string>> m_reports;
 };
 OsrTestHost& Host();
+
+// The page with a script added that reports "loaded" once the page's load has ended: its timer runs after the
+// page's scripts, and their end ends the load of a page without frames or other scripts.
+std::string ReportingLoaded(std::string page);
 
 // Points module's import of function from dll at replacement; the previous target, or null when the module
 // imports no such function.

@@ -38,6 +38,23 @@ RECT WindowRect(HWND hwnd) {
   return rect;
 }
 
+// The work area for the object's lifetime: of this process under Wine, of the session on Windows.
+class WorkAreaOverride {
+ public:
+  explicit WorkAreaOverride(RECT area) : m_before(WorkArea()) { SystemParametersInfoW(SPI_SETWORKAREA, 0, &area, 0); }
+  ~WorkAreaOverride() { SystemParametersInfoW(SPI_SETWORKAREA, 0, &m_before, 0); }
+  WorkAreaOverride(const WorkAreaOverride&) = delete;
+  WorkAreaOverride& operator=(const WorkAreaOverride&) = delete;
+
+ private:
+  RECT m_before;
+};
+
+// A work area that starts neither at the screen's left edge nor at its top.
+RECT OffsetWorkArea() { return RECT{200, 40, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
+bool SameRect(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
+
 // Screen pixels of the rectangle that are not the background colour.
 int ForegroundPixels(const RECT& rect, uint32_t background) {
   ScreenCapture capture(rect);
@@ -65,19 +82,26 @@ class NoticeWindow : public testing::Test {
  protected:
   void SetUp() override { MarkDayFile(); }
   void TearDown() override {
+    Close();
+    SetDisplayScale(100);
+  }
+
+  // Closes the window's browser once the window exists, and lets the window go.
+  void Close() {
     if (m_notice && PumpUntil([&] { return IsWindow(m_notice->GetHostWnd()) != FALSE; }, 15000)) {
       PostMessageW(m_notice->GetHostWnd(), WM_CLOSE, 0, 0);
       EXPECT_TRUE(PumpUntil([&] { return m_notice->GetHostWnd() == nullptr; }, 10000));
     }
-    SetDisplayScale(100);
+    m_notice.reset();
   }
 
   // Creates the notice window as the main window does and waits for its load-end message.
   void Open(const std::wstring& url, bool wanted, const RECT& rect = NoticeRect()) {
+    const size_t loadEnds = m_owner.Messages(WM_OSRWEB_LOADEND).size();
     m_notice = std::make_unique<COsrWnd>();
     m_notice->Create(L"网吧公告", url, rect, m_owner.hwnd());
     m_notice->ShowWindow(wanted);
-    ASSERT_TRUE(PumpUntil([&] { return !m_owner.Messages(WM_OSRWEB_LOADEND).empty(); }, 15000))
+    ASSERT_TRUE(PumpUntil([&] { return m_owner.Messages(WM_OSRWEB_LOADEND).size() > loadEnds; }, 15000))
         << "no load end for " << WideToUtf8(url);
   }
   HWND Host() const { return m_notice->GetHostWnd(); }
@@ -224,11 +248,16 @@ TEST_F(NoticeWindow, ScaleChangesKeepTheCentreAndTheWorkArea) {
   EXPECT_EQ(back.bottom - back.top, 300);
   EXPECT_EQ(back.left, before.left);
 
-  // Where the main window places it, 30 pixels from the right screen edge, the notice grows leftward only.
-  const int workWidth = WorkArea().right - WorkArea().left;
-  const struct { int percent, width; } cases[] = {{125, 412}, {150, 495}};
+  // Where the main window places it, 30 pixels from the right screen edge, the notice grows leftward only, up to
+  // the work area's right edge wherever the work area starts.
+  const struct {
+    int percent, width;
+    RECT area;
+  } cases[] = {{125, 412, WorkArea()}, {150, 495, WorkArea()}, {150, 495, OffsetWorkArea()}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.percent);
+    SCOPED_TRACE(testing::Message() << c.percent << " % in a work area from x " << c.area.left);
+    WorkAreaOverride workArea(c.area);
+    ASSERT_TRUE(SameRect(WorkArea(), c.area));
     SetDisplayScale(100);
     SendMessageW(Host(), RegisteredDpiChangedMessage(), 0, 0);
     SetWindowPos(Host(), nullptr, NoticeRect().left, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -236,20 +265,27 @@ TEST_F(NoticeWindow, ScaleChangesKeepTheCentreAndTheWorkArea) {
     SendMessageW(Host(), RegisteredDpiChangedMessage(), 0, 0);
     const RECT rect = WindowRect(Host());
     EXPECT_EQ(rect.right - rect.left, c.width);
-    EXPECT_EQ(rect.right, workWidth);
+    EXPECT_EQ(rect.right, c.area.right);
     EXPECT_EQ(rect.top, 10);
   }
 }
 
 TEST_F(NoticeWindow, AScaleChangeNearTheBottomMovesTheWindowUpToTheWorkArea) {
-  const int workHeight = WorkArea().bottom - WorkArea().top;
-  Open(NoticePageUrl(ProgramFolder() + L"notoce-ui-new\\"), true, RECT{100, workHeight - 320, 430, workHeight - 20});
-  SetDisplayScale(150);
-  SendMessageW(Host(), RegisteredDpiChangedMessage(), 0, 0);
-  const RECT rect = WindowRect(Host());
-  EXPECT_EQ(rect.bottom, workHeight);
-  EXPECT_EQ(rect.top, workHeight - 450);
-  EXPECT_EQ(rect.right - rect.left, 495);
+  for (const RECT& area : {WorkArea(), OffsetWorkArea()}) {
+    SCOPED_TRACE(testing::Message() << "work area from y " << area.top);
+    WorkAreaOverride workArea(area);
+    ASSERT_TRUE(SameRect(WorkArea(), area));
+    SetDisplayScale(100);
+    Open(NoticePageUrl(ProgramFolder() + L"notoce-ui-new\\"), true,
+         RECT{300, area.bottom - 320, 630, area.bottom - 20});
+    SetDisplayScale(150);
+    SendMessageW(Host(), RegisteredDpiChangedMessage(), 0, 0);
+    const RECT rect = WindowRect(Host());
+    EXPECT_EQ(rect.bottom, area.bottom);
+    EXPECT_EQ(rect.top, area.bottom - 450);
+    EXPECT_EQ(rect.right - rect.left, 495);
+    Close();
+  }
 }
 
 TEST_F(NoticeWindow, AfterItsBrowserClosedEveryOperationDoesNothing) {
@@ -273,12 +309,17 @@ TEST_F(NoticeWindow, AfterItsBrowserClosedEveryOperationDoesNothing) {
   m_notice.reset();
 }
 
-TEST_F(NoticeWindow, ItsNewWindowIsHiddenWithoutHoldingTheMainThread) {
+// The page's load end comes right behind the browser's creation, while CEF's UI thread is still hiding the new
+// window: the wanted notice shows all the same.
+TEST_F(NoticeWindow, APageThatLoadsAtOnceShowsTheWantedWindow) {
   NewHostHideHold hold;
-  // The page comes late, so none of its load events needs the held thread.
-  const std::string url = Serve({{200, "<html><body>notice</body></html>", {}, 2000}}).Url("/notice.html");
+  ::Host().ClearReports();
+  const std::string url = Serve({{200, ReportingLoaded("<html><body>notice</body></html>")}}).Url("/notice.html");
   m_notice = std::make_unique<COsrWnd>();
   m_notice->Create(L"网吧公告", AnsiToWide(url), NoticeRect(), m_owner.hwnd());
-  m_notice->ShowWindow(false);
-  ExpectHiddenWithoutHoldingTheMainThread(hold, [&] { return Host(); });
+  m_notice->ShowWindow(true);
+  ASSERT_TRUE(HandleOnlySentMessagesUntil([] { return ::Host().AnyReported("loaded"); }, 15000));
+  ASSERT_TRUE(PumpUntil([&] { return hold.Over() && !m_owner.Messages(WM_OSRWEB_LOADEND).empty(); }, 10000));
+  EXPECT_TRUE(m_notice->IsLoadOk());
+  EXPECT_TRUE(IsWindowVisible(Host()));
 }

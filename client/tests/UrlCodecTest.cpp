@@ -44,4 +44,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, UrlDecoding,
                                            DecodeCase{"%zz", "\x53"}, DecodeCase{"x%", std::string("x\0", 2)},
                                            DecodeCase{"%C3%a9", "\xC3\xA9"}, DecodeCase{"", ""}));
 
+TEST(UrlCodec, PercentDecodingLeavesAPercentThatStartsNoEscape) {
+  EXPECT_EQ(PercentDecode("50%25OFF%2f%C3%a9"), "50%OFF/\xC3\xA9");
+  EXPECT_EQ(PercentDecode("50%OFF a+b"), "50%OFF a+b");
+  EXPECT_EQ(PercentDecode("%4%41%"), "%4A%");
+  EXPECT_EQ(PercentDecode("x%4"), "x%4");
+}
+
 }  // namespace

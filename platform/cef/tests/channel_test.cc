@@ -25,30 +25,28 @@ TEST(Channel, OnceClosedItDeliversNoFurtherMessageWhileThePeerStillWrites) {
   connect.join();
   ASSERT_TRUE(peer);
 
-  std::atomic<bool> closing{false};
-  std::atomic<int> delivered{0}, deliveredWhileClosing{0};
-  // Slow until the close, so that the peer fills the pipe meanwhile.
+  // The reader is slower than the writer, so the pipe holds unread messages whenever the close comes.
+  std::atomic<int> delivered{0};
   server->Start(
       [&](Message) {
-        if (closing)
-          ++deliveredWhileClosing;
-        else
-          Sleep(1);
+        Sleep(1);
         ++delivered;
       },
       [] {});
+  std::atomic<int> sent{0};
   std::thread writer([&] {
     const Message message{MessageType::kGoodbye, std::vector<uint8_t>(64)};
-    for (int i = 0; i < 20000 && peer->Send(message); ++i) {
-    }
+    for (int i = 0; i < 3000 && peer->Send(message); ++i) ++sent;
   });
   while (delivered < 20) Sleep(1);
-  closing = true;
   server->Close();
-  // At most the message that was being delivered as the close began.
-  EXPECT_LE(deliveredWhileClosing, 1);
+  const int deliveredByClose = delivered;
   peer->Close();
   writer.join();
+  // The close does not wait for the peer to stop: what the peer wrote after the reader's last message stays
+  // unread, and nothing comes once Close has returned.
+  EXPECT_LT(deliveredByClose, sent);
+  EXPECT_EQ(delivered, deliveredByClose);
 }
 
 }  // namespace

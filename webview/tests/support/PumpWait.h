@@ -24,3 +24,15 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
 inline void PumpFor(DWORD ms) {
   PumpUntil([] { return false; }, ms);
 }
+
+// Handles only the messages that other threads send to the calling thread until done() holds or timeoutMs
+// passed; posted messages wait, as they do while the thread is busy at its own work. Answers done().
+inline bool HandleOnlySentMessagesUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  while (!done() && GetTickCount() - start < timeoutMs) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+  return done();
+}

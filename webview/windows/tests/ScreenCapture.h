@@ -5,27 +5,9 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
-// Dispatches the calling thread's messages until done() holds or timeoutMs passed; answers done().
-inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (done()) return true;
-    if (GetTickCount() - start >= timeoutMs) return done();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-}
-
-inline void PumpFor(DWORD ms) {
-  PumpUntil([] { return false; }, ms);
-}
+#include "PumpWait.h"
 
 // The screen's pixels in `rect` as 0x00RRGGBB, rows top to bottom.
 class ScreenCapture {
