@@ -38,6 +38,18 @@ function(vorn_add_gtest)
   endforeach()
 endfunction()
 
+# vorn_split_debug_info(<target>)
+# Moves the debug information of a shipped image (the program, its DLLs, the sample host) out into <image>.debug
+# beside it, which gdb finds through the image's debug link. Left in, it is most of the image, and every process
+# that loads the image maps it: Wine reads each section of an image at every load, the DWARF sections too.
+function(vorn_split_debug_info target)
+  set(image $<TARGET_FILE:${target}>)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${image} ${image}.debug
+    COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=${image}.debug ${image}
+    VERBATIM)
+endfunction()
+
 # vorn_copy_beside(<target> <file>...)
 # Keeps copies of files (the DLLs a program loads, by name or by import) beside the program, refreshed whenever
 # a file changes, also when the program itself is not relinked: a library changed alone reaches every program.

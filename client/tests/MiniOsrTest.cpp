@@ -19,6 +19,7 @@
 #include "MainWndMessages.h"
 #include "OsrHostWindow.h"
 #include "OsrTestHost.h"
+#include "QvCefSdkBinding.h"
 
 namespace {
 
@@ -383,4 +384,49 @@ TEST_F(AssistantBar, ASettingsHideAsItsWindowComesTellsNothing) {
   EXPECT_FALSE(IsWindowVisible(topBar)) << "the sibling top bar came back";
   EXPECT_TRUE(DayFileLinesWith("tessel_mini_menu_pv:").empty()) << "a hide was reported";
   DestroyWindow(topBar);
+}
+
+namespace {
+
+// In front of the bar's own procedures, on CEF's UI thread: counts the calls that come once the test has seen the
+// bar hear its browser closed; on kCloseAllHere it calls close_all on that thread (a close by another road than
+// the window's own WM_CLOSE) and then keeps the thread until the test has looked, so nothing that the close left
+// for the thread can run before.
+constexpr UINT kCloseAllHere = WM_APP + 0x3C1;
+std::atomic<bool> g_barClosed{false};
+std::atomic<int> g_callsAfterClosed{0};
+HANDLE g_looked = nullptr;
+WNDPROC g_beforeCloseTap = nullptr;
+LRESULT CALLBACK CloseTapProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (g_barClosed) ++g_callsAfterClosed;
+  if (message == kCloseAllHere) {
+    QvCefSdkApi().close_all(reinterpret_cast<HWND>(wParam));
+    WaitForSingleObject(g_looked, 10000);
+    return 0;
+  }
+  return CallWindowProcW(g_beforeCloseTap, hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+TEST_F(AssistantBar, NoProcedureOfItsWindowRunsOnceTheBarHasHeardItsBrowserClosed) {
+  OpenBar(true);
+  const HWND bar = BarWnd();
+  g_looked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  g_beforeCloseTap =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CloseTapProc)));
+  HWND notice = CreateWindowExW(0, L"STATIC", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  PostMessageW(bar, kCloseAllHere, reinterpret_cast<WPARAM>(notice), 0);
+  const bool closed = PumpUntil([] { return CMiniOsr::Bar() == nullptr; }, 10000);
+  g_barClosed = true;
+  const bool windowLeft = IsWindow(bar) != FALSE;
+  SetEvent(g_looked);
+  ASSERT_TRUE(closed);
+  EXPECT_FALSE(windowLeft) << "the window outlives the bar";
+  PumpUntil([bar] { return !IsWindow(bar); }, 5000);
+  PumpFor(200);
+  EXPECT_EQ(g_callsAfterClosed, 0) << "calls of the bar's window procedures after the bar was deleted";
+  g_barClosed = false;
+  CloseHandle(g_looked);
+  DestroyWindow(notice);
 }

@@ -193,6 +193,12 @@ void FreeAsyncOpData(int op, LPARAM copy) {
   std::free(reinterpret_cast<void*>(copy));
 }
 
+void DiscardPostedOps(HWND hwnd) {
+  MSG message;
+  while (PeekMessageW(&message, hwnd, g_msgAsyncBrowserOp, g_msgAsyncBrowserOp, PM_REMOVE | PM_QS_POSTMESSAGE))
+    FreeAsyncOpData(BrowserOpOf(message.wParam), message.lParam);
+}
+
 int TryGlobalOp(int op, bool& handled) {
   handled = op == eBrowserOp_flush_cookies;
   if (!handled) return 0;

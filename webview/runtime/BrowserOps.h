@@ -32,3 +32,5 @@ bool AsyncOpDataFits(int op, const void* data, int length);
 // with a length of 0 or less).
 LPARAM CopyAsyncOpData(int op, const void* data, int length);
 void FreeAsyncOpData(int op, LPARAM copy);
+// On the thread of a window that goes before it has run the operations posted to it: their copies are freed.
+void DiscardPostedOps(HWND hwnd);

@@ -5,7 +5,25 @@
 #include "include/base/cef_callback.h"
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
+#include "PumpTasks.h"
 #include "QvLog.h"
+
+namespace {
+
+// WM_CLOSE with 0x110 to the close-notify window, posted from the main thread behind every closed notification
+// that CEF's UI thread has posted there by the end of its current task, that of the browser just removed included
+// (its before-close handler posts it after the removal): the host hears that every browser is gone only once it
+// has heard each of them closed, whichever thread its window belongs to.
+void PostCloseNotice(HWND notifyWnd) {
+  CefPostTask(TID_UI, base::BindOnce(
+                          [](HWND wnd) {
+                            QvCefSdk::PostClosureToPump(
+                                base::BindOnce([](HWND wnd) { PostMessageW(wnd, WM_CLOSE, 0x110, 0); }, wnd));
+                          },
+                          notifyWnd));
+}
+
+}  // namespace
 
 browser_mgr& browser_mgr::instance() {
   static browser_mgr registry;
@@ -28,7 +46,7 @@ void browser_mgr::removeBrowser(CefRefPtr<CefBrowser> browser) {
     return entry->browser && browser && entry->browser->IsSame(browser);
   });
   if (found != m_entries.end()) m_entries.erase(found);
-  if (m_entries.empty() && m_closeNotifyWnd) PostMessageW(m_closeNotifyWnd, WM_CLOSE, 0x110, 0);
+  if (m_entries.empty() && m_closeNotifyWnd) PostCloseNotice(m_closeNotifyWnd);
 }
 
 browser_mgr::Entries browser_mgr::snapshot() {

@@ -23,6 +23,8 @@ class browser_mgr {
   static int idOf(const CefRefPtr<CefBrowser>& browser);
 
   void addBrowser(CefRefPtr<CefBrowser> browser, HWND hwnd);
+  // CEF's UI thread. The close notice that an emptied registry owes goes out later, from the main thread, after
+  // the closed notifications that the UI thread has posted there.
   void removeBrowser(CefRefPtr<CefBrowser> browser);
   Entries snapshot();
   std::shared_ptr<_BrowserData> findById(int id);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "BrowserOps.h"
 #include "CaptionDrag.h"
 #include "WindowFactory.h"
 #include "include/base/cef_callback.h"
@@ -207,13 +208,8 @@ void OsrWindowWin::DestroyHostWindow() {
 void OsrWindowWin::ReleaseHostWindow() {
   if (!hwnd_ || !IsWindow(hwnd_)) return;
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-  if (closing_by_message_) {
-    DestroyWindow(hwnd_);
-    return;
-  }
-  // Destroyed in a task of its own: a shown top-level window may take long to go (it waits for the window
-  // manager), and the close of every other browser in the same UI-thread task must not wait for it.
-  CefPostTask(TID_UI, base::BindOnce([](HWND hwnd) { DestroyWindow(hwnd); }, hwnd_));
+  DiscardPostedOps(hwnd_);
+  DestroyWindow(hwnd_);
 }
 
 void OsrWindowWin::EnsureRenderHandler() {
@@ -338,14 +334,10 @@ LRESULT OsrWindowWin::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
     case WM_PAINT:
       HandlePaint();
       return 0;
-    case WM_CLOSE: {
+    case WM_CLOSE:
       // A browser that is still closing takes the window with it when it has closed.
-      closing_by_message_ = true;
-      const bool closing = browser_ && !browser_->GetHost()->TryCloseBrowser();
-      closing_by_message_ = false;
-      if (closing) return 0;
+      if (browser_ && !browser_->GetHost()->TryCloseBrowser()) return 0;
       break;
-    }
     case WM_ERASEBKGND:
       if (!HasNoBrowser()) return 0;
       break;

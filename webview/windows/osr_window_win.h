@@ -81,8 +81,7 @@ class OsrWindowWin : public base::RefCountedThreadSafe<OsrWindowWin, CefDeleteOn
   void RunPendingCreate(PendingOsrCreate* pending);
   void CreateHostWindow(HWND parent, const RECT& rect);
   void DestroyHostWindow();
-  // The browser has gone: the window stops reaching this object at once; it disappears at once when the close
-  // came by its own WM_CLOSE, soon after otherwise.
+  // The browser has gone: the window stops reaching this object and goes, with the operations posted to it.
   void ReleaseHostWindow();
   void EnsureRenderHandler();
 
@@ -122,7 +121,6 @@ class OsrWindowWin : public base::RefCountedThreadSafe<OsrWindowWin, CefDeleteOn
   int32_t click_count_ = 1;
   double click_time_ = 0;
   bool down_on_view_ = false;
-  bool closing_by_message_ = false;  // inside the window's own WM_CLOSE
 };
 
 }  // namespace client

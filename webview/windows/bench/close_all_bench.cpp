@@ -2,7 +2,8 @@
 // its own (or all in one with --one-host), and windowless browsers, with idle pages or with pages that call the
 // bridge synchronously and asynchronously every millisecond while a host thread runs browser operations on them.
 // From the close_all call it prints each browser's OnBrowserClosing, OnBrowserClosed and the end of its renderer
-// process, the last OnBrowserClosed and the close notice (WM_CLOSE with wParam 0x110).
+// process, the last OnBrowserClosed, the close notice (WM_CLOSE with wParam 0x110), the end (the notice and every
+// renderer's end: what a host that ends with close_all waits for) and when the last browser window was gone.
 //   close_all_bench.exe [--child=3] [--osr=1] [--flood[=pages|=ops]] [--flood-ms=2000] [--busy=0] [--one-host]
 // --flood floods with both the pages and the host thread, --flood=pages or --flood=ops with one of them.
 // --busy=N spins N threads of the bench's own for a loaded machine. Run it under Xvfb:
@@ -183,6 +184,22 @@ void WatchRenderers(std::vector<std::unique_ptr<BenchBrowser>>& browsers) {
   }
 }
 
+// When the last of the browsers' windows (child web windows, windowless host windows) is gone, looked at every
+// millisecond on a thread of its own: the windows belong to the main thread and to CEF's UI thread.
+double WatchWindows(const std::vector<std::unique_ptr<BenchBrowser>>& browsers) {
+  const double end = NowMs() + 20000;
+  auto anyLeft = [&] {
+    for (const auto& b : browsers)
+      if (IsWindow(b->window)) return true;
+    return false;
+  };
+  while (anyLeft()) {
+    if (NowMs() > end) return 0;
+    Sleep(1);
+  }
+  return NowMs();
+}
+
 // The host thread's browser operations, synchronous and asynchronous, on every browser that is not closing.
 void RunOperations(std::vector<std::unique_ptr<BenchBrowser>>& browsers, std::atomic<bool>& stop,
                    std::atomic<long>& operations) {
@@ -256,16 +273,27 @@ int main(int argc, char** argv) {
   HWND notice = CreateBenchWindow(L"close_all_bench_notice", NoticeProc, 0, HWND_MESSAGE, 0, 0);
   const double start = NowMs();
   QvCefSdk::close_all(notice);
+  std::atomic<double> lastWindowGoneAt{0};
+  std::atomic<bool> windowsWatched{false};
+  std::thread windowWatcher([&] {
+    lastWindowGoneAt = WatchWindows(browsers);
+    windowsWatched = true;
+  });
   auto allEnded = [&] {
     if (g_noticeAt == 0) return false;
     for (auto& b : browsers)
-      if (b->closedAt == 0 || b->rendererEndAt == 0) return false;
+      if (b->rendererEndAt == 0) return false;
     return true;
   };
   const bool ended = PumpUntil(allEnded, 60000);
+  double endedAt = g_noticeAt;
+  for (auto& b : browsers) endedAt = std::max(endedAt, b->rendererEndAt.load());
+  // The windows' own closes may still wait for this thread.
+  PumpUntil([&] { return windowsWatched.load(); }, 30000);
   stop = true;
   for (auto& t : threads) t.join();
   watcher.join();
+  windowWatcher.join();
 
   std::printf("%d child web window(s)%s, %d windowless, %s pages, %s, %d busy thread(s)\n", options.childBrowsers,
               options.oneHost ? " in one host window" : ", each in a host window of its own", options.osrBrowsers,
@@ -280,6 +308,8 @@ int main(int argc, char** argv) {
   }
   std::printf("last OnBrowserClosed: %7.1f ms\n", since(lastClosed));
   std::printf("close notice:         %7.1f ms\n", since(g_noticeAt));
+  std::printf("end (notice, renderers): %7.1f ms\n", ended ? endedAt - start : -1.0);
+  std::printf("last window gone:     %7.1f ms\n", since(lastWindowGoneAt));
   std::printf("longest WM_CLOSE of a host window: %7.1f ms; a bare visible top-level window is destroyed in %.1f ms\n",
               g_longestHostClose, bareDestroyMs);
   if (!ended) std::printf("not everything ended within 60 s (-1: never)\n");

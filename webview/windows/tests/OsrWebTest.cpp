@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -16,6 +17,8 @@
 #include "ScreenCapture.h"
 #include "TestPages.h"
 #include "WindowsTestHost.h"
+#include "include/cef_task.h"
+#include "include/wrapper/cef_closure_task.h"
 #include "testing/cef_testing.h"
 
 namespace {
@@ -27,6 +30,11 @@ const char kInputPage[] =
     "};"
     "document.onkeydown = function (e) { document.title = 'key ' + e.keyCode; };"
     "</script></body></html>";
+
+// A window for close_all's notice, which the tests do not read.
+HWND CreateNoticeWindow() {
+  return CreateWindowExW(0, L"STATIC", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+}
 
 LPARAM PointParam(int x, int y) {
   return (static_cast<LPARAM>(static_cast<uint16_t>(y)) << 16) | static_cast<uint16_t>(x);
@@ -338,7 +346,7 @@ TEST_F(OsrWeb, WmCloseClosesTheBrowserAndTheWindow) {
 
 TEST_F(OsrWeb, CloseAllClosesTheBrowserAndTakesItsWindowAway) {
   Open(WritePage(L"osr_close_all.html", kInputPage));
-  HWND notice = CreateWindowExW(0, L"STATIC", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  HWND notice = CreateNoticeWindow();
   EXPECT_FALSE(QvCefSdk::close_all(notice));
   ASSERT_TRUE(sink_.WaitFor("OnBrowserClosed"));
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(host_); }, 3000));
@@ -347,7 +355,7 @@ TEST_F(OsrWeb, CloseAllClosesTheBrowserAndTakesItsWindowAway) {
   DestroyWindow(notice);
 }
 
-TEST_F(OsrWeb, CloseAllClosesEveryBrowserBeforeTheirWindowsGo) {
+TEST_F(OsrWeb, CloseAllTakesEachWindowAwayWithItsBrowser) {
   Open(WritePage(L"osr_close_all_first.html", kInputPage));
   HostEventRecorder secondSink;
   QvCefSdk::create_osr_web(300, 250, 200, 150, WritePage(L"osr_close_all_second.html", kInputPage).c_str(),
@@ -355,19 +363,105 @@ TEST_F(OsrWeb, CloseAllClosesEveryBrowserBeforeTheirWindowsGo) {
   ASSERT_TRUE(secondSink.WaitFor("OnLoadEnd"));
   const HWND windows[] = {host_, secondSink.Last("OnBroserCreated").hwnd};
   const int ids[] = {BrowserId(), secondSink.Last("OnBroserCreated").browserId};
-  HWND notice = CreateWindowExW(0, L"STATIC", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  HWND notice = CreateNoticeWindow();
   EXPECT_FALSE(QvCefSdk::close_all(notice));
-  // On CEF's UI thread right after close_all's closing there: a shown window may hold that thread a while as it
-  // goes, so no browser's close waits for another browser's window.
-  bool closedWithWindowsThere = false;
+  // On CEF's UI thread right after close_all's closing there: no window outlives its browser, so none of them
+  // reaches a host that has heard its browser closed.
+  bool closedWithWindowsGone = false;
   cef_testing::RunOnUIAndWait(base::BindOnce(
       [](const HWND* windows, const int* ids, bool* result) {
-        *result = !BrowserOf(ids[0]) && !BrowserOf(ids[1]) && IsWindow(windows[0]) && IsWindow(windows[1]);
+        *result = !BrowserOf(ids[0]) && !BrowserOf(ids[1]) && !IsWindow(windows[0]) && !IsWindow(windows[1]);
       },
-      windows, ids, &closedWithWindowsThere));
-  EXPECT_TRUE(closedWithWindowsThere);
+      windows, ids, &closedWithWindowsGone));
+  EXPECT_TRUE(closedWithWindowsGone);
   EXPECT_TRUE(sink_.WaitFor("OnBrowserClosed"));
   EXPECT_TRUE(secondSink.WaitFor("OnBrowserClosed"));
-  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(windows[0]) && !IsWindow(windows[1]); }, 10000));
+  DestroyWindow(notice);
+}
+
+namespace {
+
+// Counts its references: a copy of a VARIANT that holds it holds one. On the test's stack; any thread.
+class CountedUnknown : public IUnknown {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    *out = iid == IID_IUnknown ? this : nullptr;
+    if (!*out) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+  std::atomic<ULONG> refs{1};
+};
+
+// CEF's UI thread, the thread of the windowless windows, busy in a task of its own until the hold ends. Made and
+// ended on the test's thread.
+class UiThreadHold {
+ public:
+  UiThreadHold() : m_end(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    HANDLE forTask = nullptr;
+    DuplicateHandle(GetCurrentProcess(), m_end, GetCurrentProcess(), &forTask, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    CefPostTask(TID_UI, base::BindOnce(
+                            [](HANDLE end) {
+                              WaitForSingleObject(end, 10000);
+                              CloseHandle(end);
+                            },
+                            forTask));
+  }
+  ~UiThreadHold() {
+    SetEvent(m_end);
+    CloseHandle(m_end);
+  }
+
+ private:
+  HANDLE m_end;
+};
+
+}  // namespace
+
+// An asynchronous call of a page function whose one argument counts the copies of the operation's data.
+class OsrWebOperationAtClose : public OsrWeb {
+ protected:
+  int PostCountedCall() {
+    VARIANT arg;
+    VariantInit(&arg);
+    arg.vt = VT_UNKNOWN;
+    arg.punkVal = &counted_;
+    QvCefSdk::JsCallArgs call{L"JsHandleCallback", &arg, 1};
+    return QvCefSdk::async_op_browser(host_, BrowserId(), QvCefSdk::eBrowserOp_call_js, &call, sizeof call);
+  }
+
+  CountedUnknown counted_;
+};
+
+TEST_F(OsrWebOperationAtClose, AfterOnBrowserClosedItFindsNoWindowAndKeepsNoCopy) {
+  Open(WritePage(L"osr_op_after_close.html", kInputPage));
+  HWND notice = CreateNoticeWindow();
+  EXPECT_FALSE(QvCefSdk::close_all(notice));
+  {
+    // The window's thread stays busy from right after the close until the host has asked.
+    UiThreadHold hold;
+    ASSERT_TRUE(sink_.WaitFor("OnBrowserClosed"));
+    EXPECT_FALSE(IsWindow(host_)) << "the window outlives its browser's OnBrowserClosed";
+    EXPECT_EQ(PostCountedCall(), 0);
+  }
+  PumpFor(300);
+  EXPECT_EQ(counted_.refs, 1u) << "a copy of the operation's data is kept";
+  DestroyWindow(notice);
+}
+
+TEST_F(OsrWebOperationAtClose, StillWaitingWhenTheWindowGoesItsCopyIsFreed) {
+  Open(WritePage(L"osr_op_before_close.html", kInputPage));
+  HWND notice = CreateNoticeWindow();
+  {
+    // The window's thread is busy: the close comes first, then the operation, which finds the window still there.
+    UiThreadHold hold;
+    EXPECT_FALSE(QvCefSdk::close_all(notice));
+    EXPECT_EQ(PostCountedCall(), 1);
+  }
+  ASSERT_TRUE(sink_.WaitFor("OnBrowserClosed"));
+  PumpFor(300);
+  EXPECT_EQ(counted_.refs, 1u) << "a copy of the operation's data is kept";
   DestroyWindow(notice);
 }
