@@ -447,7 +447,8 @@ TEST_F(Startup, CrashFilterWritesADumpNamedAfterTheProgramAndTheTime) {
   SYSTEMTIME before{};
   GetSystemTime(&before);
   MenuProcess menu(folder, L"");
-  EXPECT_EQ(menu.Wait(30000), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+  // Under Wine writing the dump alone takes about 20 s, even on a quiet machine.
+  EXPECT_EQ(menu.Wait(60000), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
   SYSTEMTIME after{};
   GetSystemTime(&after);
   auto stamp = [](const SYSTEMTIME& t) {
