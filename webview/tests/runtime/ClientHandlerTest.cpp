@@ -78,6 +78,7 @@ TEST(ClientHandler, F5ReloadsAndF12OpensTheDeveloperTools) {
   PressKey(browser.RenderWidget(), VK_F12);
   EXPECT_TRUE(PumpUntil([] { return TopWindowsTitled(L"dev_tool").size() == 1; }, 5000));
   PressKey(browser.RenderWidget(), VK_F12);
+  EXPECT_TRUE(PumpUntil([&] { return log.Count(":ShowDevTool] call ShowDevTool") == 2; }, 5000));
   PumpFor(500);
   EXPECT_EQ(1u, TopWindowsTitled(L"dev_tool").size()) << "a second request while the tools are open";
   EXPECT_EQ(2, log.Count("OnKeyEvent VK_F12 ShowDevTool"));
