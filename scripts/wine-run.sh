@@ -110,8 +110,9 @@ start_watchdog() { # a process outside this one's tree, so that a kill of the wh
   (setsid bash -c "$script" </dev/null >/dev/null 2>&1 9>&- 8>&- &)
 }
 
-start_detached() { # runs a daemon with no inherited pipes or locks
-  setsid "$@" </dev/null >/dev/null 2>&1 9>&- 8>&- &
+start_server() { # with no inherited pipes or locks; it puts itself in the background once it is up, so a
+  # clean-up that follows at once (a run with no time left, an early signal) still finds it
+  setsid wineserver -p0 </dev/null >/dev/null 2>&1 9>&- 8>&-
 }
 
 lock_template || exit 3
@@ -147,7 +148,7 @@ else
   echo "$xvfb_pid" >"$prefix/.vorn-run/xvfb.pid"
 fi
 
-start_detached wineserver -p0
+start_server
 if [ -n "${VORN_WINE_SETUP:-}" ]; then
   "${zh[@]}" bash "$VORN_WINE_SETUP" >/dev/null 2>&1
 fi

@@ -18,10 +18,11 @@ echo template > "$WINEPREFIX/drive_c/windows/system32/kernel32.dll"
 STUB
 cat > "$work/bin/wineserver" <<'STUB'
 #!/bin/bash
-# a stand-in server per prefix, so that the test sees whether -k reached it
+# a stand-in server per prefix, so that the test sees whether -k reached it; as the real one, it returns once
+# it is up, which may take a while
 pidfile=$STUB_PIDS/server.$(basename "$WINEPREFIX")
 case "$1" in
-  -p0) sleep 1000 & echo $! > "$pidfile" ;;
+  -p0) sleep "${STUB_SERVER_START:-0}"; sleep 1000 & echo $! > "$pidfile" ;;
   -k) [ -f "$pidfile" ] && kill "$(cat "$pidfile")" 2>/dev/null; rm -f "$pidfile" ;;
 esac
 exit 0
@@ -86,6 +87,13 @@ VORN_TIMEOUT=10 "$runner" hang >/dev/null 2>&1 || rc=$?
 [ $rc -eq 124 ] || fail "a hanging program ended with $rc, not 124"
 [ $((SECONDS - start)) -le 10 ] || fail "the time-out took $((SECONDS - start))s of a 10s budget"
 wait_clean "a time-out"
+
+# A run with no time left for its program still stops a server that was slow to come up.
+rc=0
+STUB_SERVER_START=1 VORN_TIMEOUT=8 "$runner" hang >/dev/null 2>&1 || rc=$?
+[ $rc -eq 124 ] || fail "a run with no time left ended with $rc, not 124"
+sleep 1.5 # past the server's start, had the runner not waited for it
+wait_clean "a run with no time left"
 
 # A signal ends the run at once. Job control, so that the background runner does not ignore SIGINT.
 set -m
