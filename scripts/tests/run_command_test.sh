@@ -2,8 +2,9 @@
 # The run command as a user runs it, in the given build folder: --seconds 2 with a screenshot of its own
 # display; without --seconds it runs until Ctrl-C or a closed terminal, then ends at once and leaves no Wine
 # process, display or prefix behind. Its terminal shows the program's own output (the sample menu page's console
-# line), and no line of a sound driver searching for a card that this machine does not have. Wine manages no
-# window on the run's own display, which has no window manager, and keeps its default on a display the user gives.
+# line) and its display the main window with that page; no line of a sound driver searching for a card that this
+# machine does not have. Wine manages no window on the run's own display, which has no window manager, and keeps
+# its default on a display the user gives.
 source "$(dirname "$0")/test-lib.sh"
 run=$scripts/run.sh
 export VORN_BUILD_DIR=$1
@@ -27,7 +28,7 @@ processes_of_prefix() { # prefix: every process whose environment names it, wine
   grep -lsz "^WINEPREFIX=$1\$" /proc/[0-9]*/environ | cut -d/ -f3 || true
 }
 
-start_run() { # sets pid and prefix
+start_run() { # sets pid, prefix and display
   "$run" >"$work/log" 2>&1 &
   pid=$!
   prefix=
@@ -35,6 +36,7 @@ start_run() { # sets pid and prefix
     for child in $(descendants "$pid"); do
       if tr '\0' '\n' 2>/dev/null </proc/"$child"/cmdline | grep -q 'VornMenu\.exe$'; then
         prefix=$(tr '\0' '\n' 2>/dev/null </proc/"$child"/environ | sed -n 's/^WINEPREFIX=//p')
+        display=$(tr '\0' '\n' 2>/dev/null </proc/"$child"/environ | sed -n 's/^DISPLAY=//p')
         [ -n "$prefix" ] && return
       fi
     done
@@ -53,6 +55,18 @@ stop_run() { # signal; the run ends at once and leaves no prefix or Wine process
   done
   [ ! -e "$prefix" ] || fail "SIG$1: the prefix was left behind"
   [ -z "$(processes_of_prefix "$prefix")" ] || fail "SIG$1: Wine processes were left running"
+}
+screen_pixel() { # x y: the colour on the run's display, #RRGGBB
+  DISPLAY=$display import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -n 1
+}
+main_page_shown() { # the middle of the screen, inside the main window, has the sample menu page's background
+  local pixel
+  for _ in $(seq 50); do
+    pixel=$(screen_pixel 960 540)
+    [ "$pixel" = "#1D2B45" ] && return 0
+    sleep 0.2
+  done
+  fail "the main window does not show its menu page: the screen's middle is ${pixel:-unreadable}"
 }
 managed_setting() { # prefix; Wine's X11 setting "Managed" of the running program, empty when unset
   WINEPREFIX=$1 wine reg query 'HKCU\Software\Wine\X11 Driver' /v Managed 2>/dev/null |
@@ -73,6 +87,7 @@ for signal in INT HUP; do
     sleep 0.2
   done
   grep -q "$page_line" "$work/log" || fail "no output of the program: $(tail -n 5 "$work/log")"
+  main_page_shown
   sleep 2
   stop_run "$signal"
   ! alive "$xvfb" || fail "SIG$signal: the display was left running"

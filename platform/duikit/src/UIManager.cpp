@@ -40,6 +40,17 @@ CControlUI* CALLBACK MatchName(CControlUI* pControl, LPVOID pData) {
   return pControl->GetName() == static_cast<LPCTSTR>(pData) ? pControl : nullptr;
 }
 
+// Native child windows may belong to other threads and paint before this window does: as if it had
+// WS_CLIPCHILDREN, a late paint of this window never covers what they drew.
+void ExcludeChildWindows(HWND hWnd, HDC hdc) {
+  for (HWND child = ::GetWindow(hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    RECT rc{};
+    if (!::IsWindowVisible(child) || !::GetWindowRect(child, &rc)) continue;
+    ::MapWindowPoints(nullptr, hWnd, reinterpret_cast<POINT*>(&rc), 2);
+    ::ExcludeClipRect(hdc, rc.left, rc.top, rc.right, rc.bottom);
+  }
+}
+
 POINT CursorInClient(HWND hWnd) {
   POINT pt{};
   ::GetCursorPos(&pt);
@@ -445,6 +456,7 @@ void CPaintManagerUI::Paint() {
   if (m_bTransparent) {
     PaintLayered();
   } else if (HDC mem = Render(ps.rcPaint)) {
+    ExcludeChildWindows(m_hWndPaint, hdc);
     ::BitBlt(hdc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
              ps.rcPaint.bottom - ps.rcPaint.top, mem, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
   }

@@ -4,6 +4,7 @@
 
 #include "KitTestSupport.h"
 
+#include <atomic>
 #include <thread>
 
 using namespace kittest;
@@ -180,4 +181,87 @@ TEST(RoundCornerScreen, CornersAreCutOffTheWindow) {
   ::DeleteObject(region);
   EXPECT_EQ(ScreenPixel(kX + 40, kY + 420), kRed);
   ::DestroyWindow(w);
+}
+
+namespace {
+
+// A native window of a thread of its own, inside a kit window, that fills itself red; as a browser window in the
+// child web window, it may paint before the kit window's thread gets to its own paint. Owned by the test.
+class ForeignRedChild {
+ public:
+  ForeignRedChild(HWND parent, RECT rc) : m_thread([this, parent, rc] { Run(parent, rc); }) {}
+  ~ForeignRedChild() {
+    if (HWND w = m_window.load()) ::PostMessageW(w, WM_CLOSE, 0, 0);
+    // its destruction talks to the parent's thread, this one
+    PumpUntil([this] { return m_ended.load(); });
+    m_thread.join();
+  }
+  bool Painted() const { return m_painted.load(); }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_PAINT) {
+      PAINTSTRUCT ps;
+      HDC dc = ::BeginPaint(w, &ps);
+      HBRUSH red = ::CreateSolidBrush(RGB(255, 0, 0));
+      ::FillRect(dc, &ps.rcPaint, red);
+      ::DeleteObject(red);
+      ::EndPaint(w, &ps);
+      reinterpret_cast<ForeignRedChild*>(::GetWindowLongPtrW(w, GWLP_USERDATA))->m_painted = true;
+      return 0;
+    }
+    if (message == WM_DESTROY) ::PostQuitMessage(0);
+    return ::DefWindowProcW(w, message, wparam, lparam);
+  }
+  void Run(HWND parent, RECT rc) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"ForeignRedChild";
+    ::RegisterClassW(&wc);
+    // No parent notification: it would wait for the kit window's thread, which is not pumping yet.
+    HWND w = ::CreateWindowExW(WS_EX_NOPARENTNOTIFY, wc.lpszClassName, L"", WS_CHILD, rc.left, rc.top,
+                               rc.right - rc.left, rc.bottom - rc.top, parent, nullptr, wc.hInstance, nullptr);
+    ::SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    m_window = w;
+    ::ShowWindow(w, SW_SHOWNA);
+    MSG msg;
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) ::DispatchMessageW(&msg);
+    m_ended = true;
+  }
+
+  std::atomic<HWND> m_window{nullptr};
+  std::atomic<bool> m_painted{false};
+  std::atomic<bool> m_ended{false};
+  std::thread m_thread;
+};
+
+// Handles only what other threads send to this one, so that none of its own paints runs yet.
+bool AnswerSentMessagesUntil(const std::function<bool()>& done, DWORD timeoutMs = 3000) {
+  const DWORD start = ::GetTickCount();
+  while (!done() && ::GetTickCount() - start < timeoutMs) {
+    MSG msg;
+    ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+  }
+  return done();
+}
+
+}  // namespace
+
+TEST(ChildWindowScreen, ANativeChildOfAnotherThreadThatPaintedFirstIsNotPaintedOver) {
+  // The child web window's case: opaque white, without WS_CLIPCHILDREN.
+  SkinWindow host(LR"(<Window><Control bkcolor="#FFFFFFFF" /></Window>)");
+  ASSERT_NE(host.Create(nullptr, _T("host"), WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST, kX, kY + 300, 200, 80), nullptr);
+  ASSERT_FALSE(::GetWindowLongPtrW(host, GWL_STYLE) & WS_CLIPCHILDREN);
+  {
+    ForeignRedChild child(host, RECT{20, 20, 120, 60});
+    ASSERT_TRUE(AnswerSentMessagesUntil([&] { return child.Painted(); })) << "the child painted first";
+    // the kit window's paint that its busy thread comes to only now
+    ::RedrawWindow(host, nullptr, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
+    PumpFor(300);
+    EXPECT_EQ(ScreenPixel(kX + 70, kY + 340), kRed) << "the child, after the kit window's paint";
+    EXPECT_EQ(ScreenPixel(kX + 150, kY + 340), kWhite) << "the kit window beside it";
+  }
+  ::DestroyWindow(host);
 }
