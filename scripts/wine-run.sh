@@ -93,7 +93,7 @@ check_shared_files() {
 # Idempotent; also run by the watchdog when the runner itself was killed outright.
 cleanup() { # prefix
   local state=$1/.vorn-run pid
-  [ -d "$state" ] && [ ! -e "$state/done" ] || return 0
+  [ -d "$1" ] && [ ! -e "$state/done" ] || return 0
   WINEPREFIX=$1 wineserver -k >/dev/null 2>&1
   pid=$(cat "$state/xvfb.pid" 2>/dev/null) && kill "$pid" 2>/dev/null
   if [ -n "${VORN_KEEP_PREFIX:-}" ]; then
@@ -122,9 +122,8 @@ fi
 program=$1
 shift
 
-prefix=$(mktemp -d "$cache/run.XXXXXX")
-mkdir "$prefix/.vorn-run"
-start_watchdog
+# named before it exists, so that a signal or the watchdog finds it however early the run ends
+prefix=$cache/run.$$
 program_pid=
 stop() { # exit code
   trap - INT TERM HUP
@@ -136,6 +135,9 @@ trap 'stop 130' INT
 trap 'stop 143' TERM
 trap 'stop 129' HUP
 trap 'cleanup "$prefix"' EXIT
+start_watchdog
+rm -rf "$prefix" # left by an earlier run with this process number that was killed outright
+mkdir -p "$prefix/.vorn-run"
 make_prefix "$prefix" || { echo "wine-run: could not make the prefix $prefix" >&2; exit 3; }
 exec 9>&-
 export WINEPREFIX=$prefix HOME=$prefix/home

@@ -40,6 +40,14 @@ case "$1" in
   *) exit 9 ;;
 esac
 STUB
+# With STUB_SLOW_PREFIX, the folder of a run's prefix is made slowly, so that a signal can come in the middle.
+for tool in mkdir mktemp; do
+  cat > "$work/bin/$tool" <<STUB
+#!/bin/bash
+$(command -v $tool) "\$@" || exit
+case "\$*" in *"\$VORN_WINE_CACHE"/run.*) [ -z "\${STUB_SLOW_PREFIX:-}" ] || sleep 1.5 ;; esac
+STUB
+done
 chmod +x "$work/bin"/*
 
 xvfb_count() { pgrep -c -x Xvfb || true; }
@@ -109,6 +117,17 @@ for signal in TERM INT HUP; do
   [ $((SECONDS - start)) -le 3 ] || fail "SIG$signal took $((SECONDS - start))s"
   wait_clean "SIG$signal"
 done
+
+# A signal while the prefix's folder is being made: the folder goes too.
+STUB_SLOW_PREFIX=1 "$runner" hang >/dev/null 2>&1 &
+pid=$!
+for _ in $(seq 100); do
+  [ -n "$(find "$VORN_WINE_CACHE" -maxdepth 1 -name 'run.*')" ] && break
+  sleep 0.05
+done
+kill -TERM "$pid"
+wait "$pid" 2>/dev/null || true
+wait_clean "SIGTERM while the prefix was made"
 
 # A kill of the whole tree, as CTest's own time-out does, still cleans up.
 "$runner" hang >/dev/null 2>&1 &
