@@ -447,8 +447,9 @@ TEST_F(Startup, CrashFilterWritesADumpNamedAfterTheProgramAndTheTime) {
   SYSTEMTIME before{};
   GetSystemTime(&before);
   MenuProcess menu(folder, L"");
-  // Under Wine writing the dump alone takes about 20 s, even on a quiet machine.
-  EXPECT_EQ(menu.Wait(60000), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+  // Under Wine writing the dump alone takes 10 to 20 s on a quiet machine (its debug helper reads every module of
+  // its own), and over a minute beside the whole suite.
+  EXPECT_EQ(menu.Wait(180000), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
   SYSTEMTIME after{};
   GetSystemTime(&after);
   auto stamp = [](const SYSTEMTIME& t) {
