@@ -399,9 +399,14 @@ TEST_F(MainWndSystem, DisplayChangeResizesCentresAndReloadsTheMenuPage) {
 
 TEST_F(MainWndSystem, SystemCommandsAndCloseHideShowAndSwitchThePageView) {
   ShowFromTray();
-  PumpFor(1500);  // page-view events of earlier steps still on their way
   const auto off = [] { return PageReports("\"switch\" : \"off\""); };
   const auto on = [] { return PageReports("\"switch\" : \"on\""); };
+  // Page-view events of earlier steps may still be on their way, the longer the busier the machine: the steps
+  // start once a whole second has brought none.
+  for (size_t seen = SIZE_MAX, tries = 0; off() + on() != seen && tries < 20; ++tries) {
+    seen = off() + on();
+    PumpFor(1000);
+  }
   struct Step {
     const char* name;
     UINT message;
