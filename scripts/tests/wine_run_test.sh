@@ -50,7 +50,13 @@ STUB
 done
 chmod +x "$work/bin"/*
 
-xvfb_count() { pgrep -c -x Xvfb || true; }
+xvfb_count() { # of this test's runs: other tests' displays come and go meanwhile
+  local n=0 p
+  for p in $(pgrep -x Xvfb); do
+    grep -qsz "^VORN_WINE_CACHE=$VORN_WINE_CACHE\$" "/proc/$p/environ" && n=$((n + 1))
+  done
+  echo $n
+}
 templates() { find "$VORN_WINE_CACHE" -maxdepth 2 -name .complete -printf '%h\n' 2>/dev/null | sort; }
 expect_clean() { # what
   local pidfile
@@ -58,7 +64,7 @@ expect_clean() { # what
     [ -e "$pidfile" ] && fail "$1: a wineserver was left running"
   done
   [ -z "$(find "$VORN_WINE_CACHE" -maxdepth 1 -name 'run.*')" ] || fail "$1: a prefix was left behind"
-  [ "$(xvfb_count)" -le "$xvfb_before" ] || fail "$1: an Xvfb was left running"
+  [ "$(xvfb_count)" -eq 0 ] || fail "$1: an Xvfb was left running"
 }
 wait_clean() { # what; the watchdog notices a killed runner within a second or two
   local i
@@ -67,6 +73,17 @@ wait_clean() { # what; the watchdog notices a killed runner within a second or t
     sleep 0.1
   done
   expect_clean "$1"
+}
+run_ended() { # pid what: the run ends within 10 s; sets rc to its exit code
+  local state
+  for _ in $(seq 100); do
+    state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]] || { rc=0; wait "$1" || rc=$?; return 0; }
+    sleep 0.1
+  done
+  local left
+  left=$(ps -o pid=,stat=,args= --ppid "$1")
+  kill_tree "$1"
+  fail "$2: the run did not end; it was waiting on: $left"
 }
 kill_tree() { # pid: as CTest does on its time-out, stop the process, kill its descendants, then itself
   local pid=$1 child
@@ -80,7 +97,6 @@ STUB_BOOT=fail "$runner" display >/dev/null 2>&1 && fail "a run without a templa
 [ -z "$(templates)" ] || fail "a failed wineboot left a template marked complete"
 "$runner" --prepare 2>/dev/null || fail "the template could not be made after a failed one"
 [ "$(templates | wc -l)" -eq 1 ] || fail "no single template after --prepare"
-xvfb_before=$(xvfb_count)
 
 # Each run has a display of its own, whatever DISPLAY says.
 out=$(DISPLAY=:4242 "$runner" display) || fail "the display run failed"
@@ -111,8 +127,7 @@ for signal in TERM INT HUP; do
   sleep 1.5
   start=$SECONDS
   kill -"$signal" "$pid"
-  rc=0
-  wait "$pid" || rc=$?
+  run_ended "$pid" "SIG$signal"
   [ $rc -ne 0 ] || fail "SIG$signal: the run reported success"
   [ $((SECONDS - start)) -le 3 ] || fail "SIG$signal took $((SECONDS - start))s"
   wait_clean "SIG$signal"
@@ -126,7 +141,7 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 kill -TERM "$pid"
-wait "$pid" 2>/dev/null || true
+run_ended "$pid" "SIGTERM while the prefix was made"
 wait_clean "SIGTERM while the prefix was made"
 
 # A kill of the whole tree, as CTest's own time-out does, still cleans up.
@@ -134,7 +149,7 @@ wait_clean "SIGTERM while the prefix was made"
 pid=$!
 sleep 1.5
 kill_tree "$pid"
-wait "$pid" 2>/dev/null || true
+run_ended "$pid" "a killed tree"
 wait_clean "a killed tree"
 
 # What a program writes stays in its prefix; a write through to the template fails the run and discards it.
