@@ -80,7 +80,7 @@ CefRefPtr<BrowserImpl> BrowserImpl::Create(const CefWindowInfo& window_info, Cef
   browser->view_ = browser->windowless_ ? CreateWindowlessView(browser.get(), window_info)
                                         : CreateWindowedView(browser.get(), window_info);
   if (!browser->view_) {
-    LOG(ERROR) << "cannot create the browser's window";
+    LOG(ERROR) << "cannot create the browser's window (" << GetLastError() << ")";
     return nullptr;
   }
   p->AddBrowser(browser);

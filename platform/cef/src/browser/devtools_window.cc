@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "include/base/cef_logging.h"
 #include "src/browser/browser_impl.h"
 
 namespace cefimpl {
@@ -47,7 +48,10 @@ std::unique_ptr<DevToolsWindow> DevToolsWindow::Create(BrowserImpl* browser, con
   window->hwnd_ =
       CreateWindowExW(info.ex_style, kClass, title.c_str(), style, info.bounds.x, info.bounds.y, info.bounds.width,
                       info.bounds.height, info.parent_window, nullptr, GetModuleHandleW(nullptr), nullptr);
-  if (!window->hwnd_) return nullptr;
+  if (!window->hwnd_) {
+    LOG(ERROR) << "cannot create the developer tools' window (" << GetLastError() << ")";
+    return nullptr;
+  }
   SetPropW(window->hwnd_, kSelf, window.get());
   std::lock_guard<std::mutex> lock(Windows().lock);
   Windows().open.push_back(DevToolsWindowInfo{window->hwnd_, title, browser->GetIdentifier()});
