@@ -361,7 +361,7 @@ TEST_F(Startup, GameStartWithoutTheMenuStaysHiddenAndHandsTheDecryptedArgumentOv
   ASSERT_EQ(folder.LogText().find("BrowserStartLoad"), std::string::npos);
   menuServer->Release();
 
-  const std::string homePage = "http://" + menuServer->Address() + ":8048/tessel_v5/index.html?usessl=1";
+  const std::string homePage = menuServer->Url(std::string(kMenuPagePath) + "?usessl=1");
   const std::string log = WaitForLogLine(
       folder, "CWebControl::OnLoadEnd http_code:200, home:" + homePage + ",target_url:" + homePage, kStartTimeoutMs);
   ASSERT_FALSE(log.empty()) << folder.LogText();
@@ -447,8 +447,8 @@ TEST_F(Startup, CrashFilterWritesADumpNamedAfterTheProgramAndTheTime) {
   SYSTEMTIME before{};
   GetSystemTime(&before);
   MenuProcess menu(folder, L"");
-  // Under Wine writing the dump alone takes 10 to 20 s on a quiet machine (its debug helper reads every module of
-  // its own), and over a minute beside the whole suite.
+  // Under Wine writing the dump alone takes 10 to 20 s on a quiet machine, inside Wine's debug helper, and over a
+  // minute beside the whole suite.
   EXPECT_EQ(menu.Wait(180000), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
   SYSTEMTIME after{};
   GetSystemTime(&after);

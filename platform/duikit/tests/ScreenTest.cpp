@@ -236,17 +236,6 @@ class ForeignRedChild {
   std::thread m_thread;
 };
 
-// Handles only what other threads send to this one, so that none of its own paints runs yet.
-bool AnswerSentMessagesUntil(const std::function<bool()>& done, DWORD timeoutMs = 3000) {
-  const DWORD start = ::GetTickCount();
-  while (!done() && ::GetTickCount() - start < timeoutMs) {
-    MSG msg;
-    ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
-  }
-  return done();
-}
-
 }  // namespace
 
 TEST(ChildWindowScreen, ANativeChildOfAnotherThreadThatPaintedFirstIsNotPaintedOver) {
@@ -256,7 +245,7 @@ TEST(ChildWindowScreen, ANativeChildOfAnotherThreadThatPaintedFirstIsNotPaintedO
   ASSERT_FALSE(::GetWindowLongPtrW(host, GWL_STYLE) & WS_CLIPCHILDREN);
   {
     ForeignRedChild child(host, RECT{20, 20, 120, 60});
-    ASSERT_TRUE(AnswerSentMessagesUntil([&] { return child.Painted(); })) << "the child painted first";
+    ASSERT_TRUE(HandleOnlySentMessagesUntil([&] { return child.Painted(); })) << "the child painted first";
     // the kit window's paint that its busy thread comes to only now
     ::RedrawWindow(host, nullptr, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
     PumpFor(300);

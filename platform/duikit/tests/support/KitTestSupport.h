@@ -34,6 +34,17 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 3000)
 inline void PumpFor(DWORD ms) {
   PumpUntil([] { return false; }, ms);
 }
+// Handles only the messages that other threads send to the calling thread until `done` holds or `timeoutMs` has
+// passed; posted messages and paints wait, as they do while the thread is busy at its own work. Answers `done()`.
+inline bool HandleOnlySentMessagesUntil(const std::function<bool()>& done, DWORD timeoutMs = 3000) {
+  const DWORD start = ::GetTickCount();
+  while (!done() && ::GetTickCount() - start < timeoutMs) {
+    MSG msg;
+    ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+  }
+  return done();
+}
 
 // The screen's colours in a rectangle, row by row, as 0xRRGGBB.
 inline std::vector<DWORD> ScreenPixels(const RECT& rc) {
