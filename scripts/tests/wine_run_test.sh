@@ -66,9 +66,10 @@ expect_clean() { # what
   [ -z "$(find "$VORN_WINE_CACHE" -maxdepth 1 -name 'run.*')" ] || fail "$1: a prefix was left behind"
   [ "$(xvfb_count)" -eq 0 ] || fail "$1: an Xvfb was left running"
 }
-wait_clean() { # what; the watchdog notices a killed runner within a second or two
+wait_clean() { # what; the watchdog notices a killed runner within a second or two, a display beside the whole
+  # suite may take seconds to end
   local i
-  for i in $(seq 50); do
+  for i in $(seq 150); do
     if (expect_clean "$1") 2>/dev/null; then return 0; fi
     sleep 0.1
   done
