@@ -102,4 +102,11 @@ xvfb=
 start_run
 [ -z "$(managed_setting "$prefix")" ] || fail "Wine manages no window on a display the user gave"
 stop_run INT
+# the given display is the caller's, and it ends when the caller ends it
+kill "$given_display" 2>/dev/null || true
+for _ in $(seq 50); do
+  [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] || break
+  sleep 0.1
+done
+[ ! -e "/tmp/.X11-unix/X${DISPLAY#:}" ] || fail "the given display did not end"
 echo "run_command_test: passed"
