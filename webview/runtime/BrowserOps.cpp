@@ -16,6 +16,7 @@
 #include "IQvCef.h"
 #include "JsValueConv.h"
 #include "LibMessages.h"
+#include "PostedOps.h"
 #include "QvLog.h"
 #include "StringConv.h"
 
@@ -132,6 +133,7 @@ LRESULT FilterOpMessage(CefRefPtr<CefBrowser> browser, HWND hwnd, UINT message, 
   handled = true;
   int op = BrowserOpOf(wParam);
   if (message == g_msgSyncBrowserOp) return handele_op_message(hwnd, browser, op, lParam);
+  if (!PostedOps::instance().take(hwnd, op, lParam)) return 0;
   LPARAM data = lParam;
   if (op == eBrowserOp_call_js && lParam)
     data = reinterpret_cast<LPARAM>(&reinterpret_cast<OwnedJsCall*>(lParam)->call);
@@ -182,8 +184,10 @@ LPARAM CopyAsyncOpData(int op, const void* data, int length) {
   return reinterpret_cast<LPARAM>(copy);
 }
 
+bool OwnsAsyncOpCopy(int op, LPARAM copy) { return copy && op != eBrowserOp_set_zoom; }
+
 void FreeAsyncOpData(int op, LPARAM copy) {
-  if (!copy || op == eBrowserOp_set_zoom) return;
+  if (!OwnsAsyncOpCopy(op, copy)) return;
   if (op == eBrowserOp_call_js) {
     auto* owned = reinterpret_cast<OwnedJsCall*>(copy);
     for (VARIANT& value : owned->args) VariantClear(&value);
@@ -191,12 +195,6 @@ void FreeAsyncOpData(int op, LPARAM copy) {
     return;
   }
   std::free(reinterpret_cast<void*>(copy));
-}
-
-void DiscardPostedOps(HWND hwnd) {
-  MSG message;
-  while (PeekMessageW(&message, hwnd, g_msgAsyncBrowserOp, g_msgAsyncBrowserOp, PM_REMOVE | PM_QS_POSTMESSAGE))
-    FreeAsyncOpData(BrowserOpOf(message.wParam), message.lParam);
 }
 
 int TryGlobalOp(int op, bool& handled) {

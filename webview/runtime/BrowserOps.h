@@ -6,7 +6,8 @@
 #include "include/cef_browser.h"
 
 // Every library browser window procedure offers each message here first; handled reports whether it was an
-// operation message. The asynchronous message's data copy is freed after the operation.
+// operation message, hwnd being the window that received it. The asynchronous message's data copy is freed after
+// the operation; one whose copy the window's end has freed does not run.
 LRESULT FilterOpMessage(CefRefPtr<CefBrowser> browser, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                         bool& handled);
 // Runs operation op on browser; hwnd is the window that takes the caption properties. 0 without a browser.
@@ -31,6 +32,6 @@ bool AsyncOpDataFits(int op, const void* data, int length);
 // eBrowserOp_call_js, the percentage itself for eBrowserOp_set_zoom, a byte copy otherwise; 0 without data or
 // with a length of 0 or less).
 LPARAM CopyAsyncOpData(int op, const void* data, int length);
+// Whether copy is a block that the operation's receiver must free (not the zoom percentage, not null).
+bool OwnsAsyncOpCopy(int op, LPARAM copy);
 void FreeAsyncOpData(int op, LPARAM copy);
-// On the thread of a window that goes before it has run the operations posted to it: their copies are freed.
-void DiscardPostedOps(HWND hwnd);

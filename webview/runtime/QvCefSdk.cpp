@@ -10,6 +10,7 @@
 #include "LibMessages.h"
 #include "LibraryLogger.h"
 #include "MsgPumpWnd.h"
+#include "PostedOps.h"
 #include "PumpTasks.h"
 #include "QvLog.h"
 #include "StringConv.h"
@@ -178,9 +179,11 @@ int async_op_browser(HWND browserWnd, int browserId, int op, const void* data, i
       return 0;
     }
     LPARAM copy = CopyAsyncOpData(op, data, length);
-    if (PostMessageW(browserWnd, g_msgAsyncBrowserOp, MakeBrowserOpWParam(browserId, op), copy)) return 1;
+    PostedOps::Post posted = PostedOps::instance().post(browserWnd, MakeBrowserOpWParam(browserId, op), op, copy);
+    if (posted == PostedOps::Post::kPosted) return 1;
     FreeAsyncOpData(op, copy);
-    return 0;
+    // A window whose browser is going takes the road of a window that is gone.
+    if (posted == PostedOps::Post::kFailed) return 0;
   }
   std::shared_ptr<_BrowserData> entry = browser_mgr::instance().findById(browserId);
   if (!entry->browser) return 0;

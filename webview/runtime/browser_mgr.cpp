@@ -5,25 +5,7 @@
 #include "include/base/cef_callback.h"
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
-#include "PumpTasks.h"
 #include "QvLog.h"
-
-namespace {
-
-// WM_CLOSE with 0x110 to the close-notify window, posted from the main thread behind every closed notification
-// that CEF's UI thread has posted there by the end of its current task, that of the browser just removed included
-// (its before-close handler posts it after the removal): the host hears that every browser is gone only once it
-// has heard each of them closed, whichever thread its window belongs to.
-void PostCloseNotice(HWND notifyWnd) {
-  CefPostTask(TID_UI, base::BindOnce(
-                          [](HWND wnd) {
-                            QvCefSdk::PostClosureToPump(
-                                base::BindOnce([](HWND wnd) { PostMessageW(wnd, WM_CLOSE, 0x110, 0); }, wnd));
-                          },
-                          notifyWnd));
-}
-
-}  // namespace
 
 browser_mgr& browser_mgr::instance() {
   static browser_mgr registry;
@@ -40,13 +22,13 @@ void browser_mgr::addBrowser(CefRefPtr<CefBrowser> browser, HWND hwnd) {
   m_entries.push_back(std::move(entry));
 }
 
-void browser_mgr::removeBrowser(CefRefPtr<CefBrowser> browser) {
+HWND browser_mgr::removeBrowser(CefRefPtr<CefBrowser> browser) {
   std::lock_guard<std::mutex> hold(m_lock);
   auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const std::shared_ptr<_BrowserData>& entry) {
     return entry->browser && browser && entry->browser->IsSame(browser);
   });
   if (found != m_entries.end()) m_entries.erase(found);
-  if (m_entries.empty() && m_closeNotifyWnd) PostCloseNotice(m_closeNotifyWnd);
+  return m_entries.empty() ? m_closeNotifyWnd : nullptr;
 }
 
 browser_mgr::Entries browser_mgr::snapshot() {

@@ -23,9 +23,9 @@ class browser_mgr {
   static int idOf(const CefRefPtr<CefBrowser>& browser);
 
   void addBrowser(CefRefPtr<CefBrowser> browser, HWND hwnd);
-  // CEF's UI thread. The close notice that an emptied registry owes goes out later, from the main thread, after
-  // the closed notifications that the UI thread has posted there.
-  void removeBrowser(CefRefPtr<CefBrowser> browser);
+  // CEF's UI thread. Answers the close-notify window when the registry is empty after the removal attempt (null
+  // when none is set): the caller owes it close_all's notice.
+  HWND removeBrowser(CefRefPtr<CefBrowser> browser);
   Entries snapshot();
   std::shared_ptr<_BrowserData> findById(int id);
   void postToAll(UINT message, WPARAM wParam, LPARAM lParam);

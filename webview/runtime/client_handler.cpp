@@ -4,6 +4,7 @@
 #include "CefAppBrowser.h"
 #include "AppState.h"
 #include "MsgPumpWnd.h"
+#include "PostedOps.h"
 #include "PumpTasks.h"
 #include "QvLog.h"
 #include "WindowFactory.h"
@@ -108,6 +109,7 @@ void ClientHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
   m_browserWnd = browser->GetHost()->GetWindowHandle();
   if (!m_hostWnd) m_hostWnd = m_browserWnd.load();
   browser_mgr::instance().addBrowser(browser, m_hostWnd);
+  PostedOps::instance().openWindow(m_hostWnd);
   HWND hostWnd = m_hostWnd;
   AskDelegate(false, [&](IBrowserEvent* delegate) {
     delegate->OnAfterCreated(browser, hostWnd);
@@ -122,8 +124,14 @@ bool ClientHandler::DoClose(CefRefPtr<CefBrowser> browser) {
 }
 
 void ClientHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
-  browser_mgr::instance().removeBrowser(browser);
+  HWND closeNotifyWnd = browser_mgr::instance().removeBrowser(browser);
+  PostedOps::instance().closeWindow(m_hostWnd);
   ForwardBrowserClosed(browser);
+  // Behind the closed notification on the main thread: the host hears that every browser is gone only once it has
+  // heard each of them closed, whichever thread its window belongs to.
+  if (closeNotifyWnd)
+    QvCefSdk::PostClosureToPump(
+        base::BindOnce([](HWND wnd) { PostMessageW(wnd, WM_CLOSE, 0x110, 0); }, closeNotifyWnd));
   m_browser = nullptr;
   m_browserWnd = nullptr;
 }

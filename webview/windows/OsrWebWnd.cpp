@@ -65,7 +65,7 @@ void COsrWebWnd::OnBrowserClosed(CefRefPtr<CefBrowser> browser) {
 bool COsrWebWnd::OnOsrWindowMessage(CefRefPtr<CefBrowser> browser, HWND hwnd, UINT message, WPARAM wParam,
                                     LPARAM lParam) {
   bool handled = false;
-  LRESULT result = FilterOpMessage(browser, m_hostWnd, message, wParam, lParam, handled);
+  LRESULT result = FilterOpMessage(browser, hwnd, message, wParam, lParam, handled);
   if (handled) return result != 0;
   if (message == WM_DPICHANGED || message == QvCefSdk::g_msgScreenInfoChanged) {
     if (m_browserWindow) m_browserWindow->SetDeviceScaleFactor(QvCefSdk::get_dpi_from_monitor() / 100.0f);

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "BrowserOps.h"
 #include "CaptionDrag.h"
 #include "WindowFactory.h"
 #include "include/base/cef_callback.h"
@@ -208,7 +207,6 @@ void OsrWindowWin::DestroyHostWindow() {
 void OsrWindowWin::ReleaseHostWindow() {
   if (!hwnd_ || !IsWindow(hwnd_)) return;
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-  DiscardPostedOps(hwnd_);
   DestroyWindow(hwnd_);
 }
 

@@ -81,7 +81,7 @@ class OsrWindowWin : public base::RefCountedThreadSafe<OsrWindowWin, CefDeleteOn
   void RunPendingCreate(PendingOsrCreate* pending);
   void CreateHostWindow(HWND parent, const RECT& rect);
   void DestroyHostWindow();
-  // The browser has gone: the window stops reaching this object and goes, with the operations posted to it.
+  // The browser has gone: the window stops reaching this object and goes.
   void ReleaseHostWindow();
   void EnsureRenderHandler();
 

@@ -149,3 +149,7 @@ TEST(HostLibrary, NcnetMarkerSwitchesTheWatchdogOff) {
   std::wstring folder = MakeFolderWithMarker(L".ncnet");
   EXPECT_EQ(0, RunScenarioChild("ncnet", folder, L"", {Library().module}));
 }
+
+TEST(HostLibrary, CloseNoticeComesToAHostThatShutsTheLibraryDownAtItsLastClose) {
+  EXPECT_EQ(0, RunScenarioChild("shutdown_at_close"));
+}

@@ -185,9 +185,11 @@ void WatchRenderers(std::vector<std::unique_ptr<BenchBrowser>>& browsers) {
 }
 
 // When the last of the browsers' windows (child web windows, windowless host windows) is gone, looked at every
-// millisecond on a thread of its own: the windows belong to the main thread and to CEF's UI thread.
-double WatchWindows(const std::vector<std::unique_ptr<BenchBrowser>>& browsers) {
+// millisecond on a thread of its own: the windows belong to the main thread and to CEF's UI thread. `watching` is
+// set once the first look is about to be taken.
+double WatchWindows(const std::vector<std::unique_ptr<BenchBrowser>>& browsers, std::atomic<bool>& watching) {
   const double end = NowMs() + 20000;
+  watching = true;
   auto anyLeft = [&] {
     for (const auto& b : browsers)
       if (IsWindow(b->window)) return true;
@@ -271,14 +273,17 @@ int main(int argc, char** argv) {
   }
 
   HWND notice = CreateBenchWindow(L"close_all_bench_notice", NoticeProc, 0, HWND_MESSAGE, 0, 0);
-  const double start = NowMs();
-  QvCefSdk::close_all(notice);
   std::atomic<double> lastWindowGoneAt{0};
+  std::atomic<bool> windowsWatching{false};
   std::atomic<bool> windowsWatched{false};
+  // Watched from before close_all: the windowless windows may go before close_all has returned.
   std::thread windowWatcher([&] {
-    lastWindowGoneAt = WatchWindows(browsers);
+    lastWindowGoneAt = WatchWindows(browsers, windowsWatching);
     windowsWatched = true;
   });
+  while (!windowsWatching) Sleep(0);
+  const double start = NowMs();
+  QvCefSdk::close_all(notice);
   auto allEnded = [&] {
     if (g_noticeAt == 0) return false;
     for (auto& b : browsers)

@@ -41,12 +41,15 @@ class EndingHost {
   }
   int Browsers() const { return static_cast<int>(m_sinks.size()); }
 
-  // close_all with a notice window of the calling thread; answers once the notice has come (or after 15 s).
+  // close_all with a notice window of the calling thread; answers once the notice has come (or after 15 s) and
+  // the window, still there, has had the time to hear a second one.
   void CloseAllAndWait() {
     HWND notice = CreateTestWindow(L"close_notice_test", 0, 0, HWND_MESSAGE, RECT{}, NoticeProc);
     SetWindowLongPtrW(notice, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     EXPECT_FALSE(QvCefSdk::close_all(notice));
     PumpUntil([this] { return m_notices > 0; }, 15000);
+    // Whatever the library still holds, for the window or for the freed sinks on the main thread, comes now.
+    PumpFor(300);
     DestroyWindow(notice);
   }
   // The same from a thread of its own, while the library's main thread, the caller's, keeps pumping.
@@ -110,9 +113,7 @@ TEST(CloseNotice, ComesAfterEveryBrowserHasClosedRoundAfterRound) {
     else
       host.CloseAllAndWait();
     ASSERT_EQ(host.Notices(), 1);
-    PumpFor(300);  // whatever the library still holds for the freed sinks would reach them now
     EXPECT_EQ(host.ClosedAtNotice(), host.Browsers()) << "browsers the host had heard closed at the notice";
     EXPECT_EQ(host.CallsAfterNotice(), 0) << "calls on sinks the host had freed at the notice";
-    EXPECT_EQ(host.Notices(), 1);
   }
 }

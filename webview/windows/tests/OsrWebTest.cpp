@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "CountedCall.h"
 #include "DefaultPopWebWnd.h"
 #include "DpiHelper.h"
 #include "HostEventRecorder.h"
@@ -381,20 +382,6 @@ TEST_F(OsrWeb, CloseAllTakesEachWindowAwayWithItsBrowser) {
 
 namespace {
 
-// Counts its references: a copy of a VARIANT that holds it holds one. On the test's stack; any thread.
-class CountedUnknown : public IUnknown {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    *out = iid == IID_IUnknown ? this : nullptr;
-    if (!*out) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-  std::atomic<ULONG> refs{1};
-};
-
 // CEF's UI thread, the thread of the windowless windows, busy in a task of its own until the hold ends. Made and
 // ended on the test's thread.
 class UiThreadHold {
@@ -423,14 +410,7 @@ class UiThreadHold {
 // An asynchronous call of a page function whose one argument counts the copies of the operation's data.
 class OsrWebOperationAtClose : public OsrWeb {
  protected:
-  int PostCountedCall() {
-    VARIANT arg;
-    VariantInit(&arg);
-    arg.vt = VT_UNKNOWN;
-    arg.punkVal = &counted_;
-    QvCefSdk::JsCallArgs call{L"JsHandleCallback", &arg, 1};
-    return QvCefSdk::async_op_browser(host_, BrowserId(), QvCefSdk::eBrowserOp_call_js, &call, sizeof call);
-  }
+  int PostCountedCall() { return ::PostCountedCall(host_, BrowserId(), counted_); }
 
   CountedUnknown counted_;
 };
