@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cwctype>
 
 #include "CodePage.h"
@@ -110,7 +111,9 @@ namespace {
 
 // A file address of "error.html" or "mini_error.html" (ParseUrl's file name, exactly) right in programFolder,
 // with or without a query, and without a host. The folder is percent-decoded (UTF-8; a '%' that starts no
-// escape is a character of the folder's name) and compared without regard to case and slash form.
+// escape is a character of the folder's name) and compared without regard to case and slash form. A folder
+// with a control byte in it names no folder of the program: the conversion would end at a NUL, and the rest
+// would go unseen.
 bool IsProgramErrorPage(const std::wstring& url, const std::wstring& programFolder) {
   const ParsedUrl parsed = ParseUrl(url);
   if (programFolder.empty() || parsed.kind != kUrlFile ||
@@ -122,11 +125,11 @@ bool IsProgramErrorPage(const std::wstring& url, const std::wstring& programFold
   if (path.size() <= folderStart + parsed.fileName.size() || path[folderStart - 1] != L'/' ||
       path[folderStart] == L'/' || path[folderStart] == L'\\')
     return false;
+  const std::string decoded =
+      PercentDecode(WideToUtf8(path.substr(folderStart, path.size() - parsed.fileName.size() - folderStart)));
+  if (std::any_of(decoded.begin(), decoded.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; })) return false;
   std::wstring folder;
-  return Utf8ToWide(
-             PercentDecode(WideToUtf8(path.substr(folderStart, path.size() - parsed.fileName.size() - folderStart))),
-             folder) &&
-         SamePath(WithBackslashes(folder), WithBackslashes(programFolder));
+  return Utf8ToWide(decoded, folder) && SamePath(WithBackslashes(folder), WithBackslashes(programFolder));
 }
 
 }  // namespace

@@ -99,6 +99,15 @@ TEST(DecideNavigation, MainFrameStaysOnlyOnTrustedHostsAndTheProgramsOwnErrorPag
       {{menu, L"file:///C:/Vorn%20100%25/error.html", L"", L""}, true, V::kAllow, L"C:\\Vorn 100%\\"},
       {{menu, L"file:///C:/50%41/error.html", L"", L""}, true, V::kCancelAndLocation, L"C:\\50%41\\"},
       {{menu, L"file:///C:/50%2541/error.html", L"", L""}, true, V::kAllow, L"C:\\50%41\\"},
+      // a decoded control byte, NUL above all, is in no folder of the program: a NUL would end the folder early
+      {{menu, L"file:///C:/Vorn/%00/x/error.html", L"", L""}, true, V::kCancelAndLocation, L"C:\\Vorn\\"},
+      {{menu, L"file:///C:/Vorn/%00/error.html", L"", L""}, true, V::kCancelAndLocation, L"C:\\Vorn\\"},
+      {{menu, L"file:///C:/Vorn%00/error.html", L"", L""}, true, V::kCancelAndLocation, L"C:\\Vorn\\"},
+      {{menu, L"file:///C:/Vorn%01/error.html", L"", L""}, true, V::kCancelAndLocation, L"C:\\Vorn\x01\\"},
+      {{menu, L"file:///C:/Vorn%1F/error.html", L"", L""}, true, V::kCancelAndLocation, L"C:\\Vorn\x1F\\"},
+      {{menu, L"file:///C:/Vorn%7F/error.html", L"", L""}, true, V::kCancelAndLocation, L"C:\\Vorn\x7F\\"},
+      {{menu, L"file:///C:/Vorn\x7F/error.html", L"", L""}, true, V::kCancelAndLocation, L"C:\\Vorn\x7F\\"},
+      {{menu, L"file:///C:/VORN~1/error.html", L"", L""}, true, V::kAllow, L"C:\\Vorn~1\\"},
       // a host or a share, whatever the path
       {{menu, L"file://host.example/share/x-error.html", L"", L""}, true, V::kCancelAndLocation},
       {{menu, L"file://host.example/Z:/work/Vorn%20Menu/\u83DC\u5355/error.html", L"", L""},

@@ -50,8 +50,10 @@ class WorkAreaOverride {
   RECT m_before;
 };
 
-// A work area that starts neither at the screen's left edge nor at its top.
-RECT OffsetWorkArea() { return RECT{200, 40, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+// A work area that starts neither at the screen's left edge nor at its top, and ends short of its right and
+// bottom edges, so that only a clamp to the work area's own edges meets them. The notice placed 30 pixels from
+// the right screen edge still starts inside it.
+RECT OffsetWorkArea() { return RECT{200, 40, GetSystemMetrics(SM_CXSCREEN) - 20, GetSystemMetrics(SM_CYSCREEN) - 50}; }
 
 bool SameRect(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
 
@@ -255,7 +257,8 @@ TEST_F(NoticeWindow, ScaleChangesKeepTheCentreAndTheWorkArea) {
     RECT area;
   } cases[] = {{125, 412, WorkArea()}, {150, 495, WorkArea()}, {150, 495, OffsetWorkArea()}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.percent << " % in a work area from x " << c.area.left);
+    SCOPED_TRACE(testing::Message() << c.percent << " % in a work area from x " << c.area.left << " to "
+                                    << c.area.right);
     WorkAreaOverride workArea(c.area);
     ASSERT_TRUE(SameRect(WorkArea(), c.area));
     SetDisplayScale(100);
@@ -272,7 +275,7 @@ TEST_F(NoticeWindow, ScaleChangesKeepTheCentreAndTheWorkArea) {
 
 TEST_F(NoticeWindow, AScaleChangeNearTheBottomMovesTheWindowUpToTheWorkArea) {
   for (const RECT& area : {WorkArea(), OffsetWorkArea()}) {
-    SCOPED_TRACE(testing::Message() << "work area from y " << area.top);
+    SCOPED_TRACE(testing::Message() << "work area from y " << area.top << " to " << area.bottom);
     WorkAreaOverride workArea(area);
     ASSERT_TRUE(SameRect(WorkArea(), area));
     SetDisplayScale(100);

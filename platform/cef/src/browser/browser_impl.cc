@@ -80,7 +80,8 @@ CefRefPtr<BrowserImpl> BrowserImpl::Create(const CefWindowInfo& window_info, Cef
   browser->view_ = browser->windowless_ ? CreateWindowlessView(browser.get(), window_info)
                                         : CreateWindowedView(browser.get(), window_info);
   if (!browser->view_) {
-    LOG(ERROR) << "cannot create the browser's window (" << GetLastError() << ")";
+    const DWORD error = GetLastError();  // before the log stream is made, which may change it
+    LOG(ERROR) << "cannot create the browser's window (" << error << ")";
     return nullptr;
   }
   p->AddBrowser(browser);

@@ -49,7 +49,8 @@ std::unique_ptr<DevToolsWindow> DevToolsWindow::Create(BrowserImpl* browser, con
       CreateWindowExW(info.ex_style, kClass, title.c_str(), style, info.bounds.x, info.bounds.y, info.bounds.width,
                       info.bounds.height, info.parent_window, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!window->hwnd_) {
-    LOG(ERROR) << "cannot create the developer tools' window (" << GetLastError() << ")";
+    const DWORD error = GetLastError();  // before the log stream is made, which may change it
+    LOG(ERROR) << "cannot create the developer tools' window (" << error << ")";
     return nullptr;
   }
   SetPropW(window->hwnd_, kSelf, window.get());
