@@ -261,6 +261,9 @@ std::string CMiniOsr::SendSysInfo(const std::string& channel, const std::string&
 }
 
 void CMiniOsr::OnAfterCreated(HWND hwnd, int browserId) {
+  // The library makes the window visible: hidden here on its own thread, before the main thread can see it, a bar
+  // that never showed is never taken for shown, and no frame of its page reaches the screen.
+  ::ShowWindow(hwnd, SW_HIDE);
   m_hostWnd = hwnd;
   m_browserId = browserId;
   // From here on the library's own show of the new window is refused until the page wants it.
