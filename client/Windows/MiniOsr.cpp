@@ -153,7 +153,8 @@ void CMiniOsr::SetSkinData(const std::string& data) {
   if (!bar || g_miniSkinData.empty() || g_miniSkinData == bar->m_lastSentSkinData) return;
   const int browserId = bar->GetBrowserId();
   CLIENT_LOG("SetSkinData browserid:%d", browserId);
-  if (browserId == -1 || !IsWindow(g_bar.mainWnd)) return;
+  // The browser exists before its page does: fc data sent before the first load start would reach no page.
+  if (!bar->m_firstLoadStarted || !IsWindow(g_bar.mainWnd)) return;
   char* copy = new char[g_miniSkinData.size() + 1];
   memcpy(copy, g_miniSkinData.c_str(), g_miniSkinData.size() + 1);
   // Counted as sent only once posted, so a text whose post failed goes again when it comes again.

@@ -2,7 +2,7 @@
 // or bottom edge, snapping while it moves, dragged only outside its page's client regions (at 100 % and 150 %),
 // telling its page where it is and whether it shows, keeping the PC-name strip and the sibling top bar out of its
 // way, falling back to its local error page, and reporting each show and hide with the user read anew; before its
-// page is wanted nothing of it is on the screen and no hide is told.
+// page is wanted nothing of it is on the screen and no hide is told, and fc data waits for the page's first load.
 #include "MiniOsr.h"
 
 #include <windows.h>
@@ -117,6 +117,7 @@ class AssistantBar : public testing::Test {
   LocalHttpServer m_server{{{200, kBarPage}}};
   std::unique_ptr<LocalHttpServer> m_failing;
   std::unique_ptr<LocalHttpServer> m_quick;
+  std::unique_ptr<LocalHttpServer> m_held;
 };
 
 }  // namespace
@@ -325,6 +326,26 @@ TEST_F(AssistantBar, FcDataReachesThePageOnceForEachNewText) {
   const std::vector<PostedMessage> sent = m_owner.Messages(WM_EXECUTEJS_CALLBACK);
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_NE(sent[1].text.find("skin\\\":2"), std::string::npos) << sent[1].text;
+}
+
+// The browser exists before its page does: fc data that comes in between waits for the page's first load start.
+TEST_F(AssistantBar, FcDataThatComesBeforeThePageStartsWaitsForIt) {
+  HttpReply page{200, kBarPage};
+  page.held = true;
+  m_held = std::make_unique<LocalHttpServer>(std::vector<HttpReply>{page});
+  CMiniOsr::SetServerAddr(m_held->Url("/tessel_v5/index.html"));
+  CMiniOsr::Show(true);
+  ASSERT_TRUE(PumpUntil([&] { return BarWnd() != nullptr && !m_held->Requests().empty(); }, 15000));
+  CMiniOsr::SetSkinData("{\"skin\":3}");
+  PumpFor(300);
+  EXPECT_TRUE(m_owner.Messages(WM_EXECUTEJS_CALLBACK).empty()) << "fc data went out before the page started";
+  m_held->Release();
+  ASSERT_TRUE(PumpUntil([&] { return !m_owner.Messages(WM_EXECUTEJS_CALLBACK).empty(); }, 15000));
+  ASSERT_TRUE(PumpUntil([] { return CMiniOsr::Bar()->IsLoadOk(); }, 15000));
+  const std::vector<PostedMessage> sent = m_owner.Messages(WM_EXECUTEJS_CALLBACK);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(static_cast<int>(sent[0].lParam), BarId());
+  EXPECT_NE(sent[0].text.find("skin\\\":3"), std::string::npos) << sent[0].text;
 }
 
 TEST_F(AssistantBar, AFailedPageFallsBackToTheLocalErrorPageAndTheStripShows) {
