@@ -153,7 +153,8 @@ void CMiniOsr::SetSkinData(const std::string& data) {
   if (!bar || g_miniSkinData.empty() || g_miniSkinData == bar->m_lastSentSkinData) return;
   const int browserId = bar->GetBrowserId();
   CLIENT_LOG("SetSkinData browserid:%d", browserId);
-  if (browserId == -1 || !IsWindow(g_bar.mainWnd)) return;
+  // The browser exists before its page does: fc data sent before the first load start would reach no page.
+  if (!bar->m_firstLoadStarted || !IsWindow(g_bar.mainWnd)) return;
   char* copy = new char[g_miniSkinData.size() + 1];
   memcpy(copy, g_miniSkinData.c_str(), g_miniSkinData.size() + 1);
   // Counted as sent only once posted, so a text whose post failed goes again when it comes again.
@@ -261,6 +262,9 @@ std::string CMiniOsr::SendSysInfo(const std::string& channel, const std::string&
 }
 
 void CMiniOsr::OnAfterCreated(HWND hwnd, int browserId) {
+  // The library makes the window visible: hidden here on its own thread, before the main thread can see it, a bar
+  // that never showed is never taken for shown, and no frame of its page reaches the screen.
+  ::ShowWindow(hwnd, SW_HIDE);
   m_hostWnd = hwnd;
   m_browserId = browserId;
   // From here on the library's own show of the new window is refused until the page wants it.

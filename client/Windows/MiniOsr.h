@@ -50,8 +50,8 @@ class CMiniOsr final : public QvCefSdk::IQvBrowserEvent {
   void CallJs(const std::string& function, const std::string& text);
   std::string SendSysInfo(const std::string& channel, const std::string& command, const std::string& data);
 
-  // Records the host window and the browser and subclasses the window, on the window's own thread before its
-  // page can send its first request, so that request's WM_FC_SETLOADED reaches the bar however early it comes.
+  // Hides the host window, then records it and the browser and subclasses it, on the window's own thread before
+  // its page can send its first request, so that request's WM_FC_SETLOADED reaches the bar however early it comes.
   void OnAfterCreated(HWND hwnd, int browserId) override;
   void OnBroserCreated(HWND hwnd, int browserId) override;
   void OnBrowserClosed(HWND hwnd, int browserId) override;

@@ -4,6 +4,7 @@
 // real page bridge. Each page's "Init" is taken and has its effect.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "BridgeTestHost.h"
 #include "ClientRegistryKeys.h"
 #include "LocalHttpServer.h"
+#include "MainWndMessages.h"
 #include "MiniOsr.h"
 #include "OsrWnd.h"
 #include "PumpWait.h"
@@ -25,6 +27,25 @@ const char kRefused[] = "DoJsPost ignored,browserid:";
 // The page asks back when it hears where the bar is docked.
 const char kHeardPosition[] = "FrameCommand:opt=heard&info=WndRePosition";
 
+// The notice window with a tap put on its host window as the library makes it, on CEF's UI thread: it counts the
+// WM_FC_SETLOADED that reach the window, whichever procedure is in front by then. Lives on the test thread; one
+// at a time.
+class TappedNotice : public COsrWnd {
+ public:
+  void OnOsrWindowCreated(HWND hostWnd) override {
+    COsrWnd::OnOsrWindowCreated(hostWnd);
+    s_library = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hostWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Tap)));
+  }
+  static inline std::atomic<int> setLoaded{0};
+
+ private:
+  static LRESULT CALLBACK Tap(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_FC_SETLOADED) ++setLoaded;
+    return CallWindowProcW(s_library, hwnd, message, wParam, lParam);
+  }
+  static inline WNDPROC s_library = nullptr;
+};
+
 // One of the client's windows with a browser, opened on the page's address and closed again; test thread.
 struct PageWindow {
   const char* name;
@@ -32,7 +53,7 @@ struct PageWindow {
   std::function<HWND()> hostWindow;  // the window whose closing ends the browser; null before and after
   // Log lines that the page's Init brings while the main thread is still held back.
   std::vector<const char*> whileHeld;
-  // Whether the Init had its effect on the main thread once that thread runs again.
+  // Whether the Init has had its effect, asked once the main thread runs again.
   std::function<bool()> initialised;
 };
 
@@ -66,7 +87,7 @@ class FirstRequest : public ::testing::Test {
 
 TEST_F(FirstRequest, IsTakenFromEachOfTheClientsPagesBeforeTheMainThreadHearsOfTheBrowserAndHasItsEffect) {
   std::unique_ptr<WebHostWindow> menu;
-  COsrWnd notice;
+  TappedNotice notice;
   const PageWindow windows[] = {
       {"menu page",
        [&](const std::wstring& url) {
@@ -83,7 +104,8 @@ TEST_F(FirstRequest, IsTakenFromEachOfTheClientsPagesBeforeTheMainThreadHearsOfT
        },
        [&] { return notice.GetHostWnd(); },
        {},
-       [] { return true; }},
+       // The notice's own window hears that the page is ready.
+       [] { return TappedNotice::setLoaded == 1; }},
       {"assistant bar",
        [&](const std::wstring& url) {
          CMiniOsr::SetServerAddr(Utf8Of(url.c_str()));

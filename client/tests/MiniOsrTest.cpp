@@ -1,7 +1,8 @@
 // The assistant bar over the real library: made at the first show after its address is known, docked at the top
 // or bottom edge, snapping while it moves, dragged only outside its page's client regions (at 100 % and 150 %),
 // telling its page where it is and whether it shows, keeping the PC-name strip and the sibling top bar out of its
-// way, falling back to its local error page, and reporting each show and hide with the user read anew.
+// way, falling back to its local error page, and reporting each show and hide with the user read anew; before its
+// page is wanted nothing of it is on the screen and no hide is told, and fc data waits for the page's first load.
 #include "MiniOsr.h"
 
 #include <windows.h>
@@ -20,6 +21,7 @@
 #include "OsrHostWindow.h"
 #include "OsrTestHost.h"
 #include "QvCefSdkBinding.h"
+#include "ScreenCapture.h"
 
 namespace {
 
@@ -115,6 +117,7 @@ class AssistantBar : public testing::Test {
   LocalHttpServer m_server{{{200, kBarPage}}};
   std::unique_ptr<LocalHttpServer> m_failing;
   std::unique_ptr<LocalHttpServer> m_quick;
+  std::unique_ptr<LocalHttpServer> m_held;
 };
 
 }  // namespace
@@ -325,6 +328,26 @@ TEST_F(AssistantBar, FcDataReachesThePageOnceForEachNewText) {
   EXPECT_NE(sent[1].text.find("skin\\\":2"), std::string::npos) << sent[1].text;
 }
 
+// The browser exists before its page does: fc data that comes in between waits for the page's first load start.
+TEST_F(AssistantBar, FcDataThatComesBeforeThePageStartsWaitsForIt) {
+  HttpReply page{200, kBarPage};
+  page.held = true;
+  m_held = std::make_unique<LocalHttpServer>(std::vector<HttpReply>{page});
+  CMiniOsr::SetServerAddr(m_held->Url("/tessel_v5/index.html"));
+  CMiniOsr::Show(true);
+  ASSERT_TRUE(PumpUntil([&] { return BarWnd() != nullptr && !m_held->Requests().empty(); }, 15000));
+  CMiniOsr::SetSkinData("{\"skin\":3}");
+  PumpFor(300);
+  EXPECT_TRUE(m_owner.Messages(WM_EXECUTEJS_CALLBACK).empty()) << "fc data went out before the page started";
+  m_held->Release();
+  ASSERT_TRUE(PumpUntil([&] { return !m_owner.Messages(WM_EXECUTEJS_CALLBACK).empty(); }, 15000));
+  ASSERT_TRUE(PumpUntil([] { return CMiniOsr::Bar()->IsLoadOk(); }, 15000));
+  const std::vector<PostedMessage> sent = m_owner.Messages(WM_EXECUTEJS_CALLBACK);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(static_cast<int>(sent[0].lParam), BarId());
+  EXPECT_NE(sent[0].text.find("skin\\\":3"), std::string::npos) << sent[0].text;
+}
+
 TEST_F(AssistantBar, AFailedPageFallsBackToTheLocalErrorPageAndTheStripShows) {
   m_failing = std::make_unique<LocalHttpServer>(std::vector<HttpReply>{{404, "<html><body>not here</body></html>"}});
   CMiniOsr::SetServerAddr(m_failing->Url("/tessel_v5/index.html"));
@@ -367,8 +390,9 @@ TEST_F(AssistantBar, APageThatLoadsAtOnceShowsTheBarAndTellsOfTheShowOnce) {
   DestroyWindow(topBar);
 }
 
-// A settings message that hides the bar just after its window came, while CEF's UI thread is still hiding it:
-// the bar never showed, so nobody hears of a hide.
+// A settings message that hides the bar as soon as its window is recorded on CEF's UI thread, before the main
+// thread has heard of the browser, with that thread held in the window's first hide: the bar never showed, so
+// nobody hears of a hide.
 TEST_F(AssistantBar, ASettingsHideAsItsWindowComesTellsNothing) {
   // Hidden, as while a bar shows: a hide told would bring it back.
   HWND topBar = ShowSiblingTopBar();
@@ -376,7 +400,7 @@ TEST_F(AssistantBar, ASettingsHideAsItsWindowComesTellsNothing) {
   NewHostHideHold hold;
   CMiniOsr::SetServerAddr(m_server.Url("/tessel_v5/index.html"));
   CMiniOsr::Show(false);
-  ASSERT_TRUE(PumpUntil([&] { return hold.Begun(); }, 15000));
+  ASSERT_TRUE(HandleOnlySentMessagesUntil([] { return BarWnd() != nullptr; }, 15000));
   CMiniOsr::Show(false);
   ASSERT_TRUE(PumpUntil([] { return CMiniOsr::Bar()->IsLoadOk(); }, 15000));
   PumpFor(300);
@@ -384,6 +408,22 @@ TEST_F(AssistantBar, ASettingsHideAsItsWindowComesTellsNothing) {
   EXPECT_FALSE(IsWindowVisible(topBar)) << "the sibling top bar came back";
   EXPECT_TRUE(DayFileLinesWith("tessel_mini_menu_pv:").empty()) << "a hide was reported";
   DestroyWindow(topBar);
+}
+
+// The page loads and paints before the main thread has heard of the browser: a bar that is not wanted shows
+// nothing of it.
+TEST_F(AssistantBar, ItsPageIsNotOnTheScreenBeforeTheBarIsWanted) {
+  m_quick = std::make_unique<LocalHttpServer>(std::vector<HttpReply>{{200, ReportingLoaded(kBarPage)}});
+  CMiniOsr::SetServerAddr(m_quick->Url("/tessel_v5/index.html"));
+  CMiniOsr::Show(false);
+  ASSERT_TRUE(HandleOnlySentMessagesUntil([] { return Host().AnyReported("loaded"); }, 15000));
+  const RECT rect = WindowRect(BarWnd());
+  const RECT probe = {rect.left + 500, rect.top + 100, rect.left + 501, rect.top + 101};
+  // A frame of the loaded page would reach the screen well within this time.
+  const bool seen = HandleOnlySentMessagesUntil(
+      [&] { return ScreenCapture(probe).At(probe.left, probe.top) == kBarBackground; }, 1500);
+  EXPECT_FALSE(seen) << "the page was on the screen";
+  EXPECT_FALSE(IsWindowVisible(BarWnd()));
 }
 
 namespace {
