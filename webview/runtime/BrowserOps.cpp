@@ -129,15 +129,19 @@ LRESULT handele_op_message(HWND hwnd, CefRefPtr<CefBrowser> browser, int op, LPA
 LRESULT FilterOpMessage(CefRefPtr<CefBrowser> browser, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                         bool& handled) {
   handled = false;
+  // The window's last message: what is still queued for it will never arrive.
+  if (message == WM_NCDESTROY) PostedOps::instance().closeWindow(hwnd);
   if (message != g_msgSyncBrowserOp && message != g_msgAsyncBrowserOp) return 0;
   handled = true;
   int op = BrowserOpOf(wParam);
   if (message == g_msgSyncBrowserOp) return handele_op_message(hwnd, browser, op, lParam);
-  if (!PostedOps::instance().take(hwnd, op, lParam)) return 0;
-  LPARAM data = lParam;
-  if (op == eBrowserOp_call_js && lParam)
-    data = reinterpret_cast<LPARAM>(&reinterpret_cast<OwnedJsCall*>(lParam)->call);
-  LRESULT result = handele_op_message(hwnd, browser, op, data);
+  LRESULT result = 0;
+  if (PostedOps::instance().take(hwnd, op, lParam)) {
+    LPARAM data = lParam;
+    if (op == eBrowserOp_call_js && lParam)
+      data = reinterpret_cast<LPARAM>(&reinterpret_cast<OwnedJsCall*>(lParam)->call);
+    result = handele_op_message(hwnd, browser, op, data);
+  }
   FreeAsyncOpData(op, lParam);
   return result;
 }

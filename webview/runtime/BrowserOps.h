@@ -7,7 +7,7 @@
 
 // Every library browser window procedure offers each message here first; handled reports whether it was an
 // operation message, hwnd being the window that received it. The asynchronous message's data copy is freed after
-// the operation; one whose copy the window's end has freed does not run.
+// the operation; an operation whose browser has gone does not run. WM_NCDESTROY ends the window's posted operations.
 LRESULT FilterOpMessage(CefRefPtr<CefBrowser> browser, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                         bool& handled);
 // Runs operation op on browser; hwnd is the window that takes the caption properties. 0 without a browser.

@@ -1,57 +1,89 @@
 #include "PostedOps.h"
 
-#include <algorithm>
-
 #include "BrowserOps.h"
 #include "LibMessages.h"
 
 PostedOps& PostedOps::instance() {
-  static PostedOps ops;
-  return ops;
+  static PostedOps* ops = new PostedOps;  // never freed: CEF's threads may outlive exit's clean-up
+  return *ops;
 }
 
 void PostedOps::openWindow(HWND hwnd) {
-  std::lock_guard<std::mutex> hold(m_lock);
-  // A going window that no longer exists can take no post: its record has done its work.
-  for (auto it = m_windows.begin(); it != m_windows.end();) {
-    if (it->second.going && !IsWindow(it->first))
-      it = m_windows.erase(it);
-    else
-      ++it;
+  Copies gone;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    gone = EraseGoneWindows();
+    auto found = m_windows.find(hwnd);
+    if (found == m_windows.end() || found->second.state == State::kClosed) {
+      m_windows[hwnd] = Window();
+    } else if (found->second.state == State::kBrowserGone) {
+      found->second.state = State::kOpen;
+      ++found->second.browser;
+    }
   }
-  m_windows[hwnd].going = false;
+  Free(gone);
+}
+
+void PostedOps::endBrowser(HWND hwnd) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  auto found = m_windows.find(hwnd);
+  if (found != m_windows.end() && found->second.state == State::kOpen) found->second.state = State::kBrowserGone;
 }
 
 void PostedOps::closeWindow(HWND hwnd) {
-  std::vector<std::pair<int, LPARAM>> queued;
+  Copies queued;
   {
     std::lock_guard<std::mutex> hold(m_lock);
     auto found = m_windows.find(hwnd);
     if (found == m_windows.end()) return;
-    found->second.going = true;
-    queued.swap(found->second.copies);
+    // Kept until the handle is gone or reused, so a post that comes meanwhile is refused, not lost.
+    found->second.state = State::kClosed;
+    for (const auto& [copy, posted] : found->second.copies) queued.emplace_back(posted.op, copy);
+    found->second.copies.clear();
   }
-  // Outside the lock: clearing a copied argument may call into its object.
-  for (const auto& [op, copy] : queued) FreeAsyncOpData(op, copy);
+  Free(queued);
 }
 
 PostedOps::Post PostedOps::post(HWND hwnd, WPARAM wParam, int op, LPARAM copy) {
   std::lock_guard<std::mutex> hold(m_lock);
   auto found = m_windows.find(hwnd);
-  if (found != m_windows.end() && found->second.going) return Post::kWindowGoing;
+  if (found != m_windows.end() && found->second.state != State::kOpen) return Post::kWindowGoing;
   if (!PostMessageW(hwnd, QvCefSdk::g_msgAsyncBrowserOp, wParam, copy)) return Post::kFailed;
-  if (found != m_windows.end() && OwnsAsyncOpCopy(op, copy)) found->second.copies.emplace_back(op, copy);
+  if (found != m_windows.end() && OwnsAsyncOpCopy(op, copy))
+    found->second.copies.emplace(copy, Posted{op, found->second.browser});
   return Post::kPosted;
 }
 
 bool PostedOps::take(HWND hwnd, int op, LPARAM copy) {
   std::lock_guard<std::mutex> hold(m_lock);
   auto found = m_windows.find(hwnd);
-  // A window the library has not opened (its browser not made yet) runs what reaches it, as it always did.
+  // A window the library has not opened runs what reaches it, as it always did.
   if (found == m_windows.end()) return true;
-  if (found->second.going) return false;
-  auto& copies = found->second.copies;
-  auto posted = std::find(copies.begin(), copies.end(), std::make_pair(op, copy));
-  if (posted != copies.end()) copies.erase(posted);
-  return true;
+  Window& window = found->second;
+  bool current = window.state == State::kOpen;
+  if (!OwnsAsyncOpCopy(op, copy)) return current;
+  auto posted = window.copies.find(copy);
+  // A copy posted before the window was opened belongs to its message alone.
+  if (posted == window.copies.end()) return current;
+  current = current && posted->second.browser == window.browser;
+  window.copies.erase(posted);
+  return current;
+}
+
+PostedOps::Copies PostedOps::EraseGoneWindows() {
+  Copies left;
+  for (auto it = m_windows.begin(); it != m_windows.end();) {
+    if (IsWindow(it->first)) {
+      ++it;
+      continue;
+    }
+    for (const auto& [copy, posted] : it->second.copies) left.emplace_back(posted.op, copy);
+    it = m_windows.erase(it);
+  }
+  return left;
+}
+
+void PostedOps::Free(const Copies& copies) {
+  // Outside the lock: clearing a copied argument may call into its object.
+  for (const auto& [op, copy] : copies) FreeAsyncOpData(op, copy);
 }

@@ -1,5 +1,5 @@
-// The asynchronous operations posted to each library browser window and not run yet, with their data copies, so
-// that a window whose browser goes frees them instead of leaving them in a queue that its end drops.
+// The asynchronous operations posted to each library browser window and not taken yet, with their data copies, so
+// that every copy is freed on the window's own thread: by the message that takes it, or at the window's end.
 #pragma once
 
 #include <windows.h>
@@ -9,31 +9,46 @@
 #include <utility>
 #include <vector>
 
-// One per process, made on first use; any thread, under its own lock.
+// One per process, made on first use and kept for the life of the process; any thread, under its own lock.
 class PostedOps {
  public:
   enum class Post { kPosted, kFailed, kWindowGoing };
 
   static PostedOps& instance();
 
-  // CEF's UI thread, once the window's browser exists: posts to the window are recorded from then on.
+  // As the library makes a browser window, takes one over or gives one a browser: posts to it are recorded from
+  // then on. A window whose browser went and that gets another starts anew: the operations still queued for the
+  // earlier browser do not run.
   void openWindow(HWND hwnd);
-  // CEF's UI thread, as the window's browser goes: the copies still queued are freed, and from then on the window
-  // takes no post and runs none of the operations still queued.
+  // CEF's UI thread, as the window's browser goes: the window takes no more posts and runs none of the operations
+  // still queued; their copies stay recorded until their messages arrive or the window ends.
+  void endBrowser(HWND hwnd);
+  // On the window's thread, once no operation message reaches the library any more (the window is being
+  // destroyed, or the library lets go of it): the copies still recorded are freed, and the window takes no post.
   void closeWindow(HWND hwnd);
   // Posts the operation with its copy (the caller's to free unless posted).
   Post post(HWND hwnd, WPARAM wParam, int op, LPARAM copy);
-  // On the window's thread as it receives a posted operation: false when the operation must not run, its copy
-  // having been freed when the window began to go.
+  // On the window's thread as it receives a posted operation, whose copy the caller frees after: whether the
+  // operation may run.
   bool take(HWND hwnd, int op, LPARAM copy);
 
  private:
-  struct Window {
-    bool going = false;
-    std::vector<std::pair<int, LPARAM>> copies;  // (operation, copy) posted and not taken yet
+  enum class State { kOpen, kBrowserGone, kClosed };
+  struct Posted {
+    int op;
+    unsigned browser;  // the window's browser count when it was posted
   };
+  struct Window {
+    State state = State::kOpen;
+    unsigned browser = 0;                       // how many browsers the window had before its current one
+    std::unordered_map<LPARAM, Posted> copies;  // by copy: posted and not taken yet
+  };
+  using Copies = std::vector<std::pair<int, LPARAM>>;
 
   PostedOps() = default;
+  // Under the lock: the records of windows that are gone, with the copies they still hold.
+  Copies EraseGoneWindows();
+  static void Free(const Copies& copies);
 
   std::unordered_map<HWND, Window> m_windows;
   std::mutex m_lock;

@@ -125,7 +125,7 @@ bool ClientHandler::DoClose(CefRefPtr<CefBrowser> browser) {
 
 void ClientHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
   HWND closeNotifyWnd = browser_mgr::instance().removeBrowser(browser);
-  PostedOps::instance().closeWindow(m_hostWnd);
+  PostedOps::instance().endBrowser(m_hostWnd);
   ForwardBrowserClosed(browser);
   // Behind the closed notification on the main thread: the host hears that every browser is gone only once it has
   // heard each of them closed, whichever thread its window belongs to.

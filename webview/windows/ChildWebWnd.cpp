@@ -3,6 +3,7 @@
 #include "BrowserOps.h"
 #include "CaptionDrag.h"
 #include "LibMessages.h"
+#include "PostedOps.h"
 #include "PumpTasks.h"
 #include "StringConv.h"
 #include "WindowFactory.h"
@@ -58,6 +59,8 @@ CChildWebWnd::CChildWebWnd(const std::wstring& url, QvCefSdk::IQvBrowserEvent* s
     : CHostEventForwarder(sink), m_url(url) {}
 
 CChildWebWnd::~CChildWebWnd() {
+  // A window that outlives its object no longer reaches the library: what is queued for it never runs.
+  if (HWND hwnd = GetHWND()) PostedOps::instance().closeWindow(hwnd);
   m_browser = nullptr;
   m_clientHandler = nullptr;
   m_url.clear();
@@ -75,6 +78,7 @@ LPCTSTR CChildWebWnd::GetResourceID() const { return MAKEINTRESOURCEW(101); }
 
 void CChildWebWnd::InitWindow() {
   m_hwnd = GetHWND();
+  PostedOps::instance().openWindow(m_hwnd);
   m_clientHandler = new client::ClientHandler(this, false, WideToUtf8OrEmpty(m_url));
   m_clientHandler->SetHostWindow(m_hwnd);
   CreateChildBrowser(m_clientHandler, m_hwnd, m_url);

@@ -3,6 +3,7 @@
 #include "BrowserOps.h"
 #include "PopupWebWndBase.h"
 #include "PopupWindowProps.h"
+#include "PostedOps.h"
 #include "WindowSubclass.h"
 #include "include/base/cef_callback.h"
 #include "include/cef_task.h"
@@ -27,6 +28,8 @@ LRESULT TopProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       FilterOpMessage(static_cast<CPopupWebWndBase*>(popup)->GetBrowser(), hwnd, message, wParam, lParam, handled);
   if (handled) return result;
   if (message == WM_DESTROY) {
+    // No operation message reaches the library once the subclass is gone.
+    PostedOps::instance().closeWindow(hwnd);
     RemoveSubclass(hwnd, Props.oldProc, previous);
     RemovePropW(hwnd, Props.self);
   }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "CaptionDrag.h"
+#include "PostedOps.h"
 #include "WindowFactory.h"
 #include "include/base/cef_callback.h"
 #include "include/base/cef_logging.h"
@@ -192,6 +193,7 @@ void OsrWindowWin::CreateHostWindow(HWND parent, const RECT& rect) {
                           WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rect.left, rect.top,
                           rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, instance, nullptr);
   CHECK(hwnd_);
+  PostedOps::instance().openWindow(hwnd_);
   window_rect_ = rect;
   SetWindowUserData(hwnd_, this);
   ime_handler_obj_.reset(new OsrImeHandlerWin(hwnd_));
@@ -308,6 +310,8 @@ void OsrWindowWin::OnCursorChange(CefRefPtr<CefBrowser> browser, CefCursorHandle
 }
 
 LRESULT CALLBACK OsrWindowWin::OsrWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  // The window lets go of its object before it is destroyed, so its end is taken here.
+  if (message == WM_NCDESTROY) PostedOps::instance().closeWindow(hwnd);
   auto* self = reinterpret_cast<OsrWindowWin*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
   // Handling a message may close the browser and drop every other reference.

@@ -74,6 +74,7 @@ int ShutDownAtTheLastClose() {
   busy.ShuttingDown();
   Library().unInitialize();
   PumpUntil([&] { return CloseNoticesOf(counter) > 0; }, 5000);
+  PumpFor(300);  // a second notice, if one comes, comes close behind the first
   const int notices = CloseNoticesOf(counter);
   DestroyWindow(counter);
   return notices == 1 ? 0 : Fail("one close notice after un_initialize");

@@ -17,8 +17,14 @@ class CountedUnknown : public IUnknown {
     return S_OK;
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    if (home && GetCurrentThreadId() != home) ++releasesAway;
+    return --refs;
+  }
   std::atomic<ULONG> refs{1};
+  // Once home is set, releases on any other thread are counted.
+  std::atomic<DWORD> home{0};
+  std::atomic<int> releasesAway{0};
 };
 
 // async_op_browser's answer for a call of "JsHandleCallback" with `counted` as its argument.

@@ -1,22 +1,30 @@
 // Asynchronous operations that meet the end of a library browser window, for each kind of window (windowless,
-// child, popup): every copy the library made of their data is freed, whether the operation ran or its window went
-// first, and the window's thread keeps the other messages it had, a WM_QUIT among them.
+// child, popup): every copy the library made of their data is freed, on the window's own thread, whether the
+// operation ran or its window went first, and the window's thread keeps the other messages it had, a WM_QUIT among
+// them. Also a child web window that goes before its browser comes, and a window that a host gives two browsers in
+// turn.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "CountedCall.h"
+#include "BrowserOps.h"
 #include "HostEventRecorder.h"
+#include "IBrowserEvent.h"
 #include "PumpWait.h"
 #include "QvCefSdk.h"
 #include "TestPages.h"
+#include "TestWindows.h"
 #include "WindowsTestHost.h"
+#include "client_handler.h"
 #include "include/base/cef_callback.h"
+#include "include/cef_render_handler.h"
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "testing/cef_testing.h"
@@ -24,6 +32,7 @@
 namespace {
 
 const char kPage[] = "<html><head><title>ending page</title></head><body>ending page</body></html>";
+constexpr int kQueued = 200;
 
 // One kind of library browser window: how a host opens it, and how it goes on its own thread.
 struct WindowKind {
@@ -76,15 +85,15 @@ class CallAtDestroy {
     SetPropW(window, kSelf, this);
     m_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
   }
-  bool Called() const { return m_called; }
+  // -1 until the window's WM_DESTROY has come.
+  int Answer() const { return m_answer; }
 
  private:
   static constexpr const wchar_t* kSelf = L"test_call_at_destroy";
   static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = static_cast<CallAtDestroy*>(GetPropW(hwnd, kSelf));
     if (message == WM_DESTROY) {
-      PostCountedCall(hwnd, self->m_browserId, self->m_counted);
-      self->m_called = true;
+      self->m_answer = PostCountedCall(hwnd, self->m_browserId, self->m_counted);
     } else if (message == WM_NCDESTROY) {
       RemovePropW(hwnd, kSelf);
     }
@@ -94,7 +103,7 @@ class CallAtDestroy {
   const int m_browserId;
   CountedUnknown& m_counted;
   WNDPROC m_previous = nullptr;
-  std::atomic<bool> m_called{false};
+  std::atomic<int> m_answer{-1};
 };
 
 class OperationAtWindowEnd : public testing::TestWithParam<WindowKind> {
@@ -138,7 +147,6 @@ class OperationAtWindowEnd : public testing::TestWithParam<WindowKind> {
 
 TEST_P(OperationAtWindowEnd, QueuedWhileTheirThreadSendsToTheWindowEachCopyIsFreed) {
   Open(L"_queued.html");
-  constexpr int kQueued = 200;
   std::atomic<int> answeredOne{0};
   std::atomic<bool> sending{false};
   std::thread caller([&] {
@@ -168,8 +176,22 @@ TEST_P(OperationAtWindowEnd, AskedForAtTheWindowsOwnDestroyItKeepsNoCopy) {
   CallAtDestroy host(window_, browserId_, counted_);
   OnWindowThread([&] { Close(); });
   WaitForTheEnd();
-  EXPECT_TRUE(host.Called());
+  EXPECT_EQ(host.Answer(), 1) << "the operation was not taken, so nothing had to be freed";
   EXPECT_EQ(counted_.refs, 1u) << "a copy of the operation's data is kept";
+}
+
+TEST_P(OperationAtWindowEnd, QueuedAtItsEndEachCopyIsFreedOnTheWindowsThread) {
+  Open(L"_thread.html");
+  counted_.home = GetWindowThreadProcessId(window_, nullptr);
+  int answeredOne = 0;
+  OnWindowThread([&] {
+    for (int i = 0; i < kQueued; ++i) answeredOne += PostCountedCall(window_, browserId_, counted_);
+    Close();
+  });
+  WaitForTheEnd();
+  EXPECT_EQ(answeredOne, kQueued);
+  EXPECT_EQ(counted_.refs, 1u) << "copies of the operations' data are kept";
+  EXPECT_EQ(counted_.releasesAway, 0) << "copies were freed on another thread than the window's";
 }
 
 TEST_P(OperationAtWindowEnd, AQuitPostedBeforeTheCloseIsStillThereAfterIt) {
@@ -193,3 +215,162 @@ TEST_P(OperationAtWindowEnd, AQuitPostedBeforeTheCloseIsStillThereAfterIt) {
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, OperationAtWindowEnd, testing::ValuesIn(kKinds),
                          [](const testing::TestParamInfo<WindowKind>& info) { return std::string(info.param.name); });
+
+// A host has its child web window at once; the browser comes later, from CEF's UI thread.
+TEST(ChildWebOperationBeforeItsBrowser, QueuedWhenTheWindowGoesEachCopyIsFreed) {
+  HostWindow host(100, 100, 320, 220);
+  HostEventRecorder sink;
+  CountedUnknown counted;
+  std::atomic<bool> release{false};
+  // CEF's UI thread makes no browser while the host posts and destroys its window.
+  CefPostTask(TID_UI, base::BindOnce(
+                          [](std::atomic<bool>* go) {
+                            while (!*go) Sleep(1);
+                          },
+                          &release));
+  HWND child = nullptr;
+  QvCefSdk::create_child_web(&child, host.hwnd(), 0, 0, 300, 200, WritePage(L"Child_early.html", kPage).c_str(), &sink);
+  ASSERT_TRUE(IsWindow(child));
+  int answeredOne = 0;
+  for (int i = 0; i < kQueued; ++i) answeredOne += PostCountedCall(child, 0, counted);
+  DestroyWindow(host.hwnd());
+  release = true;
+  cef_testing::RunOnUIAndWait(base::BindOnce([] {}));
+  PumpFor(300);
+  EXPECT_EQ(answeredOne, kQueued);
+  EXPECT_EQ(counted.refs, 1u) << "copies of the operations' data are kept";
+}
+
+namespace {
+
+class NoPaint : public CefRenderHandler {
+ public:
+  void GetViewRect(CefRefPtr<CefBrowser>, CefRect& rect) override { rect = CefRect(0, 0, 200, 150); }
+  void OnPaint(CefRefPtr<CefBrowser>, PaintElementType, const RectList&, const void*, int, int) override {}
+
+ private:
+  IMPLEMENT_REFCOUNTING(NoPaint);
+};
+
+// A windowless browser in a window that its host gives the library. Owned by CEF and the test.
+class WindowlessInGivenWindow : public client::ClientHandler {
+ public:
+  WindowlessInGivenWindow(IBrowserEvent* delegate, HWND window, const std::string& url)
+      : ClientHandler(delegate, true, url) {
+    SetHostWindow(window);
+  }
+  CefRefPtr<CefRenderHandler> GetRenderHandler() override { return m_paint; }
+
+ private:
+  CefRefPtr<NoPaint> m_paint = new NoPaint;
+};
+
+// Hears its browser come and go on the library's main thread; owned by the test.
+class BrowserInTurn : public IBrowserEvent {
+ public:
+  BrowserInTurn() : IBrowserEvent(nullptr) {}
+  void OnBrowserCreated(CefRefPtr<CefBrowser> browser) override { created = browser; }
+  void OnBrowserClosed(CefRefPtr<CefBrowser>) override { closed = true; }
+
+  // Opens a browser in window and waits for it.
+  bool Open(HWND window, const std::wstring& url) {
+    m_handler = new WindowlessInGivenWindow(this, window, std::string(url.begin(), url.end()));
+    CefWindowInfo info;
+    info.SetAsWindowless(window);
+    CefBrowserHost::CreateBrowser(info, m_handler, url, CefBrowserSettings(), nullptr, nullptr);
+    return PumpUntil([&] { return created != nullptr; }, 10000);
+  }
+  bool Close() {
+    created->GetHost()->CloseBrowser(true);
+    const bool ended = PumpUntil([&] { return closed; }, 10000);
+    m_handler->DetachDelegate();
+    return ended;
+  }
+
+  CefRefPtr<CefBrowser> created;
+  bool closed = false;
+
+ private:
+  CefRefPtr<WindowlessInGivenWindow> m_handler;
+};
+
+// A host window on a thread of its own, whose messages wait until the test lets them through. Its procedure offers
+// each message to the browser operations with the browser the test names.
+class HeldWindow {
+ public:
+  HeldWindow() : m_thread([this] { Run(); }) {
+    while (!m_window) Sleep(1);
+  }
+  ~HeldWindow() {
+    m_finish = true;
+    m_thread.join();
+  }
+  HWND hwnd() const { return m_window; }
+  void SetBrowser(CefRefPtr<CefBrowser> browser) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_browser = browser;
+  }
+  // Lets the messages through and waits until those posted so far have been handled.
+  bool Drain() {
+    PostMessageW(m_window, kDrainedMessage, 0, 0);
+    m_release = true;
+    return PumpUntil([&] { return m_drained.load(); }, 10000);
+  }
+
+ private:
+  static constexpr UINT kDrainedMessage = WM_APP + 7;
+
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<HeldWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self && message == kDrainedMessage) self->m_drained = true;
+    if (self) {
+      CefRefPtr<CefBrowser> browser;
+      {
+        std::lock_guard<std::mutex> hold(self->m_lock);
+        browser = self->m_browser;
+      }
+      bool handled = false;
+      LRESULT result = FilterOpMessage(browser, hwnd, message, wParam, lParam, handled);
+      if (handled) return result;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  void Run() {
+    HWND window = CreateTestWindow(L"qvcef_test_held_host", 0, WS_POPUP, nullptr, RECT{0, 0, 200, 150}, Proc);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    m_window = window;
+    HandleOnlySentMessagesUntil([&] { return m_release.load(); }, 60000);
+    PumpUntil([&] { return m_finish.load(); }, 60000);
+    DestroyWindow(window);
+  }
+
+  std::atomic<HWND> m_window{nullptr};
+  std::atomic<bool> m_release{false};
+  std::atomic<bool> m_drained{false};
+  std::atomic<bool> m_finish{false};
+  std::mutex m_lock;
+  CefRefPtr<CefBrowser> m_browser;
+  std::thread m_thread;
+};
+
+}  // namespace
+
+TEST(OperationsOfAnEarlierBrowser, QueuedWhenTheWindowsNextBrowserComesEachCopyIsFreedOnce) {
+  HeldWindow window;
+  CountedUnknown counted;
+  BrowserInTurn first;
+  ASSERT_TRUE(first.Open(window.hwnd(), WritePage(L"first_in_turn.html", kPage)));
+  window.SetBrowser(first.created);
+  int answeredOne = 0;
+  for (int i = 0; i < kQueued; ++i)
+    answeredOne += PostCountedCall(window.hwnd(), first.created->GetIdentifier(), counted);
+  ASSERT_TRUE(first.Close());
+  BrowserInTurn second;
+  ASSERT_TRUE(second.Open(window.hwnd(), WritePage(L"second_in_turn.html", kPage)));
+  window.SetBrowser(second.created);
+  EXPECT_TRUE(window.Drain());
+  window.SetBrowser(nullptr);
+  EXPECT_TRUE(second.Close());
+  EXPECT_EQ(answeredOne, kQueued);
+  EXPECT_EQ(counted.refs, 1u) << "the copies of the first browser's operations are kept or freed twice";
+}

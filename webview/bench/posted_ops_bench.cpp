@@ -1,0 +1,118 @@
+// Asynchronous page calls queued to one library browser window from another thread while the window's thread is
+// held, then drained by that thread: the cost of recording each data copy and of taking it back.
+// Run it under Wine: scripts/wine-run.sh build/webview/bench/posted_ops_bench.exe [operations] [rounds]
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "BrowserOps.h"
+#include "LibMessages.h"
+#include "PostedOps.h"
+#include "QvCefSdk.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const wchar_t kWindowClass[] = L"qvcef_posted_ops_bench";
+const UINT kDrainedMessage = WM_APP + 1;
+
+std::atomic<bool> g_drained{false};
+
+// No browser: each operation is taken from the record and its copy freed, as at a window whose page is not there.
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kDrainedMessage) g_drained = true;
+  bool handled = false;
+  LRESULT result = FilterOpMessage(nullptr, hwnd, message, wParam, lParam, handled);
+  return handled ? result : DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+struct Round {
+  double postUs;   // per operation
+  double drainUs;  // per operation
+  int refused;
+};
+
+Round RunRound(int operations) {
+  std::atomic<HWND> window{nullptr};
+  std::atomic<bool> release{false};
+  Clock::time_point released;
+  Clock::time_point drained;
+  g_drained = false;
+  std::thread windowThread([&] {
+    HWND hwnd = CreateWindowExW(0, kWindowClass, nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    PostedOps::instance().openWindow(hwnd);
+    window = hwnd;
+    while (!release) Sleep(1);
+    released = Clock::now();
+    MSG msg;
+    while (!g_drained && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    drained = Clock::now();
+    DestroyWindow(hwnd);
+  });
+  while (!window) Sleep(1);
+
+  VARIANT arg;
+  VariantInit(&arg);
+  arg.vt = VT_I4;
+  arg.lVal = 7;
+  QvCefSdk::JsCallArgs call{L"JsHandleCallback", &arg, 1};
+  const WPARAM wParam = MakeBrowserOpWParam(1, QvCefSdk::eBrowserOp_call_js);
+  int refused = 0;
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < operations; ++i) {
+    LPARAM copy = CopyAsyncOpData(QvCefSdk::eBrowserOp_call_js, &call, sizeof call);
+    if (PostedOps::instance().post(window, wParam, QvCefSdk::eBrowserOp_call_js, copy) != PostedOps::Post::kPosted) {
+      FreeAsyncOpData(QvCefSdk::eBrowserOp_call_js, copy);
+      ++refused;
+    }
+  }
+  const Clock::time_point posted = Clock::now();
+  PostMessageW(window, kDrainedMessage, 0, 0);
+  release = true;
+  windowThread.join();
+  auto perOp = [operations](Clock::duration span) {
+    return std::chrono::duration<double, std::micro>(span).count() / operations;
+  };
+  return Round{perOp(posted - start), perOp(drained - released), refused};
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int operations = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+  WNDCLASSEXW wc = {sizeof wc};
+  wc.lpfnWndProc = WindowProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = kWindowClass;
+  RegisterClassExW(&wc);
+
+  std::vector<double> post, drain;
+  int refused = 0;
+  for (int i = 0; i < rounds; ++i) {
+    const Round round = RunRound(operations);
+    post.push_back(round.postUs);
+    drain.push_back(round.drainUs);
+    refused += round.refused;
+  }
+  std::printf("%d operations queued to one window, %d rounds (medians)\n", operations, rounds);
+  std::printf("post, window held:  %8.3f us an operation\n", Median(post));
+  std::printf("drain by its thread: %8.3f us an operation (%.1f ms in all)\n", Median(drain),
+              Median(drain) * operations / 1000.0);
+  if (refused) std::printf("%d posts refused\n", refused);
+  std::fflush(stdout);
+  return refused ? 1 : 0;
+}
