@@ -233,6 +233,9 @@ LRESULT CMainWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
       CMiniOsr::SetPageVersion(version.get(), ename.get());
       break;
     }
+    case WM_MINIWIN_PAGE_INIT:
+      CMiniOsr::ResendSkinData(static_cast<int>(static_cast<int32_t>(lParam)));
+      break;
     case WM_MINIWIN_SHOW:
       CMiniOsr::Show(true);
       return 1;

@@ -26,6 +26,7 @@ constexpr UINT WM_XMINICFG_SET = kMainWndMessageBase + 38;             // posted
 constexpr UINT WM_SHOW_NETBAR_NOTICE = kMainWndMessageBase + 39;       // posted
 constexpr UINT WM_OSRWEB_LOADEND = kMainWndMessageBase + 40;           // posted
 constexpr UINT WM_NETBAR_NOTICE_DATAREADY = kMainWndMessageBase + 41;  // sent: lent notice text
+constexpr UINT WM_MINIWIN_PAGE_INIT = kMainWndMessageBase + 42;        // posted: lParam browser id
 constexpr UINT WM_FC_DATA_SEND = kMainWndMessageBase + 100;            // posted: std::string* (delete)
 constexpr UINT WM_FC_SHELLRUN = kMainWndMessageBase + 101;             // posted: std::string* (delete)
 constexpr UINT WM_FC_WINSTAT = kMainWndMessageBase + 102;              // posted

@@ -36,8 +36,8 @@ struct BarSettings {
   std::atomic<float> scale{1.0f};
   int32_t baseWidth = 832;
   int32_t baseHeight = 110;
-  HWND mainWnd = nullptr;
-  std::atomic<CMiniOsr*> bar{nullptr};  // read also by the subclass procedure
+  std::atomic<HWND> mainWnd{nullptr};   // read also by the subclass procedure
+  std::atomic<CMiniOsr*> bar{nullptr};  // likewise
 };
 BarSettings g_bar;
 
@@ -154,12 +154,22 @@ void CMiniOsr::SetSkinData(const std::string& data) {
   const int browserId = bar->GetBrowserId();
   CLIENT_LOG("SetSkinData browserid:%d", browserId);
   // The browser exists before its page does: fc data sent before the first load start would reach no page.
-  if (!bar->m_firstLoadStarted || !IsWindow(g_bar.mainWnd)) return;
+  if (bar->m_firstLoadStarted) bar->PostSkinData(browserId);
+}
+
+void CMiniOsr::ResendSkinData(int browserId) {
+  CMiniOsr* bar = g_bar.bar;
+  // Sent or not before: the send at the load start may have come before the page's own scripts had run.
+  if (bar && browserId == bar->GetBrowserId() && !g_miniSkinData.empty()) bar->PostSkinData(browserId);
+}
+
+void CMiniOsr::PostSkinData(int browserId) {
+  if (!IsWindow(g_bar.mainWnd)) return;
   char* copy = new char[g_miniSkinData.size() + 1];
   memcpy(copy, g_miniSkinData.c_str(), g_miniSkinData.size() + 1);
   // Counted as sent only once posted, so a text whose post failed goes again when it comes again.
   if (PostMessageW(g_bar.mainWnd, WM_EXECUTEJS_CALLBACK, reinterpret_cast<WPARAM>(copy), browserId))
-    bar->m_lastSentSkinData = g_miniSkinData;
+    m_lastSentSkinData = g_miniSkinData;
   else
     delete[] copy;
 }
@@ -451,7 +461,11 @@ LRESULT CALLBACK CMiniOsr::OsrWindowProc(HWND hwnd, UINT message, WPARAM wParam,
       RECT current = {};
       GetWindowRect(hwnd, &current);
       const RECT area = WorkArea();
-      if (bar) bar->PosNotify(current.top < (area.bottom - area.top) / 2);
+      if (bar) {
+        bar->PosNotify(current.top < (area.bottom - area.top) / 2);
+        // The page's functions exist now; its fc data lives on the main thread.
+        PostMessageW(g_bar.mainWnd, WM_MINIWIN_PAGE_INIT, 0, bar->GetBrowserId());
+      }
       break;
     }
     case WM_SHOWWINDOW:

@@ -28,6 +28,8 @@ class CMiniOsr final : public QvCefSdk::IQvBrowserEvent {
   static void Show(bool show);
   static void Hide(int32_t reason);
   static void SetSkinData(const std::string& data);
+  // The page of that browser has said Init: the stored fc data goes to it again, though already sent.
+  static void ResendSkinData(int browserId);
   // Each non-null text replaces the stored one.
   static void SetPageVersion(const char* version, const char* ename);
   static void ShowDevToolsOfMini();
@@ -73,6 +75,8 @@ class CMiniOsr final : public QvCefSdk::IQvBrowserEvent {
   static void DockWhileMoving(HWND hwnd, UINT message, LPARAM lParam);
   // Hides the bar; a bar that was visible tells its page, the sibling top bar and the usage report.
   void HideAndTell(int32_t reason);
+  // Through the main window, which calls the page.
+  void PostSkinData(int browserId);
   void FallBackToErrorPage(HWND hwnd, int browserId);
 
   std::atomic<HWND> m_hostWnd{nullptr};  // written on CEF's UI thread first, then on the main thread

@@ -2,7 +2,8 @@
 // or bottom edge, snapping while it moves, dragged only outside its page's client regions (at 100 % and 150 %),
 // telling its page where it is and whether it shows, keeping the PC-name strip and the sibling top bar out of its
 // way, falling back to its local error page, and reporting each show and hide with the user read anew; before its
-// page is wanted nothing of it is on the screen and no hide is told, and fc data waits for the page's first load.
+// page is wanted nothing of it is on the screen and no hide is told, and fc data waits for the page's first load
+// and goes again at the page's Init.
 #include "MiniOsr.h"
 
 #include <windows.h>
@@ -118,6 +119,7 @@ class AssistantBar : public testing::Test {
   std::unique_ptr<LocalHttpServer> m_failing;
   std::unique_ptr<LocalHttpServer> m_quick;
   std::unique_ptr<LocalHttpServer> m_held;
+  std::unique_ptr<LocalHttpServer> m_served;
 };
 
 }  // namespace
@@ -346,6 +348,65 @@ TEST_F(AssistantBar, FcDataThatComesBeforeThePageStartsWaitsForIt) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(static_cast<int>(sent[0].lParam), BarId());
   EXPECT_NE(sent[0].text.find("skin\\\":3"), std::string::npos) << sent[0].text;
+}
+
+namespace {
+
+// A bar page whose callback comes from a script of its own server, as a real page's does: that script runs after
+// the page's load start, once its server has answered it.
+const char kPageWithServedCallback[] =
+    "<html><head><title>mini</title><script src=\"/mini.js\"></script></head>"
+    "<body style=\"background-color:#3060c0\">assistant</body></html>";
+const char kServedCallback[] =
+    "function JsHandleCallback(text) { QVOsrTest.Report(text); } QVOsrTest.Report('callback defined');";
+
+// In front of the owner window, the main window's part for the bar: a posted fc data text is called into the bar's
+// page, and the bar's word that its page said Init is answered as the main window answers it.
+WNDPROC g_beforeMainWndPart = nullptr;
+LRESULT CALLBACK MainWndPartProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_EXECUTEJS_CALLBACK && wParam && CMiniOsr::Bar())
+    CallPageFunction(CMiniOsr::Bar()->GetHostWnd(), static_cast<int>(lParam), "JsHandleCallback",
+                     reinterpret_cast<const char*>(wParam));
+  if (message == WM_MINIWIN_PAGE_INIT) {
+    CMiniOsr::ResendSkinData(static_cast<int>(lParam));
+    return 0;
+  }
+  return CallWindowProcW(g_beforeMainWndPart, hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+// The fc data sent at the load start reaches no function of a page whose callback is still being fetched; the
+// page's Init, its word that its functions exist, brings it the stored fc data again, unchanged as that is.
+TEST_F(AssistantBar, FcDataReachesAPageWhoseCallbackComesAfterItsLoadStartAtItsInit) {
+  HttpReply page{200, kPageWithServedCallback};
+  page.path = kMenuPagePath;
+  HttpReply script{200, kServedCallback};
+  script.path = "/mini.js";
+  script.delayMs = 1500;
+  m_served = std::make_unique<LocalHttpServer>(std::vector<HttpReply>{page, script});
+  g_beforeMainWndPart = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(m_owner.hwnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MainWndPartProc)));
+  CMiniOsr::SetSkinData("{\"skin\":5}");
+  CMiniOsr::SetServerAddr(m_served->Url(kMenuPagePath));
+  CMiniOsr::Show(true);
+  ASSERT_NE(CMiniOsr::Bar(), nullptr);
+  ASSERT_TRUE(PumpUntil([] { return Host().AnyReported("callback defined"); }, 15000));
+  const auto heard = [] {
+    int count = 0;
+    for (const std::string& report : Host().Reports(BarId()))
+      count += report.find("\"fn\" : \"FcDataSet_call_back\"") != std::string::npos;
+    return count;
+  };
+  ASSERT_EQ(m_owner.Messages(WM_EXECUTEJS_CALLBACK).size(), 1u) << "the load start's send";
+  EXPECT_EQ(heard(), 0) << "the load start's send came after the page's script";
+  PostMessageW(BarWnd(), WM_FC_SETLOADED, 0, 0);
+  EXPECT_TRUE(PageHeard({"\"fn\" : \"FcDataSet_call_back\"", "skin\\\":5"})) << "the page never heard its fc data";
+  PumpFor(300);
+  EXPECT_EQ(heard(), 1);
+  const std::vector<PostedMessage> sent = m_owner.Messages(WM_EXECUTEJS_CALLBACK);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(static_cast<int>(sent[1].lParam), BarId());
 }
 
 TEST_F(AssistantBar, AFailedPageFallsBackToTheLocalErrorPageAndTheStripShows) {
