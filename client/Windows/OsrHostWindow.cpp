@@ -68,7 +68,10 @@ LRESULT CallPreviousHostWindowProc(HWND hostWnd, UINT message, WPARAM wParam, LP
 
 void RefuseUnwantedShow(UINT message, LPARAM lParam, bool mayShow) {
   if (message != WM_WINDOWPOSCHANGING || mayShow) return;
-  reinterpret_cast<WINDOWPOS*>(lParam)->flags &= ~SWP_SHOWWINDOW;
+  auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+  if (!(pos->flags & SWP_SHOWWINDOW)) return;
+  // Nor activated nor raised: a hidden window that is active keeps the keyboard, as no later hide passes it on.
+  pos->flags = (pos->flags & ~SWP_SHOWWINDOW) | SWP_NOACTIVATE | SWP_NOZORDER;
 }
 
 void CallPageFunction(HWND hostWnd, int browserId, const std::string& function, const std::string& text) {

@@ -35,7 +35,8 @@ void RestoreHostWindowProc(HWND hostWnd);
 LRESULT CallPreviousHostWindowProc(HWND hostWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The library shows a new host window by itself once its browser exists. Called by the subclass procedure for
-// every message: while the window may not show, a show is taken out of its position change.
+// every message: while the window may not show, a show is taken out of its position change, and so are the
+// activation and the raise to the top of the z-order that come with it.
 void RefuseUnwantedShow(UINT message, LPARAM lParam, bool mayShow);
 
 // Calls the page function with one text argument (narrow, ANSI code page) through the browser table.

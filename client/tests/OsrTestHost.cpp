@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ClientRegistryKeys.h"
 #include "CodePage.h"
 #include "MainWndMessages.h"
 #include "QvCefSdkBinding.h"
@@ -191,6 +192,13 @@ std::vector<std::string> DayFileLinesWith(const std::string& text) {
 
 void ExpectDayFileLines(std::initializer_list<const char*> texts) {
   for (const char* text : texts) EXPECT_FALSE(DayFileLinesWith(text).empty()) << "no log line with: " << text;
+}
+
+void WriteCafeDword(const wchar_t* name, DWORD value) {
+  HKEY key = nullptr;
+  RegCreateKeyExW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+  RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+  RegCloseKey(key);
 }
 
 bool WaitForScreenPixel(int x, int y, uint32_t colour, DWORD timeoutMs) {

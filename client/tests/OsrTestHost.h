@@ -80,5 +80,8 @@ std::vector<std::string> DayFileLinesWith(const std::string& text);
 // Fails the test for every text that no line since the mark contains.
 void ExpectDayFileLines(std::initializer_list<const char*> texts);
 
+// A DWORD value of the cafe settings key, which the client reads at each use.
+void WriteCafeDword(const wchar_t* name, DWORD value);
+
 // Waits until the screen shows colour at (x, y); answers whether it did.
 bool WaitForScreenPixel(int x, int y, uint32_t colour, DWORD timeoutMs = 5000);

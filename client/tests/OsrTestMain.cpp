@@ -7,21 +7,9 @@
 
 #include <cstdio>
 
-#include "ClientRegistryKeys.h"
 #include "LibraryEnd.h"
 #include "OsrTestHost.h"
 #include "QvCefSdkBinding.h"
-
-namespace {
-
-void WriteDword(const wchar_t* name, DWORD value) {
-  HKEY key = nullptr;
-  RegCreateKeyExW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
-  RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-  RegCloseKey(key);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   HMODULE library = LoadLibraryW(L"QvCefSdk.dll");
@@ -36,8 +24,8 @@ int main(int argc, char** argv) {
   const int result = LoadQvCefSdk(&Host(), &Host(), true, false);
   if (result >= 0) return result;
   // Before the first use of either value: the bar takes its wider page, the PC-name strip exists.
-  WriteDword(L"SupportBq", 1);
-  WriteDword(L"ShowPcName", 1);
+  WriteCafeDword(L"SupportBq", 1);
+  WriteCafeDword(L"ShowPcName", 1);
   testing::InitGoogleTest(&argc, argv);
   const int failed = RUN_ALL_TESTS();
   ShutDownLibrary(QvCefSdkApi().close_all, QvCefSdkApi().un_initialize);
