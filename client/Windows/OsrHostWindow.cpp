@@ -70,7 +70,7 @@ void RefuseUnwantedShow(UINT message, LPARAM lParam, bool mayShow) {
   if (message != WM_WINDOWPOSCHANGING || mayShow) return;
   auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
   if (!(pos->flags & SWP_SHOWWINDOW)) return;
-  // Nor activated nor raised: a hidden window that is active keeps the keyboard, as no later hide passes it on.
+  // Neither activated nor raised: an active hidden window would keep the keyboard, as no later hide passes it on.
   pos->flags = (pos->flags & ~SWP_SHOWWINDOW) | SWP_NOACTIVATE | SWP_NOZORDER;
 }
 
