@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "../ClientRegistryKeys.h"
 
 double NowMs() {
@@ -9,6 +11,11 @@ double NowMs() {
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&counter);
   return counter.QuadPart * 1000.0 / frequency.QuadPart;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
 }
 
 std::unique_ptr<LocalHttpServer> StartBenchMenuServer(const std::string& page) {

@@ -4,8 +4,12 @@
 //   page QVTesselAsyn.TesselCommunicateAsyn("GameInfo", "opt=bench") -> DoJsPost in the browser process -> the main
 //   window (posted) -> the dispatch module's PostMsg -> its reply entry with "answer_post" queues the listener call
 //   on the module's own thread -> CMainWnd::OnLogicTask -> "JsHandleCallback" in the page, which sends the next.
-// The bench plays no part in it: it only reads the client's day file for the page's final report. Runs under Wine:
-//   scripts/wine-run.sh build/client/bench/request_road_bench.exe [--calls=N]
+// The bench plays no part in it: it only reads the client's day file for the page's final report. One run of either
+// road varies by a factor of four from one process to the next and with the machine's load, so the two take turns
+// for several rounds, each with fresh processes, and the figures are medians of the rounds. A round's two roads run
+// back to back under much the same load, so the median of the rounds' own ratios is the steadiest figure. Runs
+// under Wine:
+//   scripts/wine-run.sh build/client/bench/request_road_bench.exe [--calls=N] [--rounds=N]   (100 and 7 by default)
 #include <windows.h>
 
 #include <algorithm>
@@ -13,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "BenchMenuServer.h"
 #include "DispatchJournal.h"
@@ -117,20 +122,9 @@ BridgeResult RunBridgeBench(int calls) {
   return result;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  int calls = 300;
-  for (int i = 1; i < argc; ++i)
-    if (strncmp(argv[i], "--calls=", 8) == 0) calls = std::max(1, atoi(argv[i] + 8));
-
-  if (!WaitForNoInstance(30000)) {
-    printf("another VornMenu.exe still runs\n");
-    return 1;
-  }
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VornMenu");
-  UseOwnDispatchPort();  // the module's control server still starts: a port of its own, clear of other runs
-  const auto menuServer = StartBenchMenuServer(RoadPage(calls));
+// One run of VornMenu.exe in a fresh program folder: the page's time a round trip, or -1 (said why) when the page
+// did not finish.
+double RunClientRoad(int calls) {
   MenuProgramFolder folder(L"bench-road");
   WriteTextFile(folder.File(L"QV_DispatchModule.json"), RoadReplyFile());
   MenuProcess menu(folder, L"");
@@ -140,27 +134,59 @@ int main(int argc, char** argv) {
   if (pageMs <= 0) {
     printf("the page did not finish its %d round trips (%d requests reached the main window); day file in %ls\n", calls,
            RequestsLogged(folder), folder.Path().c_str());
-    return 1;
+    return -1;
+  }
+  return pageMs / calls;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int calls = 100, rounds = 7;
+  for (int i = 1; i < argc; ++i) {
+    if (strncmp(argv[i], "--calls=", 8) == 0) calls = std::max(1, atoi(argv[i] + 8));
+    if (strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, atoi(argv[i] + 9));
   }
 
-  const BridgeResult bridge = RunBridgeBench(calls);
-  printf("bridge_bench.exe said:\n%s", bridge.output.c_str());
-  if (bridge.replyRate <= 0 || bridge.answerRate <= 0) {
-    printf("bridge_bench.exe gave no figures\n");
+  if (!WaitForNoInstance(30000)) {
+    printf("another VornMenu.exe still runs\n");
     return 1;
   }
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VornMenu");
+  UseOwnDispatchPort();  // the module's control server still starts: a port of its own, clear of other runs
+  const auto menuServer = StartBenchMenuServer(RoadPage(calls));
 
-  const double roadMs = pageMs / calls;
-  const double roadRate = 1000.0 / roadMs;
-  printf("\n%d round trips\n", calls);
+  std::vector<double> roadRates, answerRates, replyRates, answerRatios, replyRatios;
+  for (int round = 1; round <= rounds; ++round) {
+    const double roadMs = RunClientRoad(calls);
+    if (roadMs <= 0) return 1;
+    const BridgeResult bridge = RunBridgeBench(calls);
+    if (bridge.replyRate <= 0 || bridge.answerRate <= 0) {
+      printf("bridge_bench.exe gave no figures; it said:\n%s", bridge.output.c_str());
+      return 1;
+    }
+    roadRates.push_back(1000.0 / roadMs);
+    answerRates.push_back(bridge.answerRate);
+    replyRates.push_back(bridge.replyRate);
+    answerRatios.push_back(roadRates.back() / bridge.answerRate);
+    replyRatios.push_back(roadRates.back() / bridge.replyRate);
+    printf("round %d: client road %.0f, bridge with page call %.0f, immediate reply %.0f round trips/s (ratio %.2f)\n",
+           round, roadRates.back(), bridge.answerRate, bridge.replyRate, answerRatios.back());
+    fflush(stdout);
+  }
+
+  const double roadRate = Median(roadRates), answerRate = Median(answerRates), replyRate = Median(replyRates);
+  printf("\nmedians of %d rounds of %d round trips each\n", rounds, calls);
   const char kRow[] = "%-98s %6.0f round trips/s\n";
   printf(kRow, "client road (page -> DoJsPost -> main window (posted) -> PostMsg -> listener thread -> page call):",
          roadRate);
-  printf(kRow, "library bridge (PostCPPTask -> DoJsPost -> host window (posted) -> page call):", bridge.answerRate);
-  printf(kRow, "library bridge (PostCPPTask -> DoJsPost -> immediate reply):", bridge.replyRate);
+  printf(kRow, "library bridge (PostCPPTask -> DoJsPost -> host window (posted) -> page call):", answerRate);
+  printf(kRow, "library bridge (PostCPPTask -> DoJsPost -> immediate reply):", replyRate);
   printf(
       "client road: %.3f ms a round trip; ratio to the bridge with page call: %.2f, to the immediate reply: %.2f "
       "(goal: at least 0.80)\n",
-      roadMs, roadRate / bridge.answerRate, roadRate / bridge.replyRate);
+      1000.0 / roadRate, roadRate / answerRate, roadRate / replyRate);
+  printf("median of the rounds' own ratios: to the bridge with page call: %.2f, to the immediate reply: %.2f\n",
+         Median(answerRatios), Median(replyRatios));
   return 0;
 }

@@ -143,11 +143,6 @@ Sample RunSampleHost(int run) {
   return {loaded ? loadMs : -1, workingSet};
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

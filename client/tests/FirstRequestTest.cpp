@@ -32,6 +32,9 @@ const char kHeardPosition[] = "FrameCommand:opt=heard&info=WndRePosition";
 // at a time.
 class TappedNotice : public COsrWnd {
  public:
+  // The count outlives a notice (the tap is a plain window procedure): each notice starts it afresh, so a repeated
+  // run does not see the last one's.
+  TappedNotice() { setLoaded = 0; }
   void OnOsrWindowCreated(HWND hostWnd) override {
     COsrWnd::OnOsrWindowCreated(hostWnd);
     s_library = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hostWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Tap)));
