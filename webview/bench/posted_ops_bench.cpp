@@ -24,18 +24,23 @@ const wchar_t kWindowClass[] = L"qvcef_posted_ops_bench";
 const UINT kDrainedMessage = WM_APP + 1;
 
 std::atomic<bool> g_drained{false};
+Clock::duration g_filterTime;  // the window's thread: spent in the library's filter
 
 // No browser: each operation is taken from the record and its copy freed, as at a window whose page is not there.
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kDrainedMessage) g_drained = true;
   bool handled = false;
+  const Clock::time_point start = Clock::now();
   LRESULT result = FilterOpMessage(nullptr, hwnd, message, wParam, lParam, handled);
+  if (handled) g_filterTime += Clock::now() - start;
   return handled ? result : DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+// Each per operation, in microseconds.
 struct Round {
-  double postUs;   // per operation
-  double drainUs;  // per operation
+  double postUs;
+  double drainUs;
+  double filterUs;  // the library's share of the drain: the take from the record and the copy's release
   int refused;
 };
 
@@ -45,6 +50,7 @@ Round RunRound(int operations) {
   Clock::time_point released;
   Clock::time_point drained;
   g_drained = false;
+  g_filterTime = Clock::duration::zero();
   std::thread windowThread([&] {
     HWND hwnd = CreateWindowExW(0, kWindowClass, nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
@@ -81,7 +87,7 @@ Round RunRound(int operations) {
   auto perOp = [operations](Clock::duration span) {
     return std::chrono::duration<double, std::micro>(span).count() / operations;
   };
-  return Round{perOp(posted - start), perOp(drained - released), refused};
+  return Round{perOp(posted - start), perOp(drained - released), perOp(g_filterTime), refused};
 }
 
 double Median(std::vector<double> values) {
@@ -100,18 +106,20 @@ int main(int argc, char** argv) {
   wc.lpszClassName = kWindowClass;
   RegisterClassExW(&wc);
 
-  std::vector<double> post, drain;
+  std::vector<double> post, drain, filter;
   int refused = 0;
   for (int i = 0; i < rounds; ++i) {
     const Round round = RunRound(operations);
     post.push_back(round.postUs);
     drain.push_back(round.drainUs);
+    filter.push_back(round.filterUs);
     refused += round.refused;
   }
   std::printf("%d operations queued to one window, %d rounds (medians)\n", operations, rounds);
   std::printf("post, window held:  %8.3f us an operation\n", Median(post));
   std::printf("drain by its thread: %8.3f us an operation (%.1f ms in all)\n", Median(drain),
               Median(drain) * operations / 1000.0);
+  std::printf("  in the filter:     %8.3f us an operation\n", Median(filter));
   if (refused) std::printf("%d posts refused\n", refused);
   std::fflush(stdout);
   return refused ? 1 : 0;
