@@ -38,7 +38,7 @@ void PostedOps::closeWindow(HWND hwnd) {
     if (found == m_windows.end()) return;
     // Kept until the handle is gone or reused, so a post that comes meanwhile is refused, not lost.
     found->second.state = State::kClosed;
-    for (const auto& [copy, posted] : found->second.copies) queued.emplace_back(posted.op, copy);
+    AppendCopies(found->second, queued);
     found->second.copies.clear();
   }
   Free(queued);
@@ -77,10 +77,14 @@ PostedOps::Copies PostedOps::EraseGoneWindows() {
       ++it;
       continue;
     }
-    for (const auto& [copy, posted] : it->second.copies) left.emplace_back(posted.op, copy);
+    AppendCopies(it->second, left);
     it = m_windows.erase(it);
   }
   return left;
+}
+
+void PostedOps::AppendCopies(const Window& window, Copies& copies) {
+  for (const auto& [copy, posted] : window.copies) copies.emplace_back(posted.op, copy);
 }
 
 void PostedOps::Free(const Copies& copies) {

@@ -48,6 +48,7 @@ class PostedOps {
   PostedOps() = default;
   // Under the lock: the records of windows that are gone, with the copies they still hold.
   Copies EraseGoneWindows();
+  static void AppendCopies(const Window& window, Copies& copies);
   static void Free(const Copies& copies);
 
   std::unordered_map<HWND, Window> m_windows;

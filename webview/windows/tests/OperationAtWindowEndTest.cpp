@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "CountedCall.h"
 #include "BrowserOps.h"
+#include "CountedCall.h"
 #include "HostEventRecorder.h"
 #include "IBrowserEvent.h"
 #include "PumpWait.h"
