@@ -1,6 +1,6 @@
 // Asynchronous page calls queued to one library browser window from another thread while the window's thread is
 // held, then drained by that thread: the cost of recording each data copy and of taking it back.
-// Run it under Wine: scripts/wine-run.sh build/webview/bench/posted_ops_bench.exe [operations] [rounds]
+// Run it under Wine: scripts/wine-run.sh build/webview/bench/posted_ops_bench.exe [operations (9000)] [rounds (7)]
 #include <windows.h>
 
 #include <algorithm>
@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,6 +24,11 @@ using Clock = std::chrono::steady_clock;
 
 const wchar_t kWindowClass[] = L"qvcef_posted_ops_bench";
 const UINT kDrainedMessage = WM_APP + 1;
+constexpr int kWaitSeconds = 60;
+constexpr Clock::duration kWaitLimit = std::chrono::seconds(kWaitSeconds);
+// A window's queue holds at most 10000 posted messages on Windows (the default USERPostMessageLimit): the
+// operations and the drained message behind them must fit.
+constexpr int kDefaultOperations = 9000;
 
 std::atomic<bool> g_drained{false};
 Clock::duration g_filterTime;  // the window's thread: spent in the library's filter
@@ -42,11 +49,27 @@ struct Round {
   double drainUs;
   double filterUs;  // the library's share of the drain: the take from the record and the copy's release
   int refused;
+  std::string failure;  // empty when the round ran
 };
+
+// Polls until done() holds or limit has passed; answers done().
+bool WaitUntil(const std::function<bool()>& done, Clock::duration limit) {
+  const Clock::time_point end = Clock::now() + limit;
+  while (!done() && Clock::now() < end) Sleep(1);
+  return done();
+}
+
+std::string WithError(const char* what) {
+  return std::string(what) + " (error " + std::to_string(GetLastError()) + ")";
+}
 
 Round RunRound(int operations) {
   std::atomic<HWND> window{nullptr};
+  std::atomic<bool> made{false};
   std::atomic<bool> release{false};
+  std::atomic<bool> abandon{false};
+  std::atomic<bool> drainEnded{false};
+  std::string failure;
   Clock::time_point released;
   Clock::time_point drained;
   g_drained = false;
@@ -54,16 +77,30 @@ Round RunRound(int operations) {
   std::thread windowThread([&] {
     HWND hwnd = CreateWindowExW(0, kWindowClass, nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
-    PostedOps::instance().openWindow(hwnd);
+    if (!hwnd) failure = WithError("the bench window could not be made");
+    if (hwnd) PostedOps::instance().openWindow(hwnd);
     window = hwnd;
-    while (!release) Sleep(1);
+    made = true;
+    if (!hwnd) return;
+    WaitUntil([&] { return release || abandon; }, kWaitLimit);
     released = Clock::now();
+    const Clock::time_point end = released + kWaitLimit;
     MSG msg;
-    while (!g_drained && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    while (!g_drained && !abandon && Clock::now() < end) {
+      if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+      else
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
     drained = Clock::now();
+    drainEnded = g_drained.load();
     DestroyWindow(hwnd);
   });
-  while (!window) Sleep(1);
+  if (!WaitUntil([&] { return made.load(); }, kWaitLimit)) {
+    // Nothing to join on: the thread is stuck in making its window, and the bench ends here.
+    std::fprintf(stderr, "the bench window's thread did not make its window within %d s\n", kWaitSeconds);
+    std::exit(2);
+  }
 
   VARIANT arg;
   VariantInit(&arg);
@@ -73,7 +110,7 @@ Round RunRound(int operations) {
   const WPARAM wParam = MakeBrowserOpWParam(1, QvCefSdk::eBrowserOp_call_js);
   int refused = 0;
   const Clock::time_point start = Clock::now();
-  for (int i = 0; i < operations; ++i) {
+  for (int i = 0; window && i < operations; ++i) {
     LPARAM copy = CopyAsyncOpData(QvCefSdk::eBrowserOp_call_js, &call, sizeof call);
     if (PostedOps::instance().post(window, wParam, QvCefSdk::eBrowserOp_call_js, copy) != PostedOps::Post::kPosted) {
       FreeAsyncOpData(QvCefSdk::eBrowserOp_call_js, copy);
@@ -81,13 +118,18 @@ Round RunRound(int operations) {
     }
   }
   const Clock::time_point posted = Clock::now();
-  PostMessageW(window, kDrainedMessage, 0, 0);
+  if (window && !PostMessageW(window, kDrainedMessage, 0, 0)) {
+    failure = WithError("the drained message could not be posted behind the operations");
+    abandon = true;
+  }
   release = true;
   windowThread.join();
+  if (failure.empty() && !drainEnded)
+    failure = "the window's thread did not drain its queue within " + std::to_string(kWaitSeconds) + " s";
   auto perOp = [operations](Clock::duration span) {
     return std::chrono::duration<double, std::micro>(span).count() / operations;
   };
-  return Round{perOp(posted - start), perOp(drained - released), perOp(g_filterTime), refused};
+  return Round{perOp(posted - start), perOp(drained - released), perOp(g_filterTime), refused, failure};
 }
 
 double Median(std::vector<double> values) {
@@ -98,18 +140,25 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int operations = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+  const int operations = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultOperations;
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
   WNDCLASSEXW wc = {sizeof wc};
   wc.lpfnWndProc = WindowProc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = kWindowClass;
-  RegisterClassExW(&wc);
+  if (!RegisterClassExW(&wc)) {
+    std::fprintf(stderr, "%s\n", WithError("the bench window class could not be registered").c_str());
+    return 2;
+  }
 
   std::vector<double> post, drain, filter;
   int refused = 0;
   for (int i = 0; i < rounds; ++i) {
     const Round round = RunRound(operations);
+    if (!round.failure.empty()) {
+      std::fprintf(stderr, "round %d: %s\n", i + 1, round.failure.c_str());
+      return 2;
+    }
     post.push_back(round.postUs);
     drain.push_back(round.drainUs);
     filter.push_back(round.filterUs);

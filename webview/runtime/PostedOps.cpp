@@ -2,6 +2,7 @@
 
 #include "BrowserOps.h"
 #include "LibMessages.h"
+#include "PumpTasks.h"
 
 PostedOps& PostedOps::instance() {
   static PostedOps* ops = new PostedOps;  // never freed: CEF's threads may outlive exit's clean-up
@@ -16,12 +17,11 @@ void PostedOps::openWindow(HWND hwnd) {
     auto found = m_windows.find(hwnd);
     if (found == m_windows.end() || found->second.state == State::kClosed) {
       m_windows[hwnd] = Window();
-    } else if (found->second.state == State::kBrowserGone) {
+    } else {
       found->second.state = State::kOpen;
-      ++found->second.browser;
     }
   }
-  Free(gone);
+  if (!gone.empty()) QvCefSdk::PostClosureToPump(base::BindOnce(&PostedOps::Free, std::move(gone)));
 }
 
 void PostedOps::endBrowser(HWND hwnd) {
@@ -49,8 +49,7 @@ PostedOps::Post PostedOps::post(HWND hwnd, WPARAM wParam, int op, LPARAM copy) {
   auto found = m_windows.find(hwnd);
   if (found != m_windows.end() && found->second.state != State::kOpen) return Post::kWindowGoing;
   if (!PostMessageW(hwnd, QvCefSdk::g_msgAsyncBrowserOp, wParam, copy)) return Post::kFailed;
-  if (found != m_windows.end() && OwnsAsyncOpCopy(op, copy))
-    found->second.copies.emplace(copy, Posted{op, found->second.browser});
+  if (found != m_windows.end() && OwnsAsyncOpCopy(op, copy)) found->second.copies.emplace(copy, op);
   return Post::kPosted;
 }
 
@@ -59,15 +58,9 @@ bool PostedOps::take(HWND hwnd, int op, LPARAM copy) {
   auto found = m_windows.find(hwnd);
   // A window the library has not opened runs what reaches it, as it always did.
   if (found == m_windows.end()) return true;
-  Window& window = found->second;
-  bool current = window.state == State::kOpen;
-  if (!OwnsAsyncOpCopy(op, copy)) return current;
-  auto posted = window.copies.find(copy);
-  // A copy posted before the window was opened belongs to its message alone.
-  if (posted == window.copies.end()) return current;
-  current = current && posted->second.browser == window.browser;
-  window.copies.erase(posted);
-  return current;
+  // A copy posted before the window was opened is in no record: it belongs to its message alone.
+  if (OwnsAsyncOpCopy(op, copy)) found->second.copies.erase(copy);
+  return found->second.state == State::kOpen;
 }
 
 PostedOps::Copies PostedOps::EraseGoneWindows() {
@@ -84,7 +77,7 @@ PostedOps::Copies PostedOps::EraseGoneWindows() {
 }
 
 void PostedOps::AppendCopies(const Window& window, Copies& copies) {
-  for (const auto& [copy, posted] : window.copies) copies.emplace_back(posted.op, copy);
+  for (const auto& [copy, op] : window.copies) copies.emplace_back(op, copy);
 }
 
 void PostedOps::Free(const Copies& copies) {

@@ -1,5 +1,7 @@
 // The asynchronous operations posted to each library browser window and not taken yet, with their data copies, so
-// that every copy is freed on the window's own thread: by the message that takes it, or at the window's end.
+// that every copy is freed once, on the window's own thread: by the message that takes it, or at the window's end.
+// A library browser window holds one browser in its life: the child web window and the windowless host window are
+// made for theirs, and CEF makes a popup's or the developer tools' top window for its own.
 #pragma once
 
 #include <windows.h>
@@ -17,8 +19,8 @@ class PostedOps {
   static PostedOps& instance();
 
   // As the library makes a browser window, takes one over or gives one a browser: posts to it are recorded from
-  // then on. A window whose browser went and that gets another starts anew: the operations still queued for the
-  // earlier browser do not run.
+  // then on. A record opened again (a handle the system hands out anew while its record was still open) takes
+  // posts again and keeps the copies it holds, since their messages may still be queued.
   void openWindow(HWND hwnd);
   // CEF's UI thread, as the window's browser goes: the window takes no more posts and runs none of the operations
   // still queued; their copies stay recorded until their messages arrive or the window ends.
@@ -29,24 +31,20 @@ class PostedOps {
   // Posts the operation with its copy (the caller's to free unless posted).
   Post post(HWND hwnd, WPARAM wParam, int op, LPARAM copy);
   // On the window's thread as it receives a posted operation, whose copy the caller frees after: whether the
-  // operation may run.
+  // operation may run, which it may until the window's browser has gone.
   bool take(HWND hwnd, int op, LPARAM copy);
 
  private:
   enum class State { kOpen, kBrowserGone, kClosed };
-  struct Posted {
-    int op;
-    unsigned browser;  // the window's browser count when it was posted
-  };
   struct Window {
     State state = State::kOpen;
-    unsigned browser = 0;                       // how many browsers the window had before its current one
-    std::unordered_map<LPARAM, Posted> copies;  // by copy: posted and not taken yet
+    std::unordered_map<LPARAM, int> copies;  // copy to its operation: posted and not taken yet
   };
   using Copies = std::vector<std::pair<int, LPARAM>>;
 
   PostedOps() = default;
-  // Under the lock: the records of windows that are gone, with the copies they still hold.
+  // Under the lock: the records of windows that went without the library seeing their end, with the copies they
+  // still hold. Their threads may be gone, so the copies are freed on the library's main thread.
   Copies EraseGoneWindows();
   static void AppendCopies(const Window& window, Copies& copies);
   static void Free(const Copies& copies);

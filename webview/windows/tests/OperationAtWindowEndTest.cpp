@@ -1,8 +1,8 @@
 // Asynchronous operations that meet the end of a library browser window, for each kind of window (windowless,
 // child, popup): every copy the library made of their data is freed, on the window's own thread, whether the
 // operation ran or its window went first, and the window's thread keeps the other messages it had, a WM_QUIT among
-// them. Also a child web window that goes before its browser comes, and a window that a host gives two browsers in
-// turn.
+// them. Also a child web window that goes before its browser comes, a window whose record is opened again while
+// operations of its earlier browser still wait, and a window that goes without the library seeing its end.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "CountedCall.h"
 #include "HostEventRecorder.h"
 #include "IBrowserEvent.h"
+#include "PostedOps.h"
 #include "PumpWait.h"
 #include "QvCefSdk.h"
 #include "TestPages.h"
@@ -149,23 +150,34 @@ TEST_P(OperationAtWindowEnd, QueuedWhileTheirThreadSendsToTheWindowEachCopyIsFre
   Open(L"_queued.html");
   std::atomic<int> answeredOne{0};
   std::atomic<bool> sending{false};
+  std::atomic<bool> windowOutlivedCaller{false};
   std::thread caller([&] {
     for (int i = 0; i < kQueued; ++i) answeredOne += PostCountedCall(window_, browserId_, counted_);
+    const DWORD start = GetTickCount();
     while (IsWindow(window_)) {
+      if (GetTickCount() - start > 30000) {
+        windowOutlivedCaller = true;
+        break;
+      }
       PostCountedCall(window_, browserId_, counted_);
       sending = true;
       DWORD_PTR ignored = 0;
       SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &ignored);
     }
   });
+  bool callerSent = false;
   OnWindowThread([&] {
     // The window's thread runs none of the operations before it closes the window, while a message is being sent
     // to it.
-    while (!sending) Sleep(1);
+    const DWORD start = GetTickCount();
+    while (!sending && GetTickCount() - start < 10000) Sleep(1);
+    callerSent = sending;
     Sleep(50);
     Close();
   });
   caller.join();
+  EXPECT_TRUE(callerSent) << "the caller never sent to the window within 10 s";
+  EXPECT_FALSE(windowOutlivedCaller) << "the window was still there 30 s after its close";
   EXPECT_EQ(answeredOne, kQueued);
   WaitForTheEnd();
   EXPECT_EQ(counted_.refs, 1u) << "copies of the operations' data are kept";
@@ -298,8 +310,9 @@ class BrowserInTurn : public IBrowserEvent {
 // each message to the browser operations with the browser the test names.
 class HeldWindow {
  public:
+  // hwnd() is null when the window could not be made.
   HeldWindow() : m_thread([this] { Run(); }) {
-    while (!m_window) Sleep(1);
+    if (!PumpUntil([&] { return m_made.load(); }, 10000)) ADD_FAILURE() << "the held window's thread did not start";
   }
   ~HeldWindow() {
     m_finish = true;
@@ -312,7 +325,7 @@ class HeldWindow {
   }
   // Lets the messages through and waits until those posted so far have been handled.
   bool Drain() {
-    PostMessageW(m_window, kDrainedMessage, 0, 0);
+    if (!PostMessageW(m_window, kDrainedMessage, 0, 0)) return false;
     m_release = true;
     return PumpUntil([&] { return m_drained.load(); }, 10000);
   }
@@ -339,12 +352,15 @@ class HeldWindow {
     HWND window = CreateTestWindow(L"qvcef_test_held_host", 0, WS_POPUP, nullptr, RECT{0, 0, 200, 150}, Proc);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     m_window = window;
+    m_made = true;
+    if (!window) return;
     HandleOnlySentMessagesUntil([&] { return m_release.load(); }, 60000);
     PumpUntil([&] { return m_finish.load(); }, 60000);
     DestroyWindow(window);
   }
 
   std::atomic<HWND> m_window{nullptr};
+  std::atomic<bool> m_made{false};
   std::atomic<bool> m_release{false};
   std::atomic<bool> m_drained{false};
   std::atomic<bool> m_finish{false};
@@ -355,8 +371,11 @@ class HeldWindow {
 
 }  // namespace
 
+// A host gives its window one browser after another: the record is opened again while the first browser's
+// operations are still queued, as it is for a window handle that the system hands out anew.
 TEST(OperationsOfAnEarlierBrowser, QueuedWhenTheWindowsNextBrowserComesEachCopyIsFreedOnce) {
   HeldWindow window;
+  ASSERT_TRUE(window.hwnd()) << "the held window could not be made";
   CountedUnknown counted;
   BrowserInTurn first;
   ASSERT_TRUE(first.Open(window.hwnd(), WritePage(L"first_in_turn.html", kPage)));
@@ -368,9 +387,40 @@ TEST(OperationsOfAnEarlierBrowser, QueuedWhenTheWindowsNextBrowserComesEachCopyI
   BrowserInTurn second;
   ASSERT_TRUE(second.Open(window.hwnd(), WritePage(L"second_in_turn.html", kPage)));
   window.SetBrowser(second.created);
-  EXPECT_TRUE(window.Drain());
+  EXPECT_TRUE(window.Drain()) << "the held window did not handle its messages within 10 s";
   window.SetBrowser(nullptr);
   EXPECT_TRUE(second.Close());
   EXPECT_EQ(answeredOne, kQueued);
   EXPECT_EQ(counted.refs, 1u) << "the copies of the first browser's operations are kept or freed twice";
+}
+
+// A host's window that the library opened and that went without offering the library its end: the copies it still
+// held are freed on the library's main thread, whichever thread finds the window gone.
+TEST(OperationsOfAWindowGoneUnseen, EachCopyIsFreedOnTheLibrarysMainThread) {
+  CountedUnknown counted;
+  counted.home = MainThreadId();
+  int answeredOne = 0;
+  bool made = false;
+  std::thread owner([&] {
+    HWND window = CreateTestWindow(L"qvcef_test_unseen_end", 0, WS_POPUP, nullptr, RECT{0, 0, 200, 150});
+    made = window != nullptr;
+    if (!made) return;
+    PostedOps::instance().openWindow(window);
+    for (int i = 0; i < kQueued; ++i) answeredOne += PostCountedCall(window, 1, counted);
+    // Its queued messages go with it, none of them seen by the library.
+    DestroyWindow(window);
+  });
+  owner.join();
+  ASSERT_TRUE(made) << "the host's window could not be made";
+  EXPECT_EQ(answeredOne, kQueued);
+  // The next window that the library opens, here on CEF's UI thread, finds the first one gone.
+  cef_testing::RunOnUIAndWait(base::BindOnce([] {
+    HWND next = CreateTestWindow(L"qvcef_test_unseen_next", 0, WS_POPUP, nullptr, RECT{0, 0, 200, 150});
+    PostedOps::instance().openWindow(next);
+    PostedOps::instance().closeWindow(next);
+    DestroyWindow(next);
+  }));
+  EXPECT_TRUE(PumpUntil([&] { return counted.refs == 1u; }, 5000))
+      << counted.refs << " references left 5 s after the window was found gone, where 1 is expected";
+  EXPECT_EQ(counted.releasesAway, 0) << "copies were freed on another thread than the library's main thread";
 }
