@@ -414,12 +414,18 @@ TEST(OperationsOfAWindowGoneUnseen, EachCopyIsFreedOnTheLibrarysMainThread) {
   ASSERT_TRUE(made) << "the host's window could not be made";
   EXPECT_EQ(answeredOne, kQueued);
   // The next window that the library opens, here on CEF's UI thread, finds the first one gone.
-  cef_testing::RunOnUIAndWait(base::BindOnce([] {
-    HWND next = CreateTestWindow(L"qvcef_test_unseen_next", 0, WS_POPUP, nullptr, RECT{0, 0, 200, 150});
-    PostedOps::instance().openWindow(next);
-    PostedOps::instance().closeWindow(next);
-    DestroyWindow(next);
-  }));
+  bool nextMade = false;
+  cef_testing::RunOnUIAndWait(base::BindOnce(
+      [](bool* made) {
+        HWND next = CreateTestWindow(L"qvcef_test_unseen_next", 0, WS_POPUP, nullptr, RECT{0, 0, 200, 150});
+        *made = next != nullptr;
+        if (!next) return;
+        PostedOps::instance().openWindow(next);
+        PostedOps::instance().closeWindow(next);
+        DestroyWindow(next);
+      },
+      &nextMade));
+  ASSERT_TRUE(nextMade) << "the next window could not be made";
   EXPECT_TRUE(PumpUntil([&] { return counted.refs == 1u; }, 5000))
       << counted.refs << " references left 5 s after the window was found gone, where 1 is expected";
   EXPECT_EQ(counted.releasesAway, 0) << "copies were freed on another thread than the library's main thread";
