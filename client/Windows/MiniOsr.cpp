@@ -27,6 +27,9 @@
 
 namespace {
 
+constexpr int32_t kBaseWidth = 832;
+constexpr int32_t kBaseHeight = 110;
+
 // The bar's settings, one set per process. Written on the main thread, except the scale, which the host
 // window's procedure also writes on CEF's UI thread at scale changes.
 struct BarSettings {
@@ -34,8 +37,8 @@ struct BarSettings {
   bool mayShow = true;
   bool dockTop = true;
   std::atomic<float> scale{1.0f};
-  int32_t baseWidth = 832;
-  int32_t baseHeight = 110;
+  int32_t baseWidth = kBaseWidth;
+  int32_t baseHeight = kBaseHeight;
   std::atomic<HWND> mainWnd{nullptr};   // read also by the subclass procedure
   std::atomic<CMiniOsr*> bar{nullptr};  // likewise
 };
@@ -98,6 +101,20 @@ void CMiniOsr::SetMainWnd(HWND mainWnd) { g_bar.mainWnd = mainWnd; }
 void CMiniOsr::SetEnable(bool enable) { g_bar.enabled = enable; }
 void CMiniOsr::AllowShow() { g_bar.mayShow = true; }
 CMiniOsr* CMiniOsr::Bar() { return g_bar.bar; }
+
+void CMiniOsr::ResetSettings() {
+  g_bar.enabled = true;
+  g_bar.mayShow = true;
+  g_bar.dockTop = true;
+  g_bar.scale = 1.0f;
+  g_bar.baseWidth = kBaseWidth;
+  g_bar.baseHeight = kBaseHeight;
+  g_bar.mainWnd = nullptr;
+  g_miniSkinData.clear();
+  g_miniPageVersion.clear();
+  g_miniPageEname.clear();
+  g_miniUrl.clear();
+}
 
 void CMiniOsr::SetInitPos(bool top) {
   g_bar.dockTop = top;

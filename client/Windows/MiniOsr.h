@@ -35,6 +35,9 @@ class CMiniOsr final : public QvCefSdk::IQvBrowserEvent {
   static void ShowDevToolsOfMini();
   // The bar object, null while there is none.
   static CMiniOsr* Bar();
+  // Every module setting back to its value at the process's start, as a new process has them; the bar object, if
+  // there is one, stays.
+  static void ResetSettings();
 
   CMiniOsr(const CMiniOsr&) = delete;
   CMiniOsr& operator=(const CMiniOsr&) = delete;

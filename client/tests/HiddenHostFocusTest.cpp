@@ -30,14 +30,15 @@ class HostWindowKeyboard : public testing::Test {
   // Without the PC-name strip: when a hidden window hands the activation on, Wine may give it to the strip, which
   // it does not pass over for its WS_EX_NOACTIVATE as Windows does.
   void SetUp() override {
-    WriteCafeDword(L"ShowPcName", 0);
+    ASSERT_EQ(CMiniOsr::Bar(), nullptr) << "a bar of an earlier test is still there";
+    CMiniOsr::ResetSettings();
     if (HWND strip = FindWindowW(L"LayeredPcNameWnd", nullptr)) ShowWindow(strip, SW_HIDE);
   }
   void TearDown() override {
     CloseBar();
     CloseNotice();
     if (m_user) DestroyWindow(m_user);
-    WriteCafeDword(L"ShowPcName", 1);
+    CMiniOsr::ResetSettings();
   }
 
   // The bar, shown or made hidden (as with the default settings), once its page has loaded; null when it did not.
@@ -48,15 +49,16 @@ class HostWindowKeyboard : public testing::Test {
     CMiniOsr::SetInitPos(true);
     CMiniOsr::SetServerAddr(m_server.Url("/tessel_v5/index.html"));
     CMiniOsr::Show(wanted);
+    EXPECT_NE(CMiniOsr::Bar(), nullptr) << "the bar was not made";
     if (!CMiniOsr::Bar()) return nullptr;
-    return PumpUntil([] { return CMiniOsr::Bar()->GetHostWnd() && CMiniOsr::Bar()->IsLoadOk(); }, 15000)
-               ? CMiniOsr::Bar()->GetHostWnd()
-               : nullptr;
+    const testing::AssertionResult loaded = WaitFor(
+        "the bar's page to load", [] { return CMiniOsr::Bar()->GetHostWnd() && CMiniOsr::Bar()->IsLoadOk(); }, 15000);
+    EXPECT_TRUE(loaded);
+    return loaded ? CMiniOsr::Bar()->GetHostWnd() : nullptr;
   }
   void CloseBar() {
-    if (!CMiniOsr::Bar() || !PumpUntil([] { return IsWindow(CMiniOsr::Bar()->GetHostWnd()) != FALSE; }, 15000)) return;
-    PostMessageW(CMiniOsr::Bar()->GetHostWnd(), WM_CLOSE, 0, 0);
-    EXPECT_TRUE(PumpUntil([] { return CMiniOsr::Bar() == nullptr; }, 10000));
+    if (!CMiniOsr::Bar()) return;
+    EXPECT_TRUE(CloseHostWindow("the bar", [] { return CMiniOsr::Bar() ? CMiniOsr::Bar()->GetHostWnd() : nullptr; }));
   }
 
   // The notice window, wanted or not, once its page has loaded; null when it did not.
@@ -67,13 +69,13 @@ class HostWindowKeyboard : public testing::Test {
     m_notice->Create(L"网吧公告", AnsiToWide(m_server.Url("/notice.html")), RECT{left, 10, left + 330, 310},
                      m_owner.hwnd());
     m_notice->ShowWindow(wanted);
-    PumpUntil([&] { return m_owner.Messages(WM_OSRWEB_LOADEND).size() > loadEnds; }, 15000);
+    EXPECT_TRUE(WaitFor(
+        "the notice's load-end message", [&] { return m_owner.Messages(WM_OSRWEB_LOADEND).size() > loadEnds; }, 15000));
     return m_notice->IsLoadOk() ? m_notice->GetHostWnd() : nullptr;
   }
   void CloseNotice() {
-    if (!m_notice || !PumpUntil([&] { return IsWindow(m_notice->GetHostWnd()) != FALSE; }, 15000)) return;
-    PostMessageW(m_notice->GetHostWnd(), WM_CLOSE, 0, 0);
-    EXPECT_TRUE(PumpUntil([&] { return m_notice->GetHostWnd() == nullptr; }, 10000));
+    if (!m_notice) return;
+    EXPECT_TRUE(CloseHostWindow("the notice", [&] { return m_notice->GetHostWnd(); }));
     m_notice.reset();
   }
 
@@ -81,6 +83,7 @@ class HostWindowKeyboard : public testing::Test {
   void PutUserWindowInFront() {
     m_user =
         CreateTestWindow(L"host_keyboard_user", 0, WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, RECT{100, 300, 600, 700});
+    EXPECT_NE(m_user, nullptr) << "the user's window, error " << GetLastError();
     SetForegroundWindow(m_user);
     PumpFor(100);
   }
@@ -117,6 +120,7 @@ class HostWindowKeyboard : public testing::Test {
     }
   }
 
+  const CafeDwordOverride m_noPcName{L"ShowPcName", 0};
   OwnerWindow m_owner;
   // Outlives the browsers, whose connections it may still hold.
   LocalHttpServer m_server{{{200, "<html><body style=\"background-color:#3060c0\">page</body></html>"}}};

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <set>
 
+#include "OsrTestHost.h"
 #include "PumpWait.h"
 
 namespace {
@@ -65,7 +66,9 @@ NewHostHideHold::NewHostHideHold() {
 }
 
 NewHostHideHold::~NewHostHideHold() {
-  PumpUntil([] { return !g_begun || g_over; }, 2 * kHoldMs);
+  // The hook procedure must not be running when it is unhooked.
+  EXPECT_TRUE(WaitFor(
+      "the hold at the host window's hide to end", [] { return !g_begun || g_over; }, 2 * kHoldMs));
   for (HHOOK hook : m_hooks) UnhookWindowsHookEx(hook);
 }
 

@@ -61,6 +61,11 @@ RECT WindowRect(HWND hwnd) {
 
 fs::path UserInfoFile() { return fs::path(ProgramFolder()) / "tmp" / "userinfo.ini"; }
 
+void RemoveUserInfo() {
+  std::error_code ignored;  // none there is as good as removed
+  fs::remove(UserInfoFile(), ignored);
+}
+
 void WriteUserInfo(const std::string& uid) {
   fs::create_directories(UserInfoFile().parent_path());
   std::ofstream(UserInfoFile(), std::ios::binary) << "[UserInfo]\r\nuid=" << uid << "\r\ntoken=t\r\n";
@@ -70,47 +75,80 @@ HWND PcNameStrip() { return FindWindowW(L"LayeredPcNameWnd", nullptr); }
 
 class AssistantBar : public testing::Test {
  protected:
+  // As the main window starts the bar, in a module whose settings are those of a new process.
   void SetUp() override {
+    ASSERT_EQ(CMiniOsr::Bar(), nullptr) << "a bar of an earlier test is still there";
+    CMiniOsr::ResetSettings();
+    SetDisplayScale(100);
+    SetClientRegions(nullptr, 0);
+    RemoveUserInfo();
+    Host().ClearReports();
     MarkDayFile();
     CMiniOsr::SetEnable(true);
     CMiniOsr::AllowShow();
     CMiniOsr::SetMainWnd(m_owner.hwnd());
     CMiniOsr::SetInitPos(true);
-    SetClientRegions(nullptr, 0);
-    Host().ClearReports();
   }
   void TearDown() override {
     // A bar still being made is closed once its window exists; its server must not go while it loads.
-    if (CMiniOsr::Bar() && PumpUntil([] { return IsWindow(CMiniOsr::Bar()->GetHostWnd()) != FALSE; }, 15000)) {
-      PostMessageW(CMiniOsr::Bar()->GetHostWnd(), WM_CLOSE, 0, 0);
-      EXPECT_TRUE(PumpUntil([] { return CMiniOsr::Bar() == nullptr; }, 10000));
+    if (CMiniOsr::Bar()) {
+      EXPECT_TRUE(CloseBar());
     }
+    CMiniOsr::ResetSettings();
     SetDisplayScale(100);
     SetClientRegions(nullptr, 0);
+    RemoveUserInfo();
     g_drags = 0;
   }
 
+  static testing::AssertionResult CloseBar() {
+    return CloseHostWindow("the bar", [] { return CMiniOsr::Bar() ? BarWnd() : nullptr; });
+  }
   // Points the bar at the test server and waits until its page has loaded.
   void OpenBar(bool show) {
     CMiniOsr::SetServerAddr(m_server.Url("/tessel_v5/index.html"));
     CMiniOsr::Show(show);
     ASSERT_NE(CMiniOsr::Bar(), nullptr);
-    ASSERT_TRUE(PumpUntil([] { return CMiniOsr::Bar()->GetHostWnd() && CMiniOsr::Bar()->IsLoadOk(); }, 15000));
+    ASSERT_TRUE(WaitFor(
+        "the bar's page to load", [] { return BarWnd() && CMiniOsr::Bar()->IsLoadOk(); }, 15000));
   }
   static HWND BarWnd() { return CMiniOsr::Bar()->GetHostWnd(); }
   static int BarId() { return CMiniOsr::Bar()->GetBrowserId(); }
-  // Waits until the page has heard an event that contains every one of the texts.
-  static bool PageHeard(std::initializer_list<const char*> texts) {
-    return PumpUntil(
+  // Waits until the page has heard, among its reports from the from-th on, an event that contains every one of the
+  // texts.
+  static testing::AssertionResult PageHeard(std::initializer_list<const char*> texts, size_t from = 0) {
+    std::string what = "the bar's page to hear an event with";
+    for (const char* text : texts) what += std::string(" [") + text + "]";
+    return WaitFor(
+        what,
         [&] {
-          for (const std::string& report : Host().Reports(BarId())) {
+          const std::vector<std::string> reports = Host().Reports(BarId());
+          for (size_t i = from; i < reports.size(); ++i) {
             bool all = true;
-            for (const char* text : texts) all = all && report.find(text) != std::string::npos;
+            for (const char* text : texts) all = all && reports[i].find(text) != std::string::npos;
             if (all) return true;
           }
           return false;
         },
         5000);
+  }
+  // Has the page report a mark and waits until it has; answers the number of its reports up to the mark. Calls
+  // into the page reach it in the order they were made, so every event told before has been heard by then.
+  static size_t MarkPageReports() {
+    static int marks = 0;
+    const std::string mark = "mark " + std::to_string(++marks);
+    CallPageFunction(BarWnd(), BarId(), "JsHandleCallback", mark);
+    size_t heard = 0;
+    EXPECT_TRUE(WaitFor(
+        "the bar's page to report " + mark,
+        [&] {
+          const std::vector<std::string> reports = Host().Reports(BarId());
+          for (heard = 0; heard < reports.size();)
+            if (reports[heard++] == mark) return true;
+          return false;
+        },
+        5000));
+    return heard;
   }
 
   OwnerWindow m_owner;
@@ -124,7 +162,6 @@ class AssistantBar : public testing::Test {
 
 }  // namespace
 
-// The first bar test of the program: no address has been set yet.
 TEST_F(AssistantBar, ShowBeforeTheAddressOnlyLogs) {
   CMiniOsr::Show(true);
   EXPECT_EQ(CMiniOsr::Bar(), nullptr);
@@ -138,7 +175,9 @@ TEST_F(AssistantBar, ShowBeforeTheAddressOnlyLogs) {
 }
 
 TEST_F(AssistantBar, DocksAtTheTopCentredAndTellsItsPage) {
-  HWND topBar = ShowSiblingTopBar();
+  const OwnedWindow topBarWindow(ShowSiblingTopBar());
+  const HWND topBar = topBarWindow.get();
+  ASSERT_NE(topBar, nullptr);
   WriteUserInfo("first");
 
   OpenBar(true);
@@ -148,12 +187,14 @@ TEST_F(AssistantBar, DocksAtTheTopCentredAndTellsItsPage) {
   EXPECT_EQ(rect.bottom - rect.top, 112);
   EXPECT_EQ(rect.left, (workWidth - 1004) / 2);
   EXPECT_EQ(rect.top, 0);
-  EXPECT_TRUE(PumpUntil([] { return IsWindowVisible(BarWnd()) != FALSE; }, 5000));
+  EXPECT_TRUE(WaitFor(
+      "the bar to be visible", [] { return IsWindowVisible(BarWnd()) != FALSE; }, 5000));
   EXPECT_TRUE(WaitForScreenPixel(rect.left + 500, rect.top + 100, kBarBackground));
   EXPECT_TRUE(PageHeard({"\"Info\" : \"WndRePosition\"", "\"position\" : \"top\""}));
   EXPECT_TRUE(PageHeard({"\"Info\" : \"WndShow\"", "\"visible\" : \"1\"", "\"action_type\" : 0"}));
   // The page may hear of the show before the bar has finished it: the usage line is its last step.
-  EXPECT_TRUE(PumpUntil([] { return !DayFileLinesWith("tessel_mini_menu_pv:uid=first&").empty(); }, 5000));
+  EXPECT_TRUE(WaitFor(
+      "the show's usage line", [] { return !DayFileLinesWith("tessel_mini_menu_pv:uid=first&").empty(); }, 5000));
   EXPECT_FALSE(IsWindowVisible(topBar)) << "the sibling top bar hides while the bar shows";
   ASSERT_NE(PcNameStrip(), nullptr);
   EXPECT_FALSE(IsWindowVisible(PcNameStrip()));
@@ -173,9 +214,9 @@ TEST_F(AssistantBar, DocksAtTheTopCentredAndTellsItsPage) {
        "CMiniOsr::OnLoadEnd http_code:200, home:", "WndShow ShowNotify:{", "Lumbrel hWnd:", "SetSkinData:"});
 
   // The page's "Init" tells the bar's own window that the page is ready: the page hears its side again.
-  Host().ClearReports();
-  PostMessageW(BarWnd(), WM_FC_SETLOADED, 0, 0);
-  EXPECT_TRUE(PageHeard({"\"Info\" : \"WndRePosition\"", "\"position\" : \"top\""}));
+  const size_t beforeInit = MarkPageReports();
+  ASSERT_TRUE(Post(BarWnd(), WM_FC_SETLOADED));
+  EXPECT_TRUE(PageHeard({"\"Info\" : \"WndRePosition\"", "\"position\" : \"top\""}, beforeInit));
 
   // The user is read anew at the hide.
   WriteUserInfo("second");
@@ -191,8 +232,6 @@ TEST_F(AssistantBar, DocksAtTheTopCentredAndTellsItsPage) {
   EXPECT_EQ(hidden.back().find("&dt=0&"), std::string::npos) << hidden.back();
   EXPECT_NE(hidden.back().find("&event_reason=3"), std::string::npos) << hidden.back();
   ExpectDayFileLines({"CMiniWnd::Hide,Enable Mini Window", "CMiniWnd::ShowWindow,m_bWantShow:0"});
-  DestroyWindow(topBar);
-  fs::remove_all(UserInfoFile().parent_path());
 }
 
 TEST_F(AssistantBar, DockedAtTheBottomItIsMadeHiddenAndShowsOnRequest) {
@@ -220,7 +259,8 @@ TEST_F(AssistantBar, AnEdgeSetWhileTheBarIsBeingMadeIsWhereItsWindowComes) {
   ASSERT_EQ(BarWnd(), nullptr) << "the window comes later, from CEF's UI thread";
   CMiniOsr::SetInitPos(false);
   CMiniOsr::Show(false);
-  ASSERT_TRUE(PumpUntil([] { return BarWnd() && CMiniOsr::Bar()->IsLoadOk(); }, 15000));
+  ASSERT_TRUE(WaitFor(
+      "the bar's page to load", [] { return BarWnd() && CMiniOsr::Bar()->IsLoadOk(); }, 15000));
   const RECT rect = WindowRect(BarWnd());
   EXPECT_EQ(rect.bottom, WorkArea().bottom - WorkArea().top);
   EXPECT_EQ(rect.top, rect.bottom - 112);
@@ -245,6 +285,7 @@ TEST_F(AssistantBar, AMoveSnapsToTheEdgeOnTheSideOfTheMiddle) {
   EXPECT_EQ(rect.left, 0);
   EXPECT_EQ(rect.top, workHeight - 112);
   // A proposed rectangle in the upper half is changed in place to the top edge.
+  const size_t beforeMoving = MarkPageReports();
   RECT proposed = {5000, 100, 5000 + 1004, 212};
   EXPECT_EQ(SendMessageW(BarWnd(), WM_MOVING, 0, reinterpret_cast<LPARAM>(&proposed)), 1);
   const int workRight = WorkArea().right;
@@ -253,7 +294,7 @@ TEST_F(AssistantBar, AMoveSnapsToTheEdgeOnTheSideOfTheMiddle) {
   EXPECT_EQ(proposed.right, workRight);
   EXPECT_EQ(proposed.left, workRight - 1004);
   EXPECT_EQ(WindowRect(BarWnd()).top, 0);
-  EXPECT_TRUE(PageHeard({"\"position\" : \"top\""}));
+  EXPECT_TRUE(PageHeard({"\"position\" : \"top\""}, beforeMoving));
 }
 
 TEST_F(AssistantBar, OnlyPressesOutsideTheClientRegionsDragTheBar) {
@@ -270,16 +311,21 @@ TEST_F(AssistantBar, OnlyPressesOutsideTheClientRegionsDragTheBar) {
     }
     g_beforeTap =
         reinterpret_cast<WNDPROC>(SetWindowLongPtrW(BarWnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DragTapProc)));
-    // "drag" when the library starts a drag, "page" when the page hears the press.
+    // "drag" when the library starts a drag, "page" when the page hears the press; other events the page hears
+    // meanwhile do not count.
     const auto press = [&](int x, int y) -> std::string {
       const int drags = g_drags;
-      const size_t reports = Host().Reports(BarId()).size();
-      PostMessageW(BarWnd(), WM_LBUTTONDOWN, MK_LBUTTON, PointParam(x, y));
-      PostMessageW(BarWnd(), WM_LBUTTONUP, 0, PointParam(x, y));
-      PumpUntil([&] { return g_drags != drags || Host().Reports(BarId()).size() != reports; }, 5000);
-      if (g_drags != drags) return "drag";
-      const std::vector<std::string> now = Host().Reports(BarId());
-      return now.size() != reports && now.back().rfind("down ", 0) == 0 ? "page" : "nothing";
+      const size_t before = Host().Reports(BarId()).size();
+      const auto pageHeardThePress = [&] {
+        const std::vector<std::string> reports = Host().Reports(BarId());
+        for (size_t i = before; i < reports.size(); ++i)
+          if (reports[i].rfind("down ", 0) == 0) return true;
+        return false;
+      };
+      EXPECT_TRUE(Post(BarWnd(), WM_LBUTTONDOWN, MK_LBUTTON, PointParam(x, y)));
+      EXPECT_TRUE(Post(BarWnd(), WM_LBUTTONUP, 0, PointParam(x, y)));
+      if (!PumpUntil([&] { return g_drags != drags || pageHeardThePress(); }, 5000)) return "nothing";
+      return g_drags != drags ? "drag" : "page";
     };
     EXPECT_EQ(press(500, 50), "page") << "a page that named no region is not dragged";
     const std::vector<ClientRegion> regions = {{"search", 0, 0, 100, 50}, {"close", 900, 0, 1004, 40}};
@@ -292,8 +338,7 @@ TEST_F(AssistantBar, OnlyPressesOutsideTheClientRegionsDragTheBar) {
     SetClientRegions(nullptr, 0);
     EXPECT_EQ(press(500, 50), "page") << "an emptied list stops the drag";
     SetWindowLongPtrW(BarWnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_beforeTap));
-    PostMessageW(BarWnd(), WM_CLOSE, 0, 0);
-    ASSERT_TRUE(PumpUntil([] { return CMiniOsr::Bar() == nullptr; }, 10000));
+    ASSERT_TRUE(CloseBar());
   }
 }
 
@@ -315,7 +360,9 @@ TEST_F(AssistantBar, FcDataReachesThePageOnceForEachNewText) {
   CMiniOsr::SetSkinData("{\"skin\":1}");
   OpenBar(true);
   // Stored before the browser existed, it goes out at the page's first load start.
-  ASSERT_TRUE(PumpUntil([&] { return m_owner.Messages(WM_EXECUTEJS_CALLBACK).size() == 1; }, 5000));
+  ASSERT_TRUE(WaitFor(
+      "the load start's fc data", [&] { return !m_owner.Messages(WM_EXECUTEJS_CALLBACK).empty(); }, 5000));
+  ASSERT_EQ(m_owner.Messages(WM_EXECUTEJS_CALLBACK).size(), 1u);
   PostedMessage first = m_owner.Messages(WM_EXECUTEJS_CALLBACK)[0];
   EXPECT_EQ(static_cast<int>(first.lParam), BarId());
   EXPECT_NE(first.text.find("\"fn\" : \"FcDataSet_call_back\""), std::string::npos) << first.text;
@@ -337,13 +384,17 @@ TEST_F(AssistantBar, FcDataThatComesBeforeThePageStartsWaitsForIt) {
   m_held = std::make_unique<LocalHttpServer>(std::vector<HttpReply>{page});
   CMiniOsr::SetServerAddr(m_held->Url("/tessel_v5/index.html"));
   CMiniOsr::Show(true);
-  ASSERT_TRUE(PumpUntil([&] { return BarWnd() != nullptr && !m_held->Requests().empty(); }, 15000));
+  ASSERT_TRUE(WaitFor(
+      "the bar's window and its page's request", [&] { return BarWnd() != nullptr && !m_held->Requests().empty(); },
+      15000));
   CMiniOsr::SetSkinData("{\"skin\":3}");
   PumpFor(300);
   EXPECT_TRUE(m_owner.Messages(WM_EXECUTEJS_CALLBACK).empty()) << "fc data went out before the page started";
   m_held->Release();
-  ASSERT_TRUE(PumpUntil([&] { return !m_owner.Messages(WM_EXECUTEJS_CALLBACK).empty(); }, 15000));
-  ASSERT_TRUE(PumpUntil([] { return CMiniOsr::Bar()->IsLoadOk(); }, 15000));
+  ASSERT_TRUE(WaitFor(
+      "the load start's fc data", [&] { return !m_owner.Messages(WM_EXECUTEJS_CALLBACK).empty(); }, 15000));
+  ASSERT_TRUE(WaitFor(
+      "the bar's page to load", [] { return CMiniOsr::Bar()->IsLoadOk(); }, 15000));
   const std::vector<PostedMessage> sent = m_owner.Messages(WM_EXECUTEJS_CALLBACK);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(static_cast<int>(sent[0].lParam), BarId());
@@ -391,16 +442,19 @@ TEST_F(AssistantBar, FcDataReachesAPageWhoseCallbackComesAfterItsLoadStartAtItsI
   CMiniOsr::SetServerAddr(m_served->Url(kMenuPagePath));
   CMiniOsr::Show(true);
   ASSERT_NE(CMiniOsr::Bar(), nullptr);
-  ASSERT_TRUE(PumpUntil([] { return Host().AnyReported("callback defined"); }, 15000));
+  ASSERT_TRUE(WaitFor(
+      "the page's served callback", [] { return Host().AnyReported("callback defined"); }, 15000));
   const auto heard = [] {
     int count = 0;
     for (const std::string& report : Host().Reports(BarId()))
       count += report.find("\"fn\" : \"FcDataSet_call_back\"") != std::string::npos;
     return count;
   };
+  ASSERT_TRUE(WaitFor(
+      "the load start's fc data", [&] { return !m_owner.Messages(WM_EXECUTEJS_CALLBACK).empty(); }, 5000));
   ASSERT_EQ(m_owner.Messages(WM_EXECUTEJS_CALLBACK).size(), 1u) << "the load start's send";
   EXPECT_EQ(heard(), 0) << "the load start's send came after the page's script";
-  PostMessageW(BarWnd(), WM_FC_SETLOADED, 0, 0);
+  ASSERT_TRUE(Post(BarWnd(), WM_FC_SETLOADED));
   EXPECT_TRUE(PageHeard({"\"fn\" : \"FcDataSet_call_back\"", "skin\\\":5"})) << "the page never heard its fc data";
   PumpFor(300);
   EXPECT_EQ(heard(), 1);
@@ -414,13 +468,14 @@ TEST_F(AssistantBar, AFailedPageFallsBackToTheLocalErrorPageAndTheStripShows) {
   CMiniOsr::SetServerAddr(m_failing->Url("/tessel_v5/index.html"));
   CMiniOsr::Show(true);
   ASSERT_NE(CMiniOsr::Bar(), nullptr);
-  ASSERT_TRUE(PumpUntil([] { return !DayFileLinesWith("\\mini_error.html?gid=").empty(); }, 15000));
+  ASSERT_TRUE(WaitFor(
+      "the fall-back's log line", [] { return !DayFileLinesWith("\\mini_error.html?gid=").empty(); }, 15000));
   const std::string errorPage = DayFileLinesWith("mini_error.html?gid=").front();
   EXPECT_NE(errorPage.find("&draggable=1&support=bramli"), std::string::npos) << errorPage;
   ExpectDayFileLines({"CMiniOsr::OnLoadEnd m_bWantShow:1,http_code:404", "CMiniOsr::OnLoadEnd ShowWindow true"});
-  EXPECT_TRUE(
-      PumpUntil([] { return !DayFileLinesWith("CMiniOsr::OnLoadEnd http_code:200, home:https://").empty(); }, 10000))
-      << "the error page was not loaded";
+  EXPECT_TRUE(WaitFor(
+      "the error page's load end",
+      [] { return !DayFileLinesWith("CMiniOsr::OnLoadEnd http_code:200, home:https://").empty(); }, 10000));
   EXPECT_FALSE(CMiniOsr::Bar()->IsLoadOk());
   EXPECT_FALSE(IsWindowVisible(BarWnd()));
   ASSERT_NE(PcNameStrip(), nullptr);
@@ -430,15 +485,19 @@ TEST_F(AssistantBar, AFailedPageFallsBackToTheLocalErrorPageAndTheStripShows) {
 // The page's load end comes right behind the browser's creation, while CEF's UI thread is still hiding the new
 // window: the bar shows, and its page, the sibling top bar and the usage report hear of the show once.
 TEST_F(AssistantBar, APageThatLoadsAtOnceShowsTheBarAndTellsOfTheShowOnce) {
-  HWND topBar = ShowSiblingTopBar();
+  const OwnedWindow topBarWindow(ShowSiblingTopBar());
+  const HWND topBar = topBarWindow.get();
+  ASSERT_NE(topBar, nullptr);
   NewHostHideHold hold;
   m_quick = std::make_unique<LocalHttpServer>(std::vector<HttpReply>{{200, ReportingLoaded(kBarPage)}});
   CMiniOsr::SetServerAddr(m_quick->Url("/tessel_v5/index.html"));
   CMiniOsr::Show(true);
-  ASSERT_TRUE(HandleOnlySentMessagesUntil([] { return Host().AnyReported("loaded"); }, 15000));
+  ASSERT_TRUE(WaitFor(
+      "the page's load", [] { return Host().AnyReported("loaded"); }, 15000, Pumping::SentOnly));
   const auto usageLines = [] { return DayFileLinesWith("tessel_mini_menu_pv:").size(); };
-  EXPECT_TRUE(PumpUntil([&] { return hold.Over() && IsWindowVisible(BarWnd()) && usageLines() > 0; }, 10000))
-      << "the bar did not show";
+  EXPECT_TRUE(WaitFor(
+      "the hold's end, the bar's show and its usage line",
+      [&] { return hold.Over() && IsWindowVisible(BarWnd()) && usageLines() > 0; }, 10000));
   PumpFor(300);  // a second show report would come by now
   EXPECT_TRUE(IsWindowVisible(BarWnd()));
   int shows = 0;
@@ -448,7 +507,6 @@ TEST_F(AssistantBar, APageThatLoadsAtOnceShowsTheBarAndTellsOfTheShowOnce) {
   EXPECT_EQ(shows, 1) << "the page hears of the show once";
   EXPECT_EQ(usageLines(), 1u);
   EXPECT_FALSE(IsWindowVisible(topBar)) << "the sibling top bar hides while the bar shows";
-  DestroyWindow(topBar);
 }
 
 // A settings message that hides the bar as soon as its window is recorded on CEF's UI thread, before the main
@@ -456,19 +514,22 @@ TEST_F(AssistantBar, APageThatLoadsAtOnceShowsTheBarAndTellsOfTheShowOnce) {
 // nobody hears of a hide.
 TEST_F(AssistantBar, ASettingsHideAsItsWindowComesTellsNothing) {
   // Hidden, as while a bar shows: a hide told would bring it back.
-  HWND topBar = ShowSiblingTopBar();
+  const OwnedWindow topBarWindow(ShowSiblingTopBar());
+  const HWND topBar = topBarWindow.get();
+  ASSERT_NE(topBar, nullptr);
   ShowWindow(topBar, SW_HIDE);
   NewHostHideHold hold;
   CMiniOsr::SetServerAddr(m_server.Url("/tessel_v5/index.html"));
   CMiniOsr::Show(false);
-  ASSERT_TRUE(HandleOnlySentMessagesUntil([] { return BarWnd() != nullptr; }, 15000));
+  ASSERT_TRUE(WaitFor(
+      "the bar's window", [] { return BarWnd() != nullptr; }, 15000, Pumping::SentOnly));
   CMiniOsr::Show(false);
-  ASSERT_TRUE(PumpUntil([] { return CMiniOsr::Bar()->IsLoadOk(); }, 15000));
+  ASSERT_TRUE(WaitFor(
+      "the bar's page to load", [] { return CMiniOsr::Bar()->IsLoadOk(); }, 15000));
   PumpFor(300);
   EXPECT_FALSE(IsWindowVisible(BarWnd()));
   EXPECT_FALSE(IsWindowVisible(topBar)) << "the sibling top bar came back";
   EXPECT_TRUE(DayFileLinesWith("tessel_mini_menu_pv:").empty()) << "a hide was reported";
-  DestroyWindow(topBar);
 }
 
 // The page loads and paints before the main thread has heard of the browser: a bar that is not wanted shows
@@ -477,7 +538,8 @@ TEST_F(AssistantBar, ItsPageIsNotOnTheScreenBeforeTheBarIsWanted) {
   m_quick = std::make_unique<LocalHttpServer>(std::vector<HttpReply>{{200, ReportingLoaded(kBarPage)}});
   CMiniOsr::SetServerAddr(m_quick->Url("/tessel_v5/index.html"));
   CMiniOsr::Show(false);
-  ASSERT_TRUE(HandleOnlySentMessagesUntil([] { return Host().AnyReported("loaded"); }, 15000));
+  ASSERT_TRUE(WaitFor(
+      "the page's load", [] { return Host().AnyReported("loaded"); }, 15000, Pumping::SentOnly));
   const RECT rect = WindowRect(BarWnd());
   const RECT probe = {rect.left + 500, rect.top + 100, rect.left + 501, rect.top + 101};
   // A frame of the loaded page would reach the screen well within this time.
@@ -497,12 +559,13 @@ constexpr UINT kCloseAllHere = WM_APP + 0x3C1;
 std::atomic<bool> g_barClosed{false};
 std::atomic<int> g_callsAfterClosed{0};
 HANDLE g_looked = nullptr;
+std::atomic<bool> g_heldUntilLooked{false};
 WNDPROC g_beforeCloseTap = nullptr;
 LRESULT CALLBACK CloseTapProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (g_barClosed) ++g_callsAfterClosed;
   if (message == kCloseAllHere) {
     QvCefSdkApi().close_all(reinterpret_cast<HWND>(wParam));
-    WaitForSingleObject(g_looked, 10000);
+    g_heldUntilLooked = WaitForSingleObject(g_looked, 10000) == WAIT_OBJECT_0;
     return 0;
   }
   return CallWindowProcW(g_beforeCloseTap, hwnd, message, wParam, lParam);
@@ -513,21 +576,33 @@ LRESULT CALLBACK CloseTapProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 TEST_F(AssistantBar, NoProcedureOfItsWindowRunsOnceTheBarHasHeardItsBrowserClosed) {
   OpenBar(true);
   const HWND bar = BarWnd();
+  g_barClosed = false;
+  g_callsAfterClosed = 0;
+  g_heldUntilLooked = false;
   g_looked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(g_looked, nullptr);
+  const OwnedWindow notice(
+      CreateWindowExW(0, L"STATIC", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr));
+  ASSERT_NE(notice.get(), nullptr);
   g_beforeCloseTap =
       reinterpret_cast<WNDPROC>(SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CloseTapProc)));
-  HWND notice = CreateWindowExW(0, L"STATIC", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-  PostMessageW(bar, kCloseAllHere, reinterpret_cast<WPARAM>(notice), 0);
-  const bool closed = PumpUntil([] { return CMiniOsr::Bar() == nullptr; }, 10000);
+  const testing::AssertionResult posted = Post(bar, kCloseAllHere, reinterpret_cast<WPARAM>(notice.get()));
+  const testing::AssertionResult closed =
+      posted ? WaitFor(
+                   "the bar to hear its browser closed", [] { return CMiniOsr::Bar() == nullptr; }, 10000)
+             : posted;
   g_barClosed = true;
   const bool windowLeft = IsWindow(bar) != FALSE;
   SetEvent(g_looked);
-  ASSERT_TRUE(closed);
-  EXPECT_FALSE(windowLeft) << "the window outlives the bar";
-  PumpUntil([bar] { return !IsWindow(bar); }, 5000);
-  PumpFor(200);
-  EXPECT_EQ(g_callsAfterClosed, 0) << "calls of the bar's window procedures after the bar was deleted";
+  EXPECT_TRUE(closed);
+  if (closed) {
+    EXPECT_FALSE(windowLeft) << "the window outlives the bar";
+    EXPECT_TRUE(WaitFor(
+        "the bar's window to go", [bar] { return !IsWindow(bar); }, 5000));
+    PumpFor(200);
+    EXPECT_TRUE(g_heldUntilLooked) << "CEF's UI thread was let go before the test had looked";
+    EXPECT_EQ(g_callsAfterClosed, 0) << "calls of the bar's window procedures after the bar was deleted";
+  }
   g_barClosed = false;
   CloseHandle(g_looked);
-  DestroyWindow(notice);
 }

@@ -9,7 +9,9 @@
 #include "ClientRegistryKeys.h"
 #include "CodePage.h"
 #include "MainWndMessages.h"
+#include "PumpWait.h"
 #include "QvCefSdkBinding.h"
+#include "Registry.h"
 
 namespace {
 
@@ -112,18 +114,29 @@ bool InstallScaleSeam(HMODULE library) {
 
 void SetDisplayScale(int percent) { g_scalePercent = percent; }
 
+namespace {
+
+constexpr wchar_t kOwnerClass[] = L"osr_test_owner";
+
+}  // namespace
+
 OwnerWindow::OwnerWindow() {
   WNDCLASSEXW wcex = {sizeof(wcex)};
   wcex.lpfnWndProc = Proc;
   wcex.hInstance = GetModuleHandleW(nullptr);
-  wcex.lpszClassName = L"osr_test_owner";
-  RegisterClassExW(&wcex);
-  m_hwnd = CreateWindowExW(0, wcex.lpszClassName, nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wcex.hInstance,
-                           nullptr);
+  wcex.lpszClassName = kOwnerClass;
+  // Another owner window may hold the class still.
+  EXPECT_TRUE(RegisterClassExW(&wcex) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS) << "owner window class";
+  m_hwnd = CreateWindowExW(0, kOwnerClass, nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wcex.hInstance, nullptr);
+  EXPECT_NE(m_hwnd, nullptr) << "owner window, error " << GetLastError();
   SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
-OwnerWindow::~OwnerWindow() { DestroyWindow(m_hwnd); }
+OwnerWindow::~OwnerWindow() {
+  DestroyWindow(m_hwnd);
+  // Fails while another owner window lives; the last one takes the class down.
+  UnregisterClassW(kOwnerClass, GetModuleHandleW(nullptr));
+}
 
 std::vector<PostedMessage> OwnerWindow::Messages(UINT message) const {
   std::vector<PostedMessage> found;
@@ -153,8 +166,10 @@ HWND ShowSiblingTopBar() {
   wcex.hInstance = GetModuleHandleW(nullptr);
   wcex.lpszClassName = L".Lumbrel:E3B96EF9-9C35-45BA-A3E6-7652D7BE5520";
   RegisterClassExW(&wcex);
-  return CreateWindowExW(WS_EX_TOOLWINDOW, wcex.lpszClassName, nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 5, 5, nullptr,
-                         nullptr, wcex.hInstance, nullptr);
+  HWND topBar = CreateWindowExW(WS_EX_TOOLWINDOW, wcex.lpszClassName, nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 5, 5,
+                                nullptr, nullptr, wcex.hInstance, nullptr);
+  EXPECT_NE(topBar, nullptr) << "sibling top bar, error " << GetLastError();
+  return topBar;
 }
 
 namespace {
@@ -196,9 +211,52 @@ void ExpectDayFileLines(std::initializer_list<const char*> texts) {
 
 void WriteCafeDword(const wchar_t* name, DWORD value) {
   HKEY key = nullptr;
-  RegCreateKeyExW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
-  RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)),
+            ERROR_SUCCESS)
+      << WideToUtf8(name);
   RegCloseKey(key);
+}
+
+CafeDwordOverride::CafeDwordOverride(const wchar_t* name, DWORD value) : m_name(name) {
+  m_had = RegReadDword(HKEY_LOCAL_MACHINE, kCafeSettingsKey, m_name, m_before, true);
+  WriteCafeDword(name, value);
+}
+
+CafeDwordOverride::~CafeDwordOverride() {
+  if (m_had) {
+    WriteCafeDword(m_name.c_str(), m_before);
+    return;
+  }
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValueW(key, m_name.c_str()), ERROR_SUCCESS) << WideToUtf8(m_name);
+  if (key) RegCloseKey(key);
+}
+
+testing::AssertionResult WaitFor(const std::string& what, const std::function<bool()>& done, DWORD timeoutMs,
+                                 Pumping pumping) {
+  const bool held =
+      pumping == Pumping::AllMessages ? PumpUntil(done, timeoutMs) : HandleOnlySentMessagesUntil(done, timeoutMs);
+  if (held) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "waited " << timeoutMs << " ms in vain for " << what;
+}
+
+testing::AssertionResult Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (PostMessageW(hwnd, message, wParam, lParam)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "PostMessageW(" << hwnd << ", 0x" << std::hex << message << std::dec
+                                     << ") failed, error " << GetLastError();
+}
+
+testing::AssertionResult CloseHostWindow(const std::string& what, const std::function<HWND()>& hostWnd) {
+  testing::AssertionResult made = WaitFor(
+      what + "'s window to exist", [&] { return IsWindow(hostWnd()) != FALSE; }, 15000);
+  if (!made) return made;
+  testing::AssertionResult posted = Post(hostWnd(), WM_CLOSE);
+  if (!posted) return posted << " (" << what << ")";
+  return WaitFor(
+      what + "'s browser to close", [&] { return hostWnd() == nullptr; }, 10000);
 }
 
 bool WaitForScreenPixel(int x, int y, uint32_t colour, DWORD timeoutMs) {

@@ -1,15 +1,19 @@
 // What the end-to-end tests of the notice window and the assistant bar share: the library started from
 // "QvCefSdk.dll" as the client starts it, a page object that lets test pages report to the test, a display-scale
 // seam, an owner window that records the messages the windows post, a stand-in of the sibling program's top bar,
-// and the process's day file.
+// the process's day file, and bounded waits, checked posts and closes of host windows.
 #pragma once
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Control/WebControl.h"
@@ -73,6 +77,12 @@ class OwnerWindow {
 // destroys it.
 HWND ShowSiblingTopBar();
 
+// A window the test made, destroyed with the object.
+struct WindowDestroyer {
+  void operator()(HWND hwnd) const { DestroyWindow(hwnd); }
+};
+using OwnedWindow = std::unique_ptr<std::remove_pointer_t<HWND>, WindowDestroyer>;
+
 // The lines of this program's day file that contain text, among those written since the last mark (the day file
 // keeps the lines of earlier runs).
 void MarkDayFile();
@@ -82,6 +92,33 @@ void ExpectDayFileLines(std::initializer_list<const char*> texts);
 
 // A DWORD value of the cafe settings key, which the client reads at each use.
 void WriteCafeDword(const wchar_t* name, DWORD value);
+
+// A DWORD value of the cafe settings key for the object's lifetime; the value it had comes back after. Lives on the
+// test thread, owned by the test.
+class CafeDwordOverride {
+ public:
+  CafeDwordOverride(const wchar_t* name, DWORD value);
+  ~CafeDwordOverride();
+  CafeDwordOverride(const CafeDwordOverride&) = delete;
+  CafeDwordOverride& operator=(const CafeDwordOverride&) = delete;
+
+ private:
+  std::wstring m_name;
+  bool m_had = false;
+  DWORD m_before = 0;
+};
+
+// How a wait lets the test thread's messages flow: all of them, or only those that other threads send (posted
+// ones wait, as while the thread is busy at its own work).
+enum class Pumping { AllMessages, SentOnly };
+// Waits at most timeoutMs until done() holds; a time-out fails with what was awaited.
+testing::AssertionResult WaitFor(const std::string& what, const std::function<bool()>& done, DWORD timeoutMs,
+                                 Pumping pumping = Pumping::AllMessages);
+// PostMessageW, failing with the message and the window when the post fails.
+testing::AssertionResult Post(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+// Closes a host window's browser: waits for the window that hostWnd() answers to exist, posts it WM_CLOSE and
+// waits until hostWnd() answers null, as its owner does once it has heard the browser closed.
+testing::AssertionResult CloseHostWindow(const std::string& what, const std::function<HWND()>& hostWnd);
 
 // Waits until the screen shows colour at (x, y); answers whether it did.
 bool WaitForScreenPixel(int x, int y, uint32_t colour, DWORD timeoutMs = 5000);

@@ -82,17 +82,22 @@ int DevToolsWindows() {
 
 class NoticeWindow : public testing::Test {
  protected:
-  void SetUp() override { MarkDayFile(); }
+  void SetUp() override {
+    SetDisplayScale(100);
+    ::Host().ClearReports();
+    MarkDayFile();
+  }
   void TearDown() override {
     Close();
     SetDisplayScale(100);
+    std::error_code ignored;  // a folder never made is as good as removed
+    if (!m_folder.empty()) fs::remove_all(m_folder, ignored);
   }
 
   // Closes the window's browser once the window exists, and lets the window go.
   void Close() {
-    if (m_notice && PumpUntil([&] { return IsWindow(m_notice->GetHostWnd()) != FALSE; }, 15000)) {
-      PostMessageW(m_notice->GetHostWnd(), WM_CLOSE, 0, 0);
-      EXPECT_TRUE(PumpUntil([&] { return m_notice->GetHostWnd() == nullptr; }, 10000));
+    if (m_notice) {
+      EXPECT_TRUE(CloseHostWindow("the notice", [&] { return m_notice->GetHostWnd(); }));
     }
     m_notice.reset();
   }
@@ -103,8 +108,9 @@ class NoticeWindow : public testing::Test {
     m_notice = std::make_unique<COsrWnd>();
     m_notice->Create(L"网吧公告", url, rect, m_owner.hwnd());
     m_notice->ShowWindow(wanted);
-    ASSERT_TRUE(PumpUntil([&] { return m_owner.Messages(WM_OSRWEB_LOADEND).size() > loadEnds; }, 15000))
-        << "no load end for " << WideToUtf8(url);
+    ASSERT_TRUE(WaitFor(
+        "the load end of " + WideToUtf8(url), [&] { return m_owner.Messages(WM_OSRWEB_LOADEND).size() > loadEnds; },
+        15000));
   }
   HWND Host() const { return m_notice->GetHostWnd(); }
   // A server that outlives the window's browser, whose connections it may still hold.
@@ -116,6 +122,7 @@ class NoticeWindow : public testing::Test {
   std::unique_ptr<LocalHttpServer> m_server;
   OwnerWindow m_owner;
   std::unique_ptr<COsrWnd> m_notice;
+  fs::path m_folder;  // of the test's own page files, removed after it
 };
 
 }  // namespace
@@ -166,8 +173,8 @@ TEST_F(NoticeWindow, ShowsTheNoticeTextsTheMainWindowGivesIt) {
   EXPECT_EQ(reinterpret_cast<uintptr_t>(GetPropW(Host(), L"Caption_Rect")), (uintptr_t{0xFFFF} << 16) | uintptr_t{20});
   m_notice->CallJs("SetFormData", "{\"title\": \"Tonight at the cafe\", \"content\": \"\", \"do_status\": 1}");
   m_notice->CallJs("SetEditorContent", UrlEncode("<p>Free drinks from 8 pm & a LAN party</p>", "%20"));
-  EXPECT_TRUE(PumpUntil([&] { return ForegroundPixels(rect, kNoticeBackground) > 200; }, 10000))
-      << "the notice texts were not painted";
+  EXPECT_TRUE(WaitFor(
+      "the notice texts to be painted", [&] { return ForegroundPixels(rect, kNoticeBackground) > 200; }, 10000));
   EXPECT_TRUE(IsWindowVisible(Host()));
   EXPECT_TRUE(m_notice->IsLoadOk()) << "loads of other documents do not count as the notice page's";
 }
@@ -187,7 +194,8 @@ TEST_F(NoticeWindow, AMissingPageFileIsLoggedAndShowsNothing) {
   const std::wstring url = NoticePageUrl(ProgramFolder() + L"no-such-folder\\");
   m_notice->Create(L"网吧公告", url, NoticeRect(), m_owner.hwnd());
   m_notice->ShowWindow(true);
-  ASSERT_TRUE(PumpUntil(
+  ASSERT_TRUE(WaitFor(
+      "the missing page's load error in the log",
       [&] {
         return !DayFileLinesWith("no-such-folder/client_web.html").empty() &&
                !DayFileLinesWith("COsrWnd::OnLoadError[").empty();
@@ -207,7 +215,8 @@ TEST_F(NoticeWindow, HiddenUntilWantedWhenThePageLoadsFirst) {
 }
 
 TEST_F(NoticeWindow, NonAsciiFoldersWithBackslashesAreAddressedAsCefReportsThem) {
-  const fs::path folder = fs::path(ProgramFolder()) / L"公告 页";
+  m_folder = fs::path(ProgramFolder()) / L"公告 页";
+  const fs::path& folder = m_folder;
   fs::remove_all(folder);
   fs::create_directories(folder);
   for (const wchar_t* name : {L"client_web.html", L"client_web.js"}) {
@@ -295,9 +304,11 @@ TEST_F(NoticeWindow, AfterItsBrowserClosedEveryOperationDoesNothing) {
   Open(NoticePageUrl(ProgramFolder() + L"notoce-ui-new\\"), false);
   const HWND host = Host();
   m_notice->ShowDevTools();
-  ASSERT_TRUE(PumpUntil([] { return DevToolsWindows() == 1; }, 5000));
-  PostMessageW(host, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(PumpUntil([&] { return Host() == nullptr; }, 10000));
+  ASSERT_TRUE(WaitFor(
+      "the developer tools' window", [] { return DevToolsWindows() == 1; }, 5000));
+  ASSERT_TRUE(Post(host, WM_CLOSE));
+  ASSERT_TRUE(WaitFor(
+      "the notice's browser to close", [&] { return Host() == nullptr; }, 10000));
   ASSERT_FALSE(IsWindow(host)) << "the host window went with its browser";
   ASSERT_EQ(DevToolsWindows(), 0) << "the developer tools went with the browser";
   const LogTail library(ProgramFolder(), L"QvCefSdk");
@@ -316,13 +327,15 @@ TEST_F(NoticeWindow, AfterItsBrowserClosedEveryOperationDoesNothing) {
 // window: the wanted notice shows all the same.
 TEST_F(NoticeWindow, APageThatLoadsAtOnceShowsTheWantedWindow) {
   NewHostHideHold hold;
-  ::Host().ClearReports();
   const std::string url = Serve({{200, ReportingLoaded("<html><body>notice</body></html>")}}).Url("/notice.html");
   m_notice = std::make_unique<COsrWnd>();
   m_notice->Create(L"网吧公告", AnsiToWide(url), NoticeRect(), m_owner.hwnd());
   m_notice->ShowWindow(true);
-  ASSERT_TRUE(HandleOnlySentMessagesUntil([] { return ::Host().AnyReported("loaded"); }, 15000));
-  ASSERT_TRUE(PumpUntil([&] { return hold.Over() && !m_owner.Messages(WM_OSRWEB_LOADEND).empty(); }, 10000));
+  ASSERT_TRUE(WaitFor(
+      "the page's load", [] { return ::Host().AnyReported("loaded"); }, 15000, Pumping::SentOnly));
+  ASSERT_TRUE(WaitFor(
+      "the hold's end and the load-end message",
+      [&] { return hold.Over() && !m_owner.Messages(WM_OSRWEB_LOADEND).empty(); }, 10000));
   EXPECT_TRUE(m_notice->IsLoadOk());
   EXPECT_TRUE(IsWindowVisible(Host()));
 }

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kBarBrowser = 9;
+constexpr wchar_t kClassName[] = L"region_text_main";
 
 LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_XMINIWIN_CLIENT_REGINS) {
@@ -33,20 +34,22 @@ class RegionText : public testing::Test {
     WNDCLASSEXW wcex = {sizeof(wcex)};
     wcex.lpfnWndProc = MainWndProc;
     wcex.hInstance = GetModuleHandleW(nullptr);
-    wcex.lpszClassName = L"region_text_main";
-    RegisterClassExW(&wcex);
-    m_main = CreateWindowExW(0, wcex.lpszClassName, nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wcex.hInstance,
-                             nullptr);
-    m_barHost = CreateWindowExW(0, wcex.lpszClassName, nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wcex.hInstance,
-                                nullptr);
+    wcex.lpszClassName = kClassName;
+    ASSERT_TRUE(RegisterClassExW(&wcex)) << "error " << GetLastError();
+    m_main = CreateWindowExW(0, kClassName, nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wcex.hInstance, nullptr);
+    ASSERT_NE(m_main, nullptr) << "error " << GetLastError();
+    m_barHost =
+        CreateWindowExW(0, kClassName, nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wcex.hInstance, nullptr);
+    ASSERT_NE(m_barHost, nullptr) << "error " << GetLastError();
     CWebMgr::Instance().AddBrowser(kBarBrowser, m_barHost);
     m_bridge.SetMainWnd(m_main);
     SetClientRegions(nullptr, 0);
   }
   void TearDown() override {
     CWebMgr::Instance().RemoveBrowser(kBarBrowser);
-    DestroyWindow(m_barHost);
-    DestroyWindow(m_main);
+    if (m_barHost) DestroyWindow(m_barHost);
+    if (m_main) DestroyWindow(m_main);
+    UnregisterClassW(kClassName, GetModuleHandleW(nullptr));
     SetClientRegions(nullptr, 0);
   }
 
