@@ -61,6 +61,12 @@ class StrangerSink : public QvCefSdk::IQvBrowserEvent {
   bool closed = false;
 };
 
+// The elements of `all` from index `from` on.
+template <typename T>
+std::vector<T> From(const std::vector<T>& all, size_t from) {
+  return std::vector<T>(all.begin() + std::min(from, all.size()), all.end());
+}
+
 bool IsDevToolWindow(HWND hwnd) {
   wchar_t title[32] = {};
   GetWindowTextW(hwnd, title, 32);
@@ -108,7 +114,7 @@ class WebControlTest : public ::testing::Test {
     firstLoadStates = host->loadStates;
   }
   static void TearDownTestSuite() {
-    if (host && IsWindow(host->GetHWND())) {
+    if (host && host->web && IsWindow(host->GetHWND())) {
       const int id = Id();
       DestroyWindow(*host);
       EXPECT_TRUE(PumpUntil([id] { return !CWebMgr::Instance().HasBrowser(id); }, 10000))
@@ -174,8 +180,7 @@ class WebControlTest : public ::testing::Test {
   static std::vector<Json::Value> PageSaw(size_t count, size_t from = 0) {
     EXPECT_TRUE(PumpUntil([&] { return Saw().size() >= from + count; }, 10000))
         << "the page's answers up to number " << from + count;
-    std::vector<Json::Value> saw = Saw();
-    return std::vector<Json::Value>(saw.begin() + std::min(from, saw.size()), saw.end());
+    return From(Saw(), from);
   }
   static std::vector<Json::Value> Saw() {
     std::vector<Json::Value> saw;
@@ -195,10 +200,7 @@ class WebControlTest : public ::testing::Test {
     return messages;
   }
   // The load reports of the home page since the test began.
-  static std::vector<WPARAM> LoadStatesOfTheTest() {
-    return std::vector<WPARAM>(host->loadStates.begin() + std::min(loadStatesBefore, host->loadStates.size()),
-                               host->loadStates.end());
-  }
+  static std::vector<WPARAM> LoadStatesOfTheTest() { return From(host->loadStates, loadStatesBefore); }
 
   static inline LocalHttpServer* server = nullptr;
   static inline DispatchControl* dispatch = nullptr;
@@ -359,9 +361,7 @@ TEST_F(WebControlTest, PopupsAreVettedByTheDispatchModuleAndOpenOnlyInTheSystemB
   EXPECT_EQ(log->Count("OrginURL[" + Utf8Of(home.c_str()) + "],URL[http://shop.example/],NavigateType[2]"), 1);
   EXPECT_EQ(log->Count("CWebControl::OnBeforePopup url[http://refused.example/],bdeal[1]"), 1);
   EXPECT_EQ(log->Count("CWebControl::OnNewBrowserLink popup dropped,url[file:///C:/Windows/notepad.exe]"), 1);
-  const std::vector<std::wstring> opens = host->shell.Calls();
-  EXPECT_EQ(std::vector<std::wstring>(opens.begin() + std::min(opensBefore, opens.size()), opens.end()),
-            std::vector<std::wstring>{L"open http://shop.example/?via=menu"});
+  EXPECT_EQ(From(host->shell.Calls(), opensBefore), std::vector<std::wstring>{L"open http://shop.example/?via=menu"});
   Json::Value journal = dispatch->Journal();
   ASSERT_EQ(journal.size(), 3u);
   for (const Json::Value& entry : journal) {
