@@ -18,7 +18,7 @@ namespace {
 // Guards the first-use preparation of the report client.
 CSimpleLock g_reportLock;
 
-// The settings the process's reports use, once read.
+// The settings the process's reports use, once read; one per process, read and written under g_reportLock.
 struct ProcessStatSettings {
   StatReportSettings settings;
   bool read = false;

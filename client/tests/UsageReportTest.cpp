@@ -16,7 +16,7 @@ namespace {
 constexpr char kTestBlock[] = "VornStatTestBlock";
 constexpr uint32_t kTestCrcStart = 0x1234ABCD;
 
-// The settings of a test whose reports go to the test's block with the test's CRC start.
+// The settings of a test whose reports go to the test's block with the test's CRC start; on the test's stack.
 class TestStatSettings : public StatSettingsOfTest {
  public:
   TestStatSettings() : StatSettingsOfTest(L"VornStatTestBlock", kTestCrcStart) {}

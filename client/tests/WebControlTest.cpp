@@ -73,7 +73,7 @@ bool IsDevToolWindow(HWND hwnd) {
   return wcscmp(title, L"dev_tool") == 0;
 }
 
-// The debug seat's marker beside the program, for as long as it lives; on the test thread.
+// The debug seat's marker beside the program, for as long as it lives; on the stack of one test.
 class DebugSeatMarker {
  public:
   DebugSeatMarker() { std::ofstream(Path().c_str()).close(); }
