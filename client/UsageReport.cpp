@@ -18,6 +18,17 @@ namespace {
 // Guards the first-use preparation of the report client.
 CSimpleLock g_reportLock;
 
+// The settings the process's reports use, once read; one per process, read and written under g_reportLock.
+struct ProcessStatSettings {
+  StatReportSettings settings;
+  bool read = false;
+};
+
+ProcessStatSettings& TheProcessStatSettings() {
+  static ProcessStatSettings kept;
+  return kept;
+}
+
 constexpr char kDefaultBlockName[] = "VornStatReport";
 constexpr uint32_t kDefaultCrcStart = 0x5D7C3A19;
 constexpr char kGlobalPrefix[] = "Global\\";
@@ -86,14 +97,18 @@ StatReportSettings ReadStatReportSettings() {
 }
 
 const StatReportSettings& StatReportSettingsOfProcess() {
-  static StatReportSettings settings;
-  static bool read = false;
+  ProcessStatSettings& kept = TheProcessStatSettings();
   CAutoCritSec guard(g_reportLock);
-  if (!read) {
-    settings = ReadStatReportSettings();
-    read = true;
+  if (!kept.read) {
+    kept.settings = ReadStatReportSettings();
+    kept.read = true;
   }
-  return settings;
+  return kept.settings;
+}
+
+void ForgetStatReportSettings() {
+  CAutoCritSec guard(g_reportLock);
+  TheProcessStatSettings().read = false;
 }
 
 StatReportConfigPtr ReadReportConfig() {

@@ -39,6 +39,8 @@ struct StatReportSettings {
 StatReportSettings ReadStatReportSettings();
 // Read at the process's first report, under g_reportLock, and kept for the process.
 const StatReportSettings& StatReportSettingsOfProcess();
+// The next report reads the settings afresh: for tests, which change them between reports.
+void ForgetStatReportSettings();
 
 struct LocalMemoryFree {
   void operator()(void* memory) const { LocalFree(memory); }

@@ -1,9 +1,17 @@
 #include "BridgeTestHost.h"
 
 #include "CheckDataSigner.h"
+#include "ClientRegistryKeys.h"
 #include "QV_DispatchModule.h"
 #include "QvCefSdkBinding.h"
+#include "Registry.h"
 #include "Windows/MainWndMessages.h"
+
+namespace {
+
+const wchar_t kTrustedHostsValue[] = L"TrustedNavigationHosts";
+
+}  // namespace
 
 CTesselCEFProcessHandler& TestApp() {
   static CTesselCEFProcessHandler handler;
@@ -14,6 +22,12 @@ CTesselJSEventLogic& Bridge() {
   static CTesselJSEventLogic bridge;
   return bridge;
 }
+
+bool SetTrustedNavigationHosts(const wchar_t* hosts) {
+  return RegWriteString(HKEY_LOCAL_MACHINE, kClientKey, kTrustedHostsValue, hosts, true, false);
+}
+
+void RemoveTrustedNavigationHosts() { RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kClientKey, kTrustedHostsValue); }
 
 INT_PTR RecordingShell::Open(const std::wstring& url) {
   std::lock_guard<std::mutex> hold(m_lock);

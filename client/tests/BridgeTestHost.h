@@ -18,6 +18,10 @@
 CTesselCEFProcessHandler& TestApp();
 CTesselJSEventLogic& Bridge();
 
+// The hosts a main frame may stay on, as the client's setting; a test removes it again when it ends.
+bool SetTrustedNavigationHosts(const wchar_t* hosts);
+void RemoveTrustedNavigationHosts();
+
 // Records what the web control asks the shell to open; called on CEF's UI thread.
 class RecordingShell : public ISystemShell {
  public:

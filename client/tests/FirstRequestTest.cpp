@@ -10,13 +10,11 @@
 #include <vector>
 
 #include "BridgeTestHost.h"
-#include "ClientRegistryKeys.h"
 #include "LocalHttpServer.h"
 #include "MainWndMessages.h"
 #include "MiniOsr.h"
 #include "OsrWnd.h"
 #include "PumpWait.h"
-#include "Registry.h"
 #include "TestFiles.h"
 #include "TestText.h"
 
@@ -64,7 +62,7 @@ class FirstRequest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The menu page stays in place only on a trusted host.
-    ASSERT_TRUE(RegWriteString(HKEY_LOCAL_MACHINE, kClientKey, L"TrustedNavigationHosts", L"127.0.0.1", true, false));
+    ASSERT_TRUE(SetTrustedNavigationHosts(L"127.0.0.1"));
     HttpReply page;
     page.path = "/first";
     page.body =
@@ -76,12 +74,14 @@ class FirstRequest : public ::testing::Test {
     page.headers = {"Content-Type: text/html"};
     m_server = std::make_unique<LocalHttpServer>(std::vector<HttpReply>{page});
     m_owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(m_owner) << "the main window's stand-in";
     // The bridge acts on a page's Init only once it knows a main window.
     Bridge().SetMainWnd(m_owner);
   }
   void TearDown() override {
     Bridge().SetMainWnd(nullptr);
-    DestroyWindow(m_owner);
+    if (m_owner) DestroyWindow(m_owner);
+    RemoveTrustedNavigationHosts();
   }
 
   std::unique_ptr<LocalHttpServer> m_server;
@@ -95,9 +95,11 @@ TEST_F(FirstRequest, IsTakenFromEachOfTheClientsPagesBeforeTheMainThreadHearsOfT
       {"menu page",
        [&](const std::wstring& url) {
          menu = std::make_unique<WebHostWindow>(url);
-         menu->Create(nullptr, L"first request", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 40, 40, 400, 300);
+         EXPECT_TRUE(
+             menu->Create(nullptr, L"first request", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 40, 40, 400, 300))
+             << "the menu page's window";
        },
-       [&] { return IsWindow(*menu) ? menu->GetHWND() : nullptr; },
+       [&] { return menu && IsWindow(*menu) ? menu->GetHWND() : nullptr; },
        {},
        // The page's window, in the main window's place, hears that the page is ready.
        [&] { return menu->setLoaded == 1; }},
@@ -131,10 +133,10 @@ TEST_F(FirstRequest, IsTakenFromEachOfTheClientsPagesBeforeTheMainThreadHearsOfT
       EXPECT_TRUE(HandleOnlySentMessagesUntil([&] { return log.Count(line) > 0; }, 10000)) << "no line " << line;
     }
     // The main thread comes to the browser's events at last; closing the window ends the browser.
-    ASSERT_TRUE(PumpUntil([&] { return window.hostWindow() != nullptr; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return window.hostWindow() != nullptr; }, 10000)) << "the window with the browser";
     EXPECT_TRUE(PumpUntil(window.initialised, 5000)) << "the Init had no effect";
-    PostMessageW(window.hostWindow(), WM_CLOSE, 0, 0);
-    EXPECT_TRUE(PumpUntil([&] { return window.hostWindow() == nullptr; }, 10000));
+    ASSERT_TRUE(PostMessageW(window.hostWindow(), WM_CLOSE, 0, 0));
+    EXPECT_TRUE(PumpUntil([&] { return window.hostWindow() == nullptr; }, 10000)) << "the window closed";
   }
 }
 

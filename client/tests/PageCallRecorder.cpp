@@ -1,5 +1,7 @@
 #include "PageCallRecorder.h"
 
+#include <gtest/gtest.h>
+
 #include "IQvCef.h"
 #include "TestText.h"
 #include "VariantText.h"
@@ -16,6 +18,7 @@ PageCallRecorder::PageCallRecorder(HWND parent) {
   RegisterTestWindowClass(kRecorderClass, Proc);
   m_hwnd = CreateWindowExW(0, kRecorderClass, nullptr, parent ? WS_CHILD : WS_POPUP, 0, 0, 10, 10, parent, nullptr,
                            GetModuleHandleW(nullptr), nullptr);
+  if (!m_hwnd) ADD_FAILURE() << "the page-call recorder's window was not made, error " << GetLastError();
   SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 

@@ -15,15 +15,20 @@ std::string FolderOfThisProgram() {
   return folder.substr(0, folder.find_last_of('\\') + 1);
 }
 
+// A new empty file of its own: test programs that share a folder, or runs of one program under Wine whose
+// process numbers repeat, never share a receiver's records.
+std::string NewRecordFile() {
+  char folder[MAX_PATH] = {};
+  char path[MAX_PATH] = {};
+  if (!GetTempPathA(MAX_PATH, folder) || !GetTempFileNameA(folder, "vst", 0, path)) return std::string();
+  return path;
+}
+
 }  // namespace
 
-StatReceiver::StatReceiver(const StatReceiverOptions& options) : m_windowClass(options.windowClass) {
-  static int serial = 0;
-  char out[MAX_PATH];
-  snprintf(out, sizeof(out), "%sstat_records_%lu_%d.bin", FolderOfThisProgram().c_str(), GetCurrentProcessId(),
-           ++serial);
-  m_outPath = out;
-  DeleteFileA(m_outPath.c_str());
+StatReceiver::StatReceiver(const StatReceiverOptions& options)
+    : m_windowClass(options.windowClass), m_outPath(NewRecordFile()) {
+  if (m_outPath.empty()) return;
   char command[2048];
   snprintf(command, sizeof(command),
            "\"%svorn_stat_standin.exe\" --block=%s --class=%s --out=\"%s\" --flags=%u --longest=%u --size=%u "
@@ -40,12 +45,13 @@ StatReceiver::StatReceiver(const StatReceiverOptions& options) : m_windowClass(o
 }
 
 StatReceiver::~StatReceiver() {
-  if (!m_process.hProcess) return;
-  if (HWND window = FindWindowA(m_windowClass.c_str(), nullptr)) PostMessageA(window, WM_CLOSE, 0, 0);
-  if (WaitForSingleObject(m_process.hProcess, 5000) != WAIT_OBJECT_0) TerminateProcess(m_process.hProcess, 1);
-  CloseHandle(m_process.hThread);
-  CloseHandle(m_process.hProcess);
-  DeleteFileA(m_outPath.c_str());
+  if (m_process.hProcess) {
+    if (HWND window = FindWindowA(m_windowClass.c_str(), nullptr)) PostMessageA(window, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(m_process.hProcess, 5000) != WAIT_OBJECT_0) TerminateProcess(m_process.hProcess, 1);
+    CloseHandle(m_process.hThread);
+    CloseHandle(m_process.hProcess);
+  }
+  if (!m_outPath.empty()) DeleteFileA(m_outPath.c_str());
 }
 
 std::vector<std::string> StatReceiver::Records() const {

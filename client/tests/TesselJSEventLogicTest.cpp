@@ -13,9 +13,8 @@
 #include "PageText.h"
 #include "PumpWait.h"
 #include "QvCefSdkBinding.h"
-#include "Registry.h"
-#include "ClientRegistryKeys.h"
 #include "StatReceiver.h"
+#include "StatSettingsOfTest.h"
 #include "SystemInfo.h"
 #include "TestText.h"
 #include "TextSplit.h"
@@ -29,16 +28,6 @@ constexpr int kMainPage = 3;
 constexpr int kBarPage = 5;
 constexpr int kStranger = 99;
 
-// The statistics program's block is named before the process's first report reads the name.
-class StatBlockEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_TRUE(
-        RegWriteString(HKEY_LOCAL_MACHINE, kClientKey, L"StatReportBlockName", L"VornBridgeStatBlock", true, false));
-  }
-};
-auto* const g_statBlock = ::testing::AddGlobalTestEnvironment(new StatBlockEnvironment);
-
 class DispatcherTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -50,6 +39,7 @@ class DispatcherTest : public ::testing::Test {
     dispatch = nullptr;
   }
   void SetUp() override {
+    ASSERT_TRUE(main.hwnd() && barHost.hwnd()) << "the stand-ins of the main window and the bar's window";
     CWebMgr::Instance().AddBrowser(kMainPage, mainPage.hwnd());
     CWebMgr::Instance().SetMainBrowser(kMainPage);
     CWebMgr::Instance().AddBrowser(kBarPage, barPage.hwnd());
@@ -172,11 +162,12 @@ TEST_F(DispatcherTest, FrameCommandsOfTheMainPage) {
 }
 
 TEST_F(DispatcherTest, WindowCommandsAreReportedToTheStatisticsProgram) {
+  const StatSettingsOfTest settings(L"VornBridgeStatBlock");
   StatReceiverOptions options;
   options.block = "Global\\VornBridgeStatBlock";
   options.windowClass = "VornBridgeStatReceiver";
   StatReceiver receiver(options);
-  ASSERT_TRUE(receiver.Ready());
+  ASSERT_TRUE(receiver.Ready()) << "the statistics stand-in's window within 10 s";
   Request(kMainPage, L"FrameCommand", L"opt=FC_CLOSE");
   Request(kMainPage, L"FrameCommand", L"opt=FC_MIN_GAME");
   Request(kMainPage, L"FrameCommand", L"opt=FC_MIN");

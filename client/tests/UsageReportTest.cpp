@@ -7,37 +7,20 @@
 #include <random>
 #include <regex>
 
-#include "ClientRegistryKeys.h"
 #include "Crc32.h"
-#include "Registry.h"
 #include "StatReceiver.h"
+#include "StatSettingsOfTest.h"
 
 namespace {
 
 constexpr char kTestBlock[] = "VornStatTestBlock";
 constexpr uint32_t kTestCrcStart = 0x1234ABCD;
 
-// The shared settings are read once per process: they are in place before the first test.
-class SharedSettingsEnvironment : public ::testing::Environment {
+// The settings of a test whose reports go to the test's block with the test's CRC start; on the test's stack.
+class TestStatSettings : public StatSettingsOfTest {
  public:
-  void SetUp() override {
-    ASSERT_TRUE(
-        RegWriteString(HKEY_LOCAL_MACHINE, kClientKey, L"StatReportBlockName", L"VornStatTestBlock", true, false));
-    ASSERT_TRUE(WriteCrcStart(kTestCrcStart));
-  }
-  static bool WriteCrcStart(DWORD value) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kClientKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS) {
-      return false;
-    }
-    const bool ok = RegSetValueExW(key, L"StatReportCrcStart", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                                   sizeof(value)) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    return ok;
-  }
+  TestStatSettings() : StatSettingsOfTest(L"VornStatTestBlock", kTestCrcStart) {}
 };
-auto* const g_environment = ::testing::AddGlobalTestEnvironment(new SharedSettingsEnvironment);
 
 // The byte-by-byte rule, one bit at a time, with no tables.
 uint32_t ReferenceCrc(const void* bytes, size_t count, uint32_t c) {
@@ -131,29 +114,31 @@ TEST(StatReportSettings, DefaultsWhenMissingOrMalformed) {
       {longName.c_str(), 0, "VornStatReport", 0x5D7C3A19},
       {L"", 0, "VornStatReport", 0x5D7C3A19},
   };
+  const StatSettingsOfTest settings(nullptr);
   for (const Case& c : cases) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kClientKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
-    RegDeleteValueW(key, L"StatReportBlockName");
-    RegDeleteValueW(key, L"StatReportCrcStart");
-    RegCloseKey(key);
-    if (c.name) RegWriteString(HKEY_LOCAL_MACHINE, kClientKey, L"StatReportBlockName", c.name, true, false);
-    if (c.crcStart) SharedSettingsEnvironment::WriteCrcStart(c.crcStart);
-    const StatReportSettings settings = ReadStatReportSettings();
-    EXPECT_EQ(settings.blockName, c.expectedName);
-    EXPECT_EQ(settings.crcStart, c.expectedStart);
+    ASSERT_TRUE(WriteStatReportSettings(c.name, c.crcStart));
+    const StatReportSettings read = ReadStatReportSettings();
+    EXPECT_EQ(read.blockName, c.expectedName);
+    EXPECT_EQ(read.crcStart, c.expectedStart);
   }
-  g_environment->SetUp();
-  EXPECT_EQ(StatReportSettingsOfProcess().blockName, kTestBlock) << "read once, at the first report";
+}
+
+TEST(StatReportSettings, ReadOnceAtTheFirstReportAndKeptForTheProcess) {
+  const TestStatSettings settings;
+  EXPECT_EQ(StatReportSettingsOfProcess().blockName, kTestBlock);
+  ASSERT_TRUE(WriteStatReportSettings(L"OtherBlock", 0xA5A5A5A5));
+  EXPECT_EQ(StatReportSettingsOfProcess().blockName, kTestBlock) << "kept once read";
   EXPECT_EQ(StatReportSettingsOfProcess().crcStart, kTestCrcStart);
 }
 
 TEST(ReadReportConfig, NoBlockGivesNothingAndNothingIsSent) {
+  const TestStatSettings settings;
   EXPECT_EQ(ReadReportConfig(), nullptr);
   EXPECT_FALSE(SendStatReport("tessel_menu_click", "x", 1, 0));
 }
 
 TEST(ReadReportConfig, BlockUnderEitherNameAndItsSizeRules) {
+  const TestStatSettings settings;
   struct Case {
     std::string name;
     uint32_t mapped, sizeField;
@@ -180,6 +165,7 @@ TEST(ReadReportConfig, BlockUnderEitherNameAndItsSizeRules) {
 }
 
 TEST(ReadReportConfig, ReceiverClassEndsInsideItsField) {
+  const TestStatSettings settings;
   PublishedBlock block(kTestBlock, 4096, 4096);
   memset(block.View() + 12, 'A', 260 + 4 + 100);  // no NUL in the field, nor right after it
   StatReportConfigPtr config = ReadReportConfig();
@@ -188,6 +174,7 @@ TEST(ReadReportConfig, ReceiverClassEndsInsideItsField) {
 }
 
 TEST(BuildReportRecord, LayoutAndCrcOfTheBody) {
+  const TestStatSettings settings;
   struct Case {
     std::string name, data;
     std::string expectedName;
@@ -217,10 +204,11 @@ TEST(BuildReportRecord, LayoutAndCrcOfTheBody) {
 }
 
 TEST(SendReportRecord, RefusesWithoutSwitchReceiverOrRoom) {
+  const TestStatSettings settings;
   StatReceiverOptions options = Receiver("VornStatRefuse");
   options.longest = 10;
   StatReceiver receiver(options);
-  ASSERT_TRUE(receiver.Ready());
+  ASSERT_TRUE(receiver.Ready()) << "the statistics stand-in's window within 10 s";
   StatReportConfigPtr config = ReadReportConfig();
   ASSERT_NE(config, nullptr);
   EXPECT_EQ(config->longestData, 10u);
@@ -240,17 +228,19 @@ TEST(SendReportRecord, RefusesWithoutSwitchReceiverOrRoom) {
 }
 
 TEST(SendStatReport, SwitchedOffBlockSendsNothing) {
+  const TestStatSettings settings;
   StatReceiverOptions options = Receiver("VornStatOff");
   options.flags = 0;
   StatReceiver receiver(options);
-  ASSERT_TRUE(receiver.Ready());
+  ASSERT_TRUE(receiver.Ready()) << "the statistics stand-in's window within 10 s";
   EXPECT_FALSE(SendStatReport("tessel_menu_click", "x", 1, 0));
   EXPECT_TRUE(receiver.Records().empty());
 }
 
 TEST(SendStatReport, MenuActionsAndPageViewsArriveWithTheRightCrc) {
+  const TestStatSettings settings;
   StatReceiver receiver(Receiver("VornStatEvents"));
-  ASSERT_TRUE(receiver.Ready());
+  ASSERT_TRUE(receiver.Ready()) << "the statistics stand-in's window within 10 s";
   const auto before = std::chrono::system_clock::now();
   ReportMenuAction(1, 1, L"\u4E3B\u9009\u5355\u5C55\u793A");        // 主选单展示
   ReportMenuAction(2, 6, L"\u4E3B\u9009\u5355\u6700\u5C0F\u5316");  // 主选单最小化
@@ -294,10 +284,11 @@ TEST(SendStatReport, MenuActionsAndPageViewsArriveWithTheRightCrc) {
 }
 
 TEST(SendStatReport, HungReceiverCostsTheSenderAtMostHalfASecond) {
+  const TestStatSettings settings;
   StatReceiverOptions options = Receiver("VornStatHung");
   options.answerDelayMs = 1500;
   StatReceiver receiver(options);
-  ASSERT_TRUE(receiver.Ready());
+  ASSERT_TRUE(receiver.Ready()) << "the statistics stand-in's window within 10 s";
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(SendStatReport("tessel_menu_click", "slow", 1, 0)) << "counts as sent";
   const auto spent = std::chrono::steady_clock::now() - start;

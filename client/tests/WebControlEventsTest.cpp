@@ -15,7 +15,10 @@ using UiLib::CWebControl;
 
 class WebControlEvents : public ::testing::Test {
  protected:
-  void SetUp() override { manager.Init(main.hwnd()); }
+  void SetUp() override {
+    ASSERT_TRUE(main.hwnd()) << "the main window's stand-in";
+    manager.Init(main.hwnd());
+  }
   // What the control posted to the main window since the last look.
   std::vector<std::string> Posted() {
     PumpFor(20);

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include <psapi.h>
@@ -129,16 +134,31 @@ TEST_F(WebMgrTest, WindowThatIsGoneIsSkippedSilently) {
 TEST_F(WebMgrTest, TableIsFreeWhileThePageCallRuns) {
   PageCallRecorder page;
   table.AddBrowser(1, page.hwnd());
-  bool lookedUp = false;
+  // Shared with the other thread, which a held lock would keep from ever ending.
+  struct LookUp {
+    HWND expected;
+    std::atomic<bool> matched{false};
+  };
+  auto lookUp = std::make_shared<LookUp>();
+  lookUp->expected = page.hwnd();
+  bool ended = false;
   page.duringCall = [&] {
     // Another thread takes the table while the caller waits for the operation.
-    std::thread other([&] { lookedUp = CWebMgr::Instance().GetTopWnd(1) == page.hwnd(); });
-    other.join();
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread other([lookUp, done = std::move(done)]() mutable {
+      lookUp->matched = CWebMgr::Instance().GetTopWnd(1) == lookUp->expected;
+      done.set_value();
+    });
+    ended = finished.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    ended ? other.join() : other.detach();
   };
   std::vector<VARIANT> args = Bstrs({L"x"});
   table.SendJsCommand2(1, "f", args);
   ClearVariants(args);
-  EXPECT_TRUE(lookedUp);
+  ASSERT_EQ(page.Calls().size(), 1u) << "the page call";
+  ASSERT_TRUE(ended) << "the other thread's look-up did not end within 5 s: the table stayed locked";
+  EXPECT_TRUE(lookUp->matched);
 }
 
 size_t CommittedBytes() {
@@ -184,22 +204,31 @@ TEST_F(WebMgrTest, MainBrowserMarkFollowsItsEntry) {
 
 // Threads released together each take the table first and record a browser in it. In a process of its own,
 // where nothing has made the table yet: every thread must see the one table, holding every entry.
+// A thread that was not released in time says so on the error output, which the test shows when it fails.
 int FirstUseFromManyThreads() {
   constexpr int kThreads = 8;
   const HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!go) {
+    fprintf(stderr, "the start event was not made\n");
+    return kThreads + 1;
+  }
   CWebMgr* seen[kThreads] = {};
   std::vector<std::thread> threads;
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&seen, go, i] {
-      WaitForSingleObject(go, INFINITE);
+      if (WaitForSingleObject(go, 10000) != WAIT_OBJECT_0) {
+        fprintf(stderr, "thread %d: the start event was not set within 10 s\n", i);
+        return;
+      }
       seen[i] = &CWebMgr::Instance();
       seen[i]->AddBrowser(100 + i, nullptr);
     });
   }
   SetEvent(go);
   for (auto& thread : threads) thread.join();
+  CloseHandle(go);
   int wrong = 0;
-  for (int i = 0; i < kThreads; ++i) wrong += seen[i] != seen[0] || !seen[0]->HasBrowser(100 + i);
+  for (int i = 0; i < kThreads; ++i) wrong += !seen[i] || seen[i] != seen[0] || !seen[0]->HasBrowser(100 + i);
   return wrong;
 }
 
