@@ -540,6 +540,11 @@ void CMainWnd::OpenDevToolsWhenMarked() {
   if (CWebControl* control = m_pWebControl; DebugMarkerExists() && control) control->ShowDevTools();
 }
 
+void CMainWnd::StartDpiPoll() {
+  g_dpiPollCount = 0;
+  ::SetTimer(m_hWnd, TIMER_DPI_POLL, 1000, nullptr);
+}
+
 void CMainWnd::OnTimer(WPARAM timerId) {
   if (timerId == TIMER_PIPE_CHECK) {
     if (m_bPipeReady) return;

@@ -92,6 +92,8 @@ class CMainWnd : public UiLib::IWindowBase, public ILogicTaskListener, public Ui
   // Keeps the notice window at the top right corner of the screen.
   void ResizeNoticeWnd();
   void SetTrayIcon(bool remove);
+  // Starts the display-scale poll from its first tick: one a second, 301 in all.
+  void StartDpiPoll();
   // Centres window on its owner (or the work area) and keeps it inside the work area; nonzero when moved.
   static BOOL CenterWindow(HWND window, HWND owner);
 

@@ -137,7 +137,7 @@ void CMainWnd::Init() {
   SendLaunchArgRequests(check);
   SetAudioMute(false);
   ApplyMiniBarSettings();
-  ::SetTimer(m_hWnd, TIMER_DPI_POLL, 1000, nullptr);
+  StartDpiPoll();
 }
 
 void CMainWnd::IntroduceToDispatch(CheckData& check) {

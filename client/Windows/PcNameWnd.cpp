@@ -3,6 +3,8 @@
 #include "GdiPlus.h"
 
 #include <cwctype>
+#include <memory>
+#include <mutex>
 
 #include "AppLogger.h"
 #include "ClientRegistryKeys.h"
@@ -15,6 +17,9 @@ namespace {
 constexpr wchar_t kClassName[] = L"LayeredPcNameWnd";
 constexpr int kStripHeight = 60;
 constexpr float kTextTop = 10.0f;
+
+std::mutex g_instanceLock;
+std::unique_ptr<CPcNameWnd> g_instance;
 
 DWORD ReadCafeDword(const wchar_t* name) {
   DWORD value = 0;
@@ -69,8 +74,17 @@ void Draw(HWND hWnd) {
 }  // namespace
 
 CPcNameWnd& CPcNameWnd::Instance() {
-  static CPcNameWnd instance;
-  return instance;
+  std::lock_guard<std::mutex> hold(g_instanceLock);
+  if (!g_instance) g_instance.reset(new CPcNameWnd);
+  return *g_instance;
+}
+
+void CPcNameWnd::EndInstance() {
+  std::lock_guard<std::mutex> hold(g_instanceLock);
+  if (!g_instance) return;
+  if (g_instance->m_hWnd) DestroyWindow(g_instance->m_hWnd);
+  UnregisterClassW(kClassName, GetModuleHandleW(nullptr));
+  g_instance.reset();
 }
 
 CPcNameWnd::CPcNameWnd() : m_hWnd(nullptr) {

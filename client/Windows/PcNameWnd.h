@@ -13,6 +13,9 @@ constexpr UINT WM_PCNAME_REPAINT = WM_USER + 1;  // posted to the strip itself
 class CPcNameWnd {
  public:
   static CPcNameWnd& Instance();
+  // Tests only, on the window's thread: ends the window, its class and the object; the next Instance() starts
+  // as the first did.
+  static void EndInstance();
   CPcNameWnd(const CPcNameWnd&) = delete;
   CPcNameWnd& operator=(const CPcNameWnd&) = delete;
 

@@ -63,19 +63,37 @@ void Pump(DWORD ms) {
   MessageRecorder::PumpUntil([] { return false; }, ms);
 }
 
-class CaptionStrip : public ::testing::Test {
+// Each test starts as the main window leaves the process before the strip exists, with the program's skin
+// archive as the kit's and the cursor away from the strip, and ends with no archive and no strip class.
+class WithTheProgramsSkin : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { UseTheProgramsSkinArchive(); }
-
   void SetUp() override {
+    UseTheProgramsSkinArchive();
+    SetCursorPos(0, 0);
+  }
+  void TearDown() override {
+    UnregisterClassW(L"CaptionWnd", CPaintManagerUI::GetInstance());
+    CPaintManagerUI::SetResourceZip(_T(""), false);
+    CPaintManagerUI::SetInstance(nullptr);
+  }
+};
+
+class CaptionStrip : public WithTheProgramsSkin {
+ protected:
+  void SetUp() override {
+    WithTheProgramsSkin::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_NE(owner.Create(nullptr, _T("VornMenu"), WS_POPUP, 0, 500, 400, 640, 480), nullptr);
     strip = new ObservedCaption(
         &owner, [this] { ++reloads; }, &deleted);
     Create(strip, owner);
   }
   void TearDown() override {
-    if (!deleted) DestroyWindow(*strip);
+    if (other) DestroyWindow(other);
+    if (strip && !deleted) DestroyWindow(*strip);
     DestroyWindow(owner);
+    UnregisterClassW(owner.GetWindowClassName(), CPaintManagerUI::GetInstance());
+    WithTheProgramsSkin::TearDown();
   }
 
   // As the main window's Init makes it, then placed and shown as PlaceCaptionStrip does.
@@ -123,7 +141,10 @@ class CaptionStrip : public ::testing::Test {
   ObservedCaption* strip = nullptr;
   bool deleted = false;
   int reloads = 0;
+  HWND other = nullptr;  // a window of the test's that takes the foreground
 };
+
+class CaptionStripWithoutOwner : public WithTheProgramsSkin {};
 
 }  // namespace
 
@@ -204,13 +225,12 @@ TEST_F(CaptionStrip, DraggingMovesTheOwnersCornerUnderTheStripsClientCorner) {
 
 TEST_F(CaptionStrip, APressOnTheStripBringsTheOwnerToTheFront) {
   ShowWindow(owner, SW_SHOWNOACTIVATE);
-  HWND other =
-      CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  other = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr) << "a window to take the foreground";
   SetForegroundWindow(other);
   ASSERT_NE(GetForegroundWindow(), owner.GetHWND());
   SendMessageW(*strip, WM_NCLBUTTONDOWN, HTNOWHERE, 0);
   EXPECT_EQ(GetForegroundWindow(), owner.GetHWND());
-  DestroyWindow(other);
 }
 
 TEST_F(CaptionStrip, FirstItemOfItsDropMenuReloadsTheMainPage) {
@@ -227,17 +247,20 @@ TEST_F(CaptionStrip, FirstItemOfItsDropMenuReloadsTheMainPage) {
     SendMessageW(hMenu, WM_MOUSEMOVE, 0, at);
     SendMessageW(hMenu, WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageW(hMenu, WM_LBUTTONUP, 0, at);
-    MessageRecorder::PumpUntil([&] { return !IsWindow(hMenu); }, 3000);
+    if (!MessageRecorder::PumpUntil([&] { return !IsWindow(hMenu); }, 3000)) {
+      ADD_FAILURE() << "the drop menu did not close on the click of item " << item << " within 3 s";
+      DestroyWindow(hMenu);
+    }
     EXPECT_EQ(reloads, item == 0 ? 1 : 0) << "item " << item;
   }
 }
 
 TEST_F(CaptionStrip, CloseEndsTheWindowAndItsFinalMessageDeletesTheObject) {
   strip->Close(1);
-  EXPECT_TRUE(MessageRecorder::PumpUntil([&] { return deleted; }, 3000));
+  EXPECT_TRUE(MessageRecorder::PumpUntil([&] { return deleted; }, 3000)) << "the strip's object deleted within 3 s";
 }
 
-TEST(CaptionStripWithoutOwner, ButtonsAndMovesDoNothing) {
+TEST_F(CaptionStripWithoutOwner, ButtonsAndMovesDoNothing) {
   bool deleted = false;
   auto* strip = new ObservedCaption(nullptr, nullptr, &deleted);
   ASSERT_NE(strip->Create(nullptr, _T("CAPTION"), WS_POPUP | WS_BORDER, 0x08000080, 50, 50, 400, 29), nullptr);
@@ -255,5 +278,6 @@ TEST(CaptionStripWithoutOwner, ButtonsAndMovesDoNothing) {
   Pump(100);
   EXPECT_FALSE(deleted);
   strip->Close(1);
-  EXPECT_TRUE(MessageRecorder::PumpUntil([&] { return deleted; }, 3000));
+  EXPECT_TRUE(MessageRecorder::PumpUntil([&] { return deleted; }, 3000)) << "the strip's object deleted within 3 s";
+  if (!deleted) DestroyWindow(*strip);
 }

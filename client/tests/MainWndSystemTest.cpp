@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -48,8 +50,8 @@ const char kMenuPage[] =
     "window.onload = function() { QVOsrTest.Report('loaded'); };\n"
     "</script></head><body>menu</body></html>\n";
 
-void SetCafeDword(const wchar_t* name, DWORD value) {
-  RegSetKeyValueW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, name, REG_DWORD, &value, sizeof(value));
+bool SetCafeDword(const wchar_t* name, DWORD value) {
+  return RegSetKeyValueW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, name, REG_DWORD, &value, sizeof(value)) == ERROR_SUCCESS;
 }
 
 // The lines of this program's day file that contain text. The file is opened with every sharing the writers
@@ -117,6 +119,7 @@ std::string WideBytes(const std::wstring& text) {
 }
 
 // Runs the stand-in neighbouring program, which sends one WM_COPYDATA to window; pumps this thread meanwhile.
+// Its exit code; a program that does not start or end within 30 s fails the test.
 DWORD SendFromAnotherProgram(HWND window, ULONG_PTR dwData, const std::string& bytes) {
   wchar_t command[2048];
   swprintf(command, 2048, L"\"%lsvorn_copydata_sender.exe\" %llx %llx %hs", ProgramFolder().c_str(),
@@ -125,8 +128,15 @@ DWORD SendFromAnotherProgram(HWND window, ULONG_PTR dwData, const std::string& b
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) return ~0u;
-  PumpUntil([&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, 30000);
+  if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    ADD_FAILURE() << "vorn_copydata_sender.exe does not start, error " << GetLastError();
+    return ~0u;
+  }
+  if (!PumpUntil([&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, 30000)) {
+    ADD_FAILURE() << "vorn_copydata_sender.exe did not end within 30 s";
+    TerminateProcess(process.hProcess, ~0u);
+    WaitForSingleObject(process.hProcess, 5000);
+  }
   DWORD code = STILL_ACTIVE;
   GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hThread);
@@ -135,7 +145,7 @@ DWORD SendFromAnotherProgram(HWND window, ULONG_PTR dwData, const std::string& b
 }
 
 // A window of class className on a thread of its own, which records the WM_COPYDATA blocks it is sent; a hung
-// one never looks at its messages until it is released.
+// one never looks at its messages. Lives on one test's stack; its thread ends when it goes, or after a minute.
 class CopyDataTarget {
  public:
   struct Received {
@@ -147,7 +157,10 @@ class CopyDataTarget {
   CopyDataTarget(const wchar_t* className, bool hung) : m_hung(hung) {
     m_thread = std::thread([this, className] { Run(className); });
     std::unique_lock<std::mutex> hold(m_lock);
-    m_changed.wait(hold, [this] { return m_hwnd != nullptr; });
+    if (!m_changed.wait_for(hold, kStartTime, [this] { return m_started; }))
+      ADD_FAILURE() << "the copy-data target's thread did not make its window within 10 s";
+    else if (!m_hwnd)
+      ADD_FAILURE() << "the copy-data target's window was not made";
   }
   ~CopyDataTarget() {
     {
@@ -155,15 +168,20 @@ class CopyDataTarget {
       m_released = true;
     }
     m_changed.notify_all();
-    PostMessageW(m_hwnd, WM_QUIT, 0, 0);
     m_thread.join();
   }
+  CopyDataTarget(const CopyDataTarget&) = delete;
+  CopyDataTarget& operator=(const CopyDataTarget&) = delete;
+
   std::vector<Received> Blocks() {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_blocks;
   }
 
  private:
+  static constexpr std::chrono::seconds kStartTime{10};
+  static constexpr std::chrono::minutes kLifetime{1};
+
   static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<CopyDataTarget*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (message == WM_COPYDATA && self) {
@@ -176,32 +194,52 @@ class CopyDataTarget {
     return DefWindowProcW(hwnd, message, wParam, lParam);
   }
 
+  bool Released() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_released;
+  }
+
   void Run(const wchar_t* className) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = Proc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = className;
-    RegisterClassW(&wc);
-    HWND hwnd = CreateWindowExW(0, className, nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    const bool registered = RegisterClassW(&wc) != 0;
+    HWND hwnd = registered ? CreateWindowExW(0, className, nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                             wc.hInstance, nullptr)
+                           : nullptr;
+    if (hwnd) SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     {
       std::lock_guard<std::mutex> hold(m_lock);
       m_hwnd = hwnd;
+      m_started = true;
     }
     m_changed.notify_all();
+    const auto end = std::chrono::steady_clock::now() + kLifetime;
     if (m_hung) {
+      // Ends without looking at its messages: the blocks sent meanwhile were given up by their sender.
       std::unique_lock<std::mutex> hold(m_lock);
-      m_changed.wait(hold, [this] { return m_released; });
+      if (!m_changed.wait_until(hold, end, [this] { return m_released; }))
+        ADD_FAILURE() << "the hung copy-data target was not released within a minute";
+    } else {
+      while (!Released()) {
+        if (std::chrono::steady_clock::now() > end) {
+          ADD_FAILURE() << "the copy-data target was not released within a minute";
+          break;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      }
     }
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-    DestroyWindow(hwnd);
-    UnregisterClassW(className, wc.hInstance);
+    if (hwnd) DestroyWindow(hwnd);
+    if (registered) UnregisterClassW(className, wc.hInstance);
   }
 
   bool m_hung;
   std::mutex m_lock;
   std::condition_variable m_changed;
+  bool m_started = false;
   HWND m_hwnd = nullptr;
   bool m_released = false;
   std::vector<Received> m_blocks;
@@ -256,16 +294,30 @@ class MainWndSystem : public ::testing::Test {
           return s_browserId && PageReports("loaded") > 0;
         },
         60000))
-        << "the menu page did not load";
+        << "the menu page did not load within 60 s";
   }
 
-  void SetUp() override { ASSERT_TRUE(s_window) << "no main window"; }
+  void SetUp() override { ASSERT_TRUE(s_window && s_browserId) << "no main window with its menu page"; }
+  void TearDown() override {
+    if (topBar) DestroyWindow(topBar);
+  }
 
   static size_t PageReports(const std::string& text) {
     size_t count = 0;
     for (const std::string& report : Host().Reports(s_browserId))
       if (report.find(text) != std::string::npos) ++count;
     return count;
+  }
+  // Events of earlier tests may still be on their way to the menu page, the longer the busier the machine: waits
+  // until a whole second has brought it no report.
+  static void WaitUntilThePageIsQuiet() {
+    size_t seen = SIZE_MAX;
+    for (int tries = 0; Host().Reports(s_browserId).size() != seen && tries < 20; ++tries) {
+      seen = Host().Reports(s_browserId).size();
+      PumpFor(1000);
+    }
+    ASSERT_EQ(Host().Reports(s_browserId).size(), seen)
+        << "the menu page's reports of earlier steps still arriving after 20 s";
   }
   static LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     return SendMessageW(s_hwnd, message, wParam, lParam);
@@ -289,6 +341,7 @@ class MainWndSystem : public ::testing::Test {
   static inline int s_browserId = 0;
   static inline DispatchControl* s_dispatch = nullptr;
   static inline LocalHttpServer* s_server = nullptr;
+  HWND topBar = nullptr;  // a test's stand-in of the sibling program's top bar
 };
 
 TEST(EnforcedWindowSize, FollowsTheScreenTierWithThresholdsScaledByTheDisplay) {
@@ -393,7 +446,8 @@ TEST_F(MainWndSystem, DisplayChangeResizesCentresAndReloadsTheMenuPage) {
   const LONG width = window.right - window.left;
   const LONG wantLeft = width > area.right - area.left ? area.left : (area.left + area.right) / 2 - width / 2;
   EXPECT_EQ(window.left, wantLeft);
-  EXPECT_TRUE(PumpUntil([&] { return PageReports("loaded") == loads + 1; }, 20000)) << "the page reloads";
+  EXPECT_TRUE(PumpUntil([&] { return PageReports("loaded") == loads + 1; }, 20000))
+      << "the menu page reloads within 20 s";
   ShowFromTray();
 }
 
@@ -401,12 +455,7 @@ TEST_F(MainWndSystem, SystemCommandsAndCloseHideShowAndSwitchThePageView) {
   ShowFromTray();
   const auto off = [] { return PageReports("\"switch\" : \"off\""); };
   const auto on = [] { return PageReports("\"switch\" : \"on\""); };
-  // Page-view events of earlier steps may still be on their way, the longer the busier the machine: the steps
-  // start once a whole second has brought none.
-  for (size_t seen = SIZE_MAX, tries = 0; off() + on() != seen && tries < 20; ++tries) {
-    seen = off() + on();
-    PumpFor(1000);
-  }
+  ASSERT_NO_FATAL_FAILURE(WaitUntilThePageIsQuiet());
   struct Step {
     const char* name;
     UINT message;
@@ -434,7 +483,9 @@ TEST_F(MainWndSystem, SystemCommandsAndCloseHideShowAndSwitchThePageView) {
     if (step.returns) {
       EXPECT_EQ(result, 1) << step.name;
     }
-    PumpUntil([&] { return off() == offBefore + step.offEvents && on() == onBefore + step.onEvents; }, 5000);
+    EXPECT_TRUE(
+        PumpUntil([&] { return off() == offBefore + step.offEvents && on() == onBefore + step.onEvents; }, 5000))
+        << step.name << ": its page-view events within 5 s";
     PumpFor(200);
     EXPECT_TRUE(IsWindow(s_hwnd)) << step.name;
     EXPECT_EQ(IsWindowVisible(s_hwnd) != FALSE, step.visible) << step.name;
@@ -498,7 +549,8 @@ TEST_F(MainWndSystem, KeysF4AsksTheGameChannelAndF12NeedsTheDebugMarker) {
   EXPECT_EQ(library.Count(openTools), 0) << "no marker, no tools";
   std::ofstream(marker.c_str()).close();
   Send(WM_KEYDOWN, VK_F12, 0);
-  EXPECT_TRUE(PumpUntil([&] { return library.Count(openTools) == 1; }, 5000)) << "the menu page's tools";
+  EXPECT_TRUE(PumpUntil([&] { return library.Count(openTools) == 1; }, 5000))
+      << "the menu page's tools open within 5 s";
   DeleteFileW(marker.c_str());
 }
 
@@ -515,7 +567,8 @@ TEST_F(MainWndSystem, PageRequestForDeveloperToolsNeedsTheDebugMarker) {
   EXPECT_EQ(LogCount("developer tools refused, no qvdebug marker"), refused + 3);
   std::ofstream(marker.c_str()).close();
   Send(WM_FC_OPEN_DEVTOOL, 0, 0);
-  EXPECT_TRUE(PumpUntil([&] { return library.Count(openTools) == 1; }, 5000)) << "the menu page's tools";
+  EXPECT_TRUE(PumpUntil([&] { return library.Count(openTools) == 1; }, 5000))
+      << "the menu page's tools open within 5 s";
   DeleteFileW(marker.c_str());
 }
 
@@ -539,7 +592,7 @@ TEST_F(MainWndSystem, NetBarTickAsksForTheNetBarInformationAndHandsItToThePage) 
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_TRUE(asked[0]["verified"].asBool());
   EXPECT_TRUE(PumpUntil([&] { return PageReports("\"Info\" : \"netbarInfo\"") == events + 1; }, 10000))
-      << "the module's answer reaches the menu page";
+      << "the module's answer reaches the menu page within 10 s";
 }
 
 TEST_F(MainWndSystem, TrayCallbackShowsOnTheLeftButtonOfItsOwnIconOnly) {
@@ -669,7 +722,7 @@ TEST_F(MainWndSystem, TrayMenuOffersItsFourItemsAndReportsTheChoice) {
     SendMessageW(menu, WM_MOUSEMOVE, 0, MAKELPARAM(centre(item).x, centre(item).y));
     SendMessageW(menu, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(centre(item).x, centre(item).y));
     SendMessageW(menu, WM_LBUTTONUP, 0, MAKELPARAM(centre(item).x, centre(item).y));
-    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(menu); }, 5000)) << "the menu closes on a choice";
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(menu); }, 5000)) << "the menu closes on a choice within 5 s";
     PumpFor(300);
     EXPECT_EQ(choicePosts(posted.Seen()), c.posted);
     if (c.opened.empty()) {
@@ -714,13 +767,15 @@ TEST_F(MainWndSystem, CopyDataFromAnotherProgramReachesTheMenuPage) {
       {"empty fc block as a text", COPYDATA_FC_DATA, std::string(), "\"pars\" : \"\"",
        "TesselClien:WM_COPYDATA From TesselBrowser.", false},
   };
+  ASSERT_NO_FATAL_FAILURE(WaitUntilThePageIsQuiet());
   for (const Case& c : cases) {
     const size_t reports = Host().Reports(s_browserId).size();
     const size_t logged = LogCount(c.logged);
     EXPECT_EQ(SendFromAnotherProgram(s_hwnd, c.dwData, c.bytes), 0u) << c.name;
     EXPECT_EQ(LogCount(c.logged), logged + 1) << c.name;
     if (c.pageGets) {
-      EXPECT_TRUE(PumpUntil([&] { return Host().Reports(s_browserId).size() > reports; }, 10000)) << c.name;
+      EXPECT_TRUE(PumpUntil([&] { return Host().Reports(s_browserId).size() > reports; }, 10000))
+          << c.name << ": a report of the menu page within 10 s";
       const std::vector<std::string> all = Host().Reports(s_browserId);
       ASSERT_GT(all.size(), reports) << c.name;
       if (c.exact) {
@@ -786,9 +841,11 @@ TEST_F(MainWndSystem, FcDataToAHungTargetGivesUpWithinSeconds) {
 // the bottom and do not show it now: the bar moves to that edge and its hide is told as any hide is.
 TEST_F(MainWndSystem, BarSettingsFetchedAfterAMiniStartMoveTheBarAndTellItsHide) {
   Send(WM_MINIWIN_HIDE);  // hidden as after a start: the tray menu's choice may have shown it
-  HWND topBar = ShowSiblingTopBar();
+  topBar = ShowSiblingTopBar();
+  ASSERT_NE(topBar, nullptr) << "the sibling program's top bar";
   Send(WM_MINIWIN_SHOW, 1, 0);
-  ASSERT_TRUE(PumpUntil([] { return CMiniOsr::Bar() && CMiniOsr::Bar()->IsVisible(); }, 30000)) << "the bar shows";
+  ASSERT_TRUE(PumpUntil([] { return CMiniOsr::Bar() && CMiniOsr::Bar()->IsVisible(); }, 30000))
+      << "the bar shows within 30 s";
   CMiniOsr* bar = CMiniOsr::Bar();
   const HWND barWnd = bar->GetHostWnd();
   RECT shown{};
@@ -801,12 +858,15 @@ TEST_F(MainWndSystem, BarSettingsFetchedAfterAMiniStartMoveTheBarAndTellItsHide)
   LocalHttpServer settings({{200,
                              "{\"status\": \"success\", \"data\": {\"position\": 2, "
                              "\"desktop_icon_show_status\": 0, \"show_status\": 0}}"}});
-  std::atomic<bool> fetched{false};
-  std::thread fetch([&] {
-    _getMiniXCfg(s_hwnd, settings.Url("/tessel_v5/api/mini/config?gid=1"));
-    fetched = true;
+  auto fetched = std::make_shared<std::atomic<bool>>(false);
+  std::thread fetch([fetched, address = settings.Url("/tessel_v5/api/mini/config?gid=1")] {
+    _getMiniXCfg(s_hwnd, address);
+    *fetched = true;
   });
-  EXPECT_TRUE(PumpUntil([&] { return fetched.load(); }, 30000));
+  if (!PumpUntil([&] { return fetched->load(); }, 30000)) {
+    fetch.detach();  // still fetching: the process ends with the run
+    FAIL() << "the bar settings fetch did not end within 30 s";
+  }
   fetch.join();
   PumpFor(500);
 
@@ -825,18 +885,19 @@ TEST_F(MainWndSystem, BarSettingsFetchedAfterAMiniStartMoveTheBarAndTellItsHide)
         },
         5000);
   };
-  EXPECT_TRUE(pageHeard("\"Info\" : \"WndRePosition\"", "\"position\" : \"bottom\""));
-  EXPECT_TRUE(pageHeard("\"Info\" : \"WndShow\"", "\"visible\" : \"0\""));
+  EXPECT_TRUE(pageHeard("\"Info\" : \"WndRePosition\"", "\"position\" : \"bottom\""))
+      << "the bar's page hears of its move to the bottom within 5 s";
+  EXPECT_TRUE(pageHeard("\"Info\" : \"WndShow\"", "\"visible\" : \"0\""))
+      << "the bar's page hears of its hide within 5 s";
   EXPECT_TRUE(IsWindowVisible(topBar)) << "the sibling top bar comes back";
   EXPECT_EQ(LogCount("&event_type=1&"), hides + 1) << "the hide is reported";
 
   Send(WM_XMINICFG_SET, 0, 1);
-  DestroyWindow(topBar);
 }
 
-// Last: the poll ends for good after its 301st tick.
 TEST_F(MainWndSystem, ScalePollBroadcastsAChangeAndEndsAfterItsLastTick) {
-  // The real timer now ticks too seldom to count; the test's ticks are the only ones.
+  // The poll starts afresh, its real timer then ticking too seldom to count: the test's ticks are the only ones.
+  s_window->StartDpiPoll();
   SetTimer(s_hwnd, TIMER_DPI_POLL, 0x7FFFFFFF, nullptr);
   const size_t polled = LogCount("now dpi:100 ,count:");
   Send(WM_TIMER, TIMER_DPI_POLL, 0);
@@ -849,7 +910,7 @@ TEST_F(MainWndSystem, ScalePollBroadcastsAChangeAndEndsAfterItsLastTick) {
   EXPECT_EQ(LogCount("dpi changed,HWND_BROADCAST"), broadcasts + 1);
   EXPECT_EQ(library.Count("call notify_screeninfo_changed..."), 1) << "the library's windows are told";
   EXPECT_TRUE(PumpUntil([&] { return LogCount("MainWnd Recv WM_DPICHANGED msg") == received + 1; }, 5000))
-      << "the broadcast reaches the main window";
+      << "the broadcast reaches the main window within 5 s";
   EXPECT_EQ(WindowSize(s_hwnd).cx, Enforced(125).cx);
   Send(WM_TIMER, TIMER_DPI_POLL, 0);
   EXPECT_EQ(LogCount("dpi changed,HWND_BROADCAST"), broadcasts + 1) << "the same scale again";
@@ -879,9 +940,11 @@ int main(int argc, char** argv) {
   const int result = LoadQvCefSdk(&Host(), &Host(), true, false);
   if (result >= 0) return result;
   // The assistant bar's settings come from the registry, so no settings fetch runs.
-  SetCafeDword(L"ShowMiniMenuDeskIcon", 0);
-  SetCafeDword(L"ShowMiniMenuOnStart", 0);
-  SetCafeDword(L"ShowPosition", 0);
+  if (!SetCafeDword(L"ShowMiniMenuDeskIcon", 0) || !SetCafeDword(L"ShowMiniMenuOnStart", 0) ||
+      !SetCafeDword(L"ShowPosition", 0)) {
+    fprintf(stderr, "the assistant bar's settings cannot be written to the registry\n");
+    return 1;
+  }
   UiLib::CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
   Gdiplus::GdiplusStartupInput gdiplusInput;
   ULONG_PTR gdiplusToken = 0;

@@ -11,6 +11,7 @@
 #include "ScreenPixels.h"
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -34,16 +35,13 @@ class StripEnvironment : public ::testing::Environment {
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new StripEnvironment);
 
 void SetCafeDword(const wchar_t* name, DWORD value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(
-      RegCreateKeyExW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-      ERROR_SUCCESS);
-  RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-  RegCloseKey(key);
+  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, name, REG_DWORD, &value, sizeof(value)),
+            ERROR_SUCCESS)
+      << "cafe setting " << name;
 }
 
 void SetCafeText(const wchar_t* name, const wchar_t* text) {
-  ASSERT_TRUE(RegWriteString(HKEY_LOCAL_MACHINE, kCafeSettingsKey, name, text, true, false));
+  ASSERT_TRUE(RegWriteString(HKEY_LOCAL_MACHINE, kCafeSettingsKey, name, text, true, false)) << "cafe setting " << name;
 }
 
 void Pump(DWORD ms) {
@@ -55,10 +53,40 @@ RECT TextBox() { return ScreenPixels(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), 6
 
 bool AtTheBottom(HWND window) { return GetWindow(window, GW_HWNDNEXT) == nullptr; }
 
+// Each test starts before the strip's first use, with none of its settings, and ends the strip it made.
+class PcNameStrip : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CPcNameWnd::EndInstance();
+    ClearSettings();
+  }
+  void TearDown() override {
+    CPcNameWnd::EndInstance();
+    ClearSettings();
+    if (other) DestroyWindow(other);
+  }
+
+  static void ClearSettings() {
+    for (const wchar_t* name : {L"ShowPcName", L"ShowNumOnly", L"PreFix", L"Suffix"})
+      RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, name);
+  }
+  // Switched on with the cafe example's settings ("No." and the name's digits) and shown, as at start-up.
+  static HWND ShowStrip() {
+    SetCafeDword(L"ShowPcName", 1);
+    SetCafeDword(L"ShowNumOnly", 1);
+    SetCafeText(L"PreFix", L"No.");
+    SetCafeText(L"Suffix", L"");
+    CPcNameWnd::Instance().Show(true);
+    Pump(300);
+    return CPcNameWnd::Instance().Window();
+  }
+
+  HWND other = nullptr;  // a window of the test's above the strip
+};
+
 }  // namespace
 
-// First: the strip's one object is made here, with the switch still off.
-TEST(PcNameStrip, SwitchedOffNothingIsMade) {
+TEST_F(PcNameStrip, SwitchedOffNothingIsMade) {
   LogCapture capture;
   CPcNameWnd::Instance().Show(true);
   EXPECT_EQ(CPcNameWnd::Instance().Window(), nullptr);
@@ -68,7 +96,7 @@ TEST(PcNameStrip, SwitchedOffNothingIsMade) {
   EXPECT_NE(LogCapture::Find(":CPcNameWnd::Show] CPcNameWnd::Show bShow:1,reg val:0"), "");
 }
 
-TEST(PcNameStrip, TextIsPrefixNameOrItsDigitsAndSuffix) {
+TEST_F(PcNameStrip, TextIsPrefixNameOrItsDigitsAndSuffix) {
   struct Case {
     DWORD numOnly;
     const wchar_t *prefix, *suffix;
@@ -87,21 +115,16 @@ TEST(PcNameStrip, TextIsPrefixNameOrItsDigitsAndSuffix) {
   }
 }
 
-TEST(PcNameStrip, ShownAtTheBottomAcrossTheTopWithTheNameCentred) {
-  SetCafeDword(L"ShowPcName", 1);
-  SetCafeDword(L"ShowNumOnly", 1);
-  SetCafeText(L"PreFix", L"No.");
-  SetCafeText(L"Suffix", L"");
-  HWND other =
+TEST_F(PcNameStrip, ShownAtTheBottomAcrossTheTopWithTheNameCentred) {
+  other =
       CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 900, 500, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr) << "a window above the strip";
   LogCapture capture;
-  CPcNameWnd::Instance().Show(true);
-  HWND strip = CPcNameWnd::Instance().Window();
+  HWND strip = ShowStrip();
   ASSERT_NE(strip, nullptr);
   EXPECT_NE(LogCapture::Find("CPcNameWnd::Show CreateWindow HWND:" + std::to_string(reinterpret_cast<intptr_t>(strip)) +
                              ",errcode:"),
             "");
-  Pump(300);
   EXPECT_TRUE(IsWindowVisible(strip));
   EXPECT_TRUE(AtTheBottom(strip));
   wchar_t title[16] = {};
@@ -131,11 +154,10 @@ TEST(PcNameStrip, ShownAtTheBottomAcrossTheTopWithTheNameCentred) {
   const RECT longText = TextBox();
   EXPECT_GT(longText.right - longText.left, shortText.right - shortText.left + 40);
   EXPECT_LT(longText.left, shortText.left) << "still centred";
-  DestroyWindow(other);
 }
 
-TEST(PcNameStrip, HiddenItStaysAtTheBottomAndShowsNothing) {
-  HWND strip = CPcNameWnd::Instance().Window();
+TEST_F(PcNameStrip, HiddenItStaysAtTheBottomAndShowsNothing) {
+  HWND strip = ShowStrip();
   ASSERT_NE(strip, nullptr);
   CPcNameWnd::Instance().Show(false);
   Pump(200);
@@ -148,18 +170,18 @@ TEST(PcNameStrip, HiddenItStaysAtTheBottomAndShowsNothing) {
   EXPECT_TRUE(IsWindowVisible(strip));
 }
 
-TEST(PcNameStrip, SwitchedOffLaterLeavesTheWindowAsItIs) {
-  HWND strip = CPcNameWnd::Instance().Window();
+TEST_F(PcNameStrip, SwitchedOffLaterLeavesTheWindowAsItIs) {
+  HWND strip = ShowStrip();
   ASSERT_TRUE(IsWindowVisible(strip));
   SetCafeDword(L"ShowPcName", 0);
   CPcNameWnd::Instance().Show(false);
   Pump(100);
   EXPECT_TRUE(IsWindowVisible(strip));
-  SetCafeDword(L"ShowPcName", 1);
 }
 
-TEST(PcNameStrip, DisplayChangeResizesToTheNewWidth) {
-  HWND strip = CPcNameWnd::Instance().Window();
+TEST_F(PcNameStrip, DisplayChangeResizesToTheNewWidth) {
+  HWND strip = ShowStrip();
+  ASSERT_NE(strip, nullptr);
   SendMessageW(strip, WM_DISPLAYCHANGE, 32, MAKELPARAM(2560, 1440));
   Pump(100);
   RECT rect{};
@@ -167,20 +189,19 @@ TEST(PcNameStrip, DisplayChangeResizesToTheNewWidth) {
   EXPECT_EQ(rect.right - rect.left, 2560);
   EXPECT_EQ(rect.bottom - rect.top, 60);
   EXPECT_TRUE(AtTheBottom(strip));
-  SendMessageW(strip, WM_DISPLAYCHANGE, 32, MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
 }
 
-TEST(PcNameStrip, CloseOnlyHides) {
-  HWND strip = CPcNameWnd::Instance().Window();
+TEST_F(PcNameStrip, CloseOnlyHides) {
+  HWND strip = ShowStrip();
+  ASSERT_TRUE(IsWindowVisible(strip));
   EXPECT_EQ(SendMessageW(strip, WM_CLOSE, 0, 0), 1);
   EXPECT_TRUE(IsWindow(strip));
   EXPECT_FALSE(IsWindowVisible(strip));
-  CPcNameWnd::Instance().Show(true);
-  Pump(100);
 }
 
-TEST(PcNameStrip, PaintWhileIconicValidatesItsRegion) {
-  HWND strip = CPcNameWnd::Instance().Window();
+TEST_F(PcNameStrip, PaintWhileIconicValidatesItsRegion) {
+  HWND strip = ShowStrip();
+  ASSERT_NE(strip, nullptr);
   ShowWindow(strip, SW_MINIMIZE);
   ASSERT_TRUE(IsIconic(strip));
   InvalidateRect(strip, nullptr, FALSE);
@@ -188,27 +209,29 @@ TEST(PcNameStrip, PaintWhileIconicValidatesItsRegion) {
   MSG msg;
   EXPECT_FALSE(PeekMessageW(&msg, strip, WM_PAINT, WM_PAINT, PM_NOREMOVE)) << "no WM_PAINT left after one";
   EXPECT_FALSE(GetUpdateRect(strip, nullptr, FALSE));
-  ShowWindow(strip, SW_RESTORE);
-  CPcNameWnd::Instance().Show(true);
-  Pump(100);
 }
 
-TEST(PcNameStrip, ShowFromAnotherThreadMovesAndRepaintsTheSameWindow) {
-  HWND strip = CPcNameWnd::Instance().Window();
+TEST_F(PcNameStrip, ShowFromAnotherThreadMovesAndRepaintsTheSameWindow) {
+  HWND strip = ShowStrip();
+  ASSERT_NE(strip, nullptr);
   // the window's own thread keeps pumping, as the main thread does while CEF's UI thread calls
   const auto showFromAnotherThread = [](bool show) {
-    std::atomic<bool> done{false};
-    std::thread caller([&] {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread caller([show, done] {
       CPcNameWnd::Instance().Show(show);
-      done = true;
+      *done = true;
     });
-    MessageRecorder::PumpUntil([&] { return done.load(); }, 5000);
+    if (!MessageRecorder::PumpUntil([&] { return done->load(); }, 5000)) {
+      caller.detach();  // still held in the show: the process ends with the run
+      return false;
+    }
     caller.join();
     Pump(300);
+    return true;
   };
-  showFromAnotherThread(false);
+  ASSERT_TRUE(showFromAnotherThread(false)) << "the hide from another thread returned within 5 s";
   EXPECT_FALSE(IsWindowVisible(strip));
-  showFromAnotherThread(true);
+  ASSERT_TRUE(showFromAnotherThread(true)) << "the show from another thread returned within 5 s";
   EXPECT_TRUE(IsWindowVisible(strip));
   EXPECT_EQ(CPcNameWnd::Instance().Window(), strip);
   const RECT box = TextBox();
