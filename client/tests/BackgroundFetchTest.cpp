@@ -76,6 +76,7 @@ struct NoticeRun {
 NoticeRun RunNoticeReader(const NoticeSource& source, const std::function<void()>& whileRunning = nullptr) {
   LogCapture capture;
   MessageRecorder recorder({WM_NETBAR_NOTICE_DATAREADY});
+  EXPECT_NE(recorder.Window(), nullptr) << "the recorder's window could not be made";
   RunWhilePumping(
       "the notice reader", 20000, [&] { _getNoticeBardata(recorder.Window(), source); }, whileRunning);
   NoticeRun run;
@@ -154,7 +155,15 @@ TEST(NoticeReader, WaitsForTheFileToAppear) {
   NoticeFolder folder;
   const std::string path = folder.Path("late.json");
   const NoticeRun run = RunNoticeReader({{path}, 21, 100}, [&] {
-    Sleep(250);
+    // After the reader's first look, however late its thread starts on a busy machine.
+    const DWORD start = GetTickCount();
+    while (LogCapture::Find("NetNoticeWnd OpenFile:" + path + ",").empty()) {
+      if (GetTickCount() - start > 10000) {
+        ADD_FAILURE() << "the reader did not look for " << path << " within 10 s";
+        break;
+      }
+      Sleep(10);
+    }
     NoticeFolder::Write(path, "{\"late\":true}");
   });
   EXPECT_EQ(run.text, "{\"late\":true}");
@@ -183,6 +192,7 @@ TEST(NoticeReader, TheThreadReadsTheSecondDefaultLocation) {
   const DefaultNoticeFile notice("{\"from\":\"appdata\"}");
   LogCapture capture;
   MessageRecorder recorder({WM_NETBAR_NOTICE_DATAREADY});
+  ASSERT_NE(recorder.Window(), nullptr) << "the recorder's window could not be made";
   HANDLE thread = CreateThread(nullptr, 0, _getNoticeBardata, recorder.Window(), 0, nullptr);
   ASSERT_NE(thread, nullptr);
   const bool ended = PumpUntilThreadEnds(thread, 20000);
@@ -209,6 +219,7 @@ class MiniSettingsFetch : public ::testing::Test {
   // Runs the fetch on a worker thread and collects what it posted once it has ended.
   std::vector<RecordedMessage> Fetch(const std::string& address) {
     MessageRecorder recorder;
+    EXPECT_NE(recorder.Window(), nullptr) << "the recorder's window could not be made";
     RunWhilePumping("the settings fetch", 60000, [&] { _getMiniXCfg(recorder.Window(), address); });
     MessageRecorder::PumpUntil([] { return false; }, 50);
     return recorder.Messages();
@@ -305,6 +316,7 @@ TEST_F(MiniSettingsFetch, AddressFromTheCafeSettingsAndTheThreadWithAnEmptyHost)
   EXPECT_EQ(MiniSettingsAddress(), "http://:8048/tessel_v5/api/mini/config?gid=4711");
   LogCapture capture;
   MessageRecorder recorder;
+  ASSERT_NE(recorder.Window(), nullptr) << "the recorder's window could not be made";
   HANDLE thread = CreateThread(nullptr, 0, _getMiniXCfg, recorder.Window(), 0, nullptr);
   ASSERT_NE(thread, nullptr);
   const bool ended = PumpUntilThreadEnds(thread, 60000);
