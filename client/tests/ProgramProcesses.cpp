@@ -70,12 +70,13 @@ DWORD StartProbeFirst(const std::wstring& program, const ProbeFirstOptions& opti
   SetEnvironmentVariableW(L"VORN_PROBE_READY", L"VornProbeReady");
   const PROCESS_INFORMATION first = StartProgram(program, L"");
   SetEnvironmentVariableW(L"VORN_PROBE_ROLE", nullptr);
-  // Ready, or ended before it was (a window it could not make).
+  // Ready, or ended before it was (a window it could not make). The first program a fresh Wine prefix starts
+  // takes over 10 s on a busy machine.
   const HANDLE either[] = {ready, first.hProcess};
-  const DWORD woken = first.hProcess ? WaitForMultipleObjects(2, either, FALSE, 10000) : WAIT_FAILED;
+  const DWORD woken = first.hProcess ? WaitForMultipleObjects(2, either, FALSE, 30000) : WAIT_FAILED;
   DWORD exitCode = 0;
   if (woken == WAIT_OBJECT_0 + 1) GetExitCodeProcess(first.hProcess, &exitCode);
-  EXPECT_EQ(woken, WAIT_OBJECT_0) << "the stand-in client was not ready within 10 s"
+  EXPECT_EQ(woken, WAIT_OBJECT_0) << "the stand-in client was not ready within 30 s"
                                   << (woken == WAIT_OBJECT_0 + 1 ? ": it ended with " + std::to_string(exitCode) : "");
   CloseHandle(ready);
   if (first.hProcess) CloseHandle(first.hProcess);
