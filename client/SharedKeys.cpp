@@ -34,18 +34,31 @@ std::string ToGbk(const std::wstring& text) {
   return bytes;
 }
 
+// Which reasons for the development key this process has logged, as the keys are read per request.
+struct LoggedReasons {
+  std::atomic<bool> missing{false}, malformed{false};
+};
+LoggedReasons g_checkDataKeyLogged, g_launchArgKeyLogged;
+
 }  // namespace
 
-// The key's value is never logged; each reason is logged once per process, as the key is read per request.
+void ForgetLoggedKeyReasons() {
+  for (LoggedReasons* reasons : {&g_checkDataKeyLogged, &g_launchArgKeyLogged}) {
+    reasons->missing = false;
+    reasons->malformed = false;
+  }
+}
+
+// The key's value is never logged; each reason is logged once per process.
 std::string ReadCheckDataKey() {
-  static std::atomic<bool> missingLogged{false}, malformedLogged{false};
   std::wstring text;
   if (!RegReadString(HKEY_LOCAL_MACHINE, kClientKey, L"CheckDataKey", text, true)) {
-    if (!missingLogged.exchange(true)) CLIENT_LOG("CheckDataKey is not set, the development key is in use");
+    if (!g_checkDataKeyLogged.missing.exchange(true))
+      CLIENT_LOG("CheckDataKey is not set, the development key is in use");
     return kDefaultCheckDataKey;
   }
   if (!IsCheckDataKey(text)) {
-    if (!malformedLogged.exchange(true)) {
+    if (!g_checkDataKeyLogged.malformed.exchange(true)) {
       CLIENT_LOG("CheckDataKey is not 10 printable ASCII characters, the development key is in use");
     }
     return kDefaultCheckDataKey;
@@ -54,14 +67,15 @@ std::string ReadCheckDataKey() {
 }
 
 std::string ReadLaunchArgKey() {
-  static std::atomic<bool> missingLogged{false}, malformedLogged{false};
   std::wstring text;
   if (!RegReadString(HKEY_LOCAL_MACHINE, kClientKey, L"LaunchArgKey", text, true)) {
-    if (!missingLogged.exchange(true)) CLIENT_LOG("LaunchArgKey is not set, the development key is in use");
+    if (!g_launchArgKeyLogged.missing.exchange(true))
+      CLIENT_LOG("LaunchArgKey is not set, the development key is in use");
     return ToGbk(kDefaultLaunchArgKey);
   }
   const std::string key = ToGbk(text);
   if (key.size() == 8) return key;
-  if (!malformedLogged.exchange(true)) CLIENT_LOG("LaunchArgKey is not 8 bytes in GBK, the development key is in use");
+  if (!g_launchArgKeyLogged.malformed.exchange(true))
+    CLIENT_LOG("LaunchArgKey is not 8 bytes in GBK, the development key is in use");
   return ToGbk(kDefaultLaunchArgKey);
 }

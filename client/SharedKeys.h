@@ -8,3 +8,5 @@
 std::string ReadCheckDataKey();
 // "LaunchArgKey": the DES key of the encrypted launch argument, 8 bytes in GBK (four Chinese characters).
 std::string ReadLaunchArgKey();
+// Forgets which reasons this process has logged, so that the next reads log again: a test's seam.
+void ForgetLoggedKeyReasons();

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <vector>
 
 #include "AppLogger.h"
@@ -13,8 +14,17 @@
 namespace {
 
 std::string g_computerName;
+std::string g_ownFileVersion;
+// 0 while unread, else 1 + the value's truth.
+std::atomic<int> g_supportBq{0};
 
 }  // namespace
+
+void ForgetSystemInfoCaches() {
+  g_computerName.clear();
+  g_ownFileVersion.clear();
+  g_supportBq = 0;
+}
 
 std::string GetProductVersion() {
   std::wstring version;
@@ -23,7 +33,7 @@ std::string GetProductVersion() {
 }
 
 std::string GetOwnFileVersion() {
-  static std::string cache;
+  std::string& cache = g_ownFileVersion;
   if (!cache.empty()) return cache;
   char path[2048] = {};
   GetModuleFileNameA(nullptr, path, sizeof(path));
@@ -44,13 +54,13 @@ std::string GetOwnFileVersion() {
 }
 
 bool IsSupportBq() {
-  static const bool supported = [] {
+  if (g_supportBq == 0) {
     DWORD value = 0;
     RegReadDword(HKEY_LOCAL_MACHINE, kCafeSettingsKey, L"SupportBq", value, true);
     CLIENT_LOG("SupportBq :%d", static_cast<int>(value));
-    return value != 0;
-  }();
-  return supported;
+    g_supportBq = 1 + (value != 0);
+  }
+  return g_supportBq == 2;
 }
 
 bool GetComputerNameCached(std::string& name) {

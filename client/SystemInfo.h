@@ -14,3 +14,5 @@ bool IsSupportBq();
 bool GetComputerNameCached(std::string& name);
 // 2 when the cafe's desktop shell (a window of class "QV_MsDesktop") runs in its "Farnlow" mode, else 1.
 int GetDesktopType();
+// Empties the caches above, so that the next queries read afresh: a test's seam.
+void ForgetSystemInfoCaches();

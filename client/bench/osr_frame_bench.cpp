@@ -96,10 +96,18 @@ int main(int argc, char** argv) {
   OwnerWindow owner;
   CMiniOsr::SetMainWnd(owner.hwnd());
   CMiniOsr::SetServerAddr(server.Url("/tessel_v5/index.html"));
+  // A wait that runs out ends the bench with what it waited for.
+  const auto fail = [](const char* what) {
+    std::fprintf(stderr, "%s did not come within 30 s\n", what);
+    ShutDownLibrary(QvCefSdkApi().close_all, QvCefSdkApi().un_initialize);
+    return 1;
+  };
   const Clock::time_point firstShow = Clock::now();
   CMiniOsr::Show(true);
   RECT bar = {};
-  PumpUntil([&] { return CMiniOsr::Bar()->GetHostWnd() && GetWindowRect(CMiniOsr::Bar()->GetHostWnd(), &bar); }, 30000);
+  if (!PumpUntil([&] { return CMiniOsr::Bar()->GetHostWnd() && GetWindowRect(CMiniOsr::Bar()->GetHostWnd(), &bar); },
+                 30000))
+    return fail("the assistant bar's window");
   const double first = UntilScreenShows(firstShow, (bar.left + bar.right) / 2, bar.top + 10, 0x3060C0);
   CMiniOsr::Hide(1);
   PumpFor(500);
@@ -114,7 +122,8 @@ int main(int argc, char** argv) {
   notice.Create(L"网吧公告", L"file:///" + ProgramFolder() + L"notoce-ui-new\\client_web.html",
                 RECT{left, 10, left + 330, 310}, owner.hwnd());
   notice.ShowWindow(true);
-  PumpUntil([&] { return notice.GetHostWnd() && IsWindowVisible(notice.GetHostWnd()); }, 30000);
+  if (!PumpUntil([&] { return notice.GetHostWnd() && IsWindowVisible(notice.GetHostWnd()); }, 30000))
+    return fail("the notice window, visible,");
   g_counted[0] = CMiniOsr::Bar()->GetHostWnd();
   g_counted[1] = notice.GetHostWnd();
   const char* names[2] = {"assistant bar", "notice window"};

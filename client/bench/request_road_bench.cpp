@@ -104,14 +104,28 @@ BridgeResult RunBridgeBench(int calls) {
   PROCESS_INFORMATION process{};
   const bool started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                       folder.c_str(), &startup, &process);
+  const DWORD startError = started ? 0 : GetLastError();
   CloseHandle(writeEnd);
   if (started) {
+    // Read while it runs; its sub-processes may keep the pipe open after it has ended.
     char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(readEnd, buffer, sizeof(buffer), &read, nullptr) && read > 0) result.output.append(buffer, read);
-    WaitForSingleObject(process.hProcess, 30000);
+    DWORD read = 0, available = 0;
+    bool ended = false;
+    for (const double deadline = NowMs() + kTimeoutMs; !ended && NowMs() < deadline;) {
+      ended = WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
+      while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+             ReadFile(readEnd, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+        result.output.append(buffer, read);
+      if (!ended) Sleep(20);
+    }
+    if (!ended) {
+      TerminateProcess(process.hProcess, 1);
+      result.output += "\n(bridge_bench.exe did not end within " + std::to_string(int(kTimeoutMs / 1000)) + " s)\n";
+    }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+  } else {
+    result.output = "bridge_bench.exe did not start: error " + std::to_string(startError) + "\n";
   }
   CloseHandle(readEnd);
   const size_t reply = result.output.find("immediate reply:");
@@ -130,7 +144,10 @@ double RunClientRoad(int calls) {
   MenuProcess menu(folder, L"");
   const double pageMs = WaitForPageMs(folder);
   menu.Terminate();
-  WaitForNoInstance(30000);
+  if (!WaitForNoInstance(30000)) {
+    printf("VornMenu.exe still holds its single-instance semaphore 30 s after its end\n");
+    return -1;
+  }
   if (pageMs <= 0) {
     printf("the page did not finish its %d round trips (%d requests reached the main window); day file in %ls\n", calls,
            RequestsLogged(folder), folder.Path().c_str());

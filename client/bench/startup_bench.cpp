@@ -85,7 +85,11 @@ Sample RunClient(int run) {
   Sleep(1000);
   const double workingSet = WorkingSetMbOfTree(menu.Id());
   menu.Terminate();
-  WaitForNoInstance(30000);
+  if (!WaitForNoInstance(30000)) {
+    printf("VornMenu.exe of run %d still holds its single-instance semaphore 30 s after its end\n", run + 1);
+    return {-1, workingSet};
+  }
+  if (!loaded) printf("VornMenu.exe of run %d did not load its menu page within 60 s\n", run + 1);
   return {loaded ? loadMs : -1, workingSet};
 }
 
@@ -123,8 +127,10 @@ Sample RunSampleHost(int run) {
   PROCESS_INFORMATION process{};
   const double start = NowMs();
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                      &startup, &process))
+                      &startup, &process)) {
+    printf("cef_sample.exe of run %d did not start: error %lu\n", run + 1, GetLastError());
     return {-1, 0};
+  }
   bool loaded = false;
   while (!loaded && NowMs() < start + 60000) {
     DWORD probe = process.dwProcessId;
@@ -136,10 +142,15 @@ Sample RunSampleHost(int run) {
   Sleep(1000);
   const double workingSet = WorkingSetMbOfTree(process.dwProcessId);
   TerminateProcess(process.hProcess, 0);
-  WaitForSingleObject(process.hProcess, 10000);
+  const bool ended = WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0;
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  if (!ended) {
+    printf("cef_sample.exe of run %d did not end within 10 s of its termination\n", run + 1);
+    return {-1, workingSet};
+  }
   Sleep(2000);  // its renderers end when their pipes break
+  if (!loaded) printf("cef_sample.exe of run %d did not load its page within 60 s\n", run + 1);
   return {loaded ? loadMs : -1, workingSet};
 }
 
@@ -159,10 +170,7 @@ int main(int argc, char** argv) {
     printf("run %d: VornMenu.exe %.0f ms, %.1f MB; cef_sample %.0f ms, %.1f MB\n", run + 1, client.loadMs,
            client.workingSetMb, sample.loadMs, sample.workingSetMb);
     fflush(stdout);
-    if (client.loadMs < 0 || sample.loadMs < 0) {
-      printf("a page did not load\n");
-      return 1;
-    }
+    if (client.loadMs < 0 || sample.loadMs < 0) return 1;
     clientMs.push_back(client.loadMs);
     clientMb.push_back(client.workingSetMb);
     sampleMs.push_back(sample.loadMs);

@@ -44,9 +44,13 @@ DWORD RunProbe(const fs::path& program, const std::wstring& arguments, HANDLE* p
     *process = info.hProcess;
     return 0;
   }
-  WaitForSingleObject(info.hProcess, 30000);
   DWORD code = 1;
-  GetExitCodeProcess(info.hProcess, &code);
+  if (WaitForSingleObject(info.hProcess, 30000) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(info.hProcess, &code);
+  } else {
+    ADD_FAILURE() << "the log probe " << program << " did not end within 30 s";
+    TerminateProcess(info.hProcess, 1);
+  }
   CloseHandle(info.hProcess);
   return code;
 }
@@ -104,9 +108,12 @@ TEST(AppLogger, ProcessesOfOneProgramShareTheDayFileLineByLine) {
   RunProbe(program.program(), L"browser " + std::to_wstring(kLines), &browser);
   RunProbe(program.program(), L"renderer " + std::to_wstring(kLines), &renderer);
   const HANDLE both[] = {browser, renderer};
-  ASSERT_EQ(WaitForMultipleObjects(2, both, TRUE, 60000), WAIT_OBJECT_0);
-  CloseHandle(browser);
-  CloseHandle(renderer);
+  const DWORD ended = WaitForMultipleObjects(2, both, TRUE, 60000);
+  for (HANDLE process : both) {
+    TerminateProcess(process, 1);  // when it has not ended
+    CloseHandle(process);
+  }
+  ASSERT_EQ(ended, WAIT_OBJECT_0) << "the two log probes did not end within 60 s";
 
   const auto lines = ReadLines(program.folder() / "log" / ("VornMenu." + Today() + ".log"));
   ASSERT_EQ(lines.size(), 2u * kLines);

@@ -208,7 +208,8 @@ class SuspendedChild {
   ~SuspendedChild() {
     if (!m_process.hProcess) return;
     TerminateProcess(m_process.hProcess, 0);
-    WaitForSingleObject(m_process.hProcess, 10000);
+    EXPECT_EQ(WaitForSingleObject(m_process.hProcess, 10000), WAIT_OBJECT_0)
+        << "the suspended child " << m_process.dwProcessId << " did not end within 10 s of its termination";
     CloseHandle(m_process.hThread);
     CloseHandle(m_process.hProcess);
   }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -41,6 +43,29 @@ class NoticeFolder {
   fs::path m_folder;
 };
 
+// Runs work on a thread of its own, then whileRunning on this one, which then pumps its messages until the work
+// is done. A worker that outlives the time limit still holds the test's objects, so the program ends there.
+void RunWhilePumping(const char* what, DWORD timeoutMs, const std::function<void()>& work,
+                     const std::function<void()>& whileRunning = nullptr) {
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    work();
+    done = true;
+  });
+  if (whileRunning) whileRunning();
+  if (!MessageRecorder::PumpUntil([&] { return done.load(); }, timeoutMs)) {
+    ADD_FAILURE() << what << " did not end within " << timeoutMs << " ms";
+    std::fflush(stdout);
+    std::abort();
+  }
+  worker.join();
+}
+
+// Pumps this thread's messages until thread has ended; false after timeoutMs.
+bool PumpUntilThreadEnds(HANDLE thread, DWORD timeoutMs) {
+  return MessageRecorder::PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }, timeoutMs);
+}
+
 // The notice the reader sends, and the lines it logged.
 struct NoticeRun {
   bool sent = false;
@@ -51,11 +76,11 @@ struct NoticeRun {
 NoticeRun RunNoticeReader(const NoticeSource& source, const std::function<void()>& whileRunning = nullptr) {
   LogCapture capture;
   MessageRecorder recorder({WM_NETBAR_NOTICE_DATAREADY});
-  std::thread reader([&] { _getNoticeBardata(recorder.Window(), source); });
-  if (whileRunning) whileRunning();
+  EXPECT_NE(recorder.Window(), nullptr) << "the recorder's window could not be made";
+  RunWhilePumping(
+      "the notice reader", 20000, [&] { _getNoticeBardata(recorder.Window(), source); }, whileRunning);
   NoticeRun run;
-  run.sent = MessageRecorder::PumpUntil([&] { return !recorder.Messages().empty(); }, 20000);
-  reader.join();
+  run.sent = !recorder.Messages().empty();
   if (run.sent) {
     EXPECT_EQ(recorder.Messages().size(), 1u);
     EXPECT_EQ(recorder.Messages()[0].message, WM_NETBAR_NOTICE_DATAREADY);
@@ -130,7 +155,15 @@ TEST(NoticeReader, WaitsForTheFileToAppear) {
   NoticeFolder folder;
   const std::string path = folder.Path("late.json");
   const NoticeRun run = RunNoticeReader({{path}, 21, 100}, [&] {
-    Sleep(250);
+    // After the reader's first look, however late its thread starts on a busy machine.
+    const DWORD start = GetTickCount();
+    while (LogCapture::Find("NetNoticeWnd OpenFile:" + path + ",").empty()) {
+      if (GetTickCount() - start > 10000) {
+        ADD_FAILURE() << "the reader did not look for " << path << " within 10 s";
+        break;
+      }
+      Sleep(10);
+    }
     NoticeFolder::Write(path, "{\"late\":true}");
   });
   EXPECT_EQ(run.text, "{\"late\":true}");
@@ -138,39 +171,56 @@ TEST(NoticeReader, WaitsForTheFileToAppear) {
   EXPECT_LT(run.opens, 21);
 }
 
+// The second default location of the notice file, with a notice; removed with the object.
+class DefaultNoticeFile {
+ public:
+  explicit DefaultNoticeFile(const std::string& text) {
+    fs::create_directories(kFolder);
+    NoticeFolder::Write(std::string(kFolder) + "\\notice.json", text);
+  }
+  ~DefaultNoticeFile() {
+    std::error_code ignored;
+    fs::remove_all("C:\\Program Files (x86)\\Vorn", ignored);
+  }
+  DefaultNoticeFile(const DefaultNoticeFile&) = delete;
+  DefaultNoticeFile& operator=(const DefaultNoticeFile&) = delete;
+
+  static constexpr char kFolder[] = "C:\\Program Files (x86)\\Vorn\\appdata";
+};
+
 TEST(NoticeReader, TheThreadReadsTheSecondDefaultLocation) {
-  const std::string folder = "C:\\Program Files (x86)\\Vorn\\appdata";
-  fs::create_directories(folder);
-  NoticeFolder::Write(folder + "\\notice.json", "{\"from\":\"appdata\"}");
+  const DefaultNoticeFile notice("{\"from\":\"appdata\"}");
   LogCapture capture;
   MessageRecorder recorder({WM_NETBAR_NOTICE_DATAREADY});
+  ASSERT_NE(recorder.Window(), nullptr) << "the recorder's window could not be made";
   HANDLE thread = CreateThread(nullptr, 0, _getNoticeBardata, recorder.Window(), 0, nullptr);
   ASSERT_NE(thread, nullptr);
+  const bool ended = PumpUntilThreadEnds(thread, 20000);
   CloseHandle(thread);
-  ASSERT_TRUE(MessageRecorder::PumpUntil([&] { return !recorder.Messages().empty(); }, 10000));
+  ASSERT_TRUE(ended) << "the notice thread did not end within 20 s";
+  ASSERT_EQ(recorder.Messages().size(), 1u);
   EXPECT_EQ(recorder.Messages()[0].text, "{\"from\":\"appdata\"}");
   EXPECT_NE(LogCapture::Find("NetNoticeWnd OpenFile:D:\\sysset\\notice.json,errcode:"), "");
-  EXPECT_NE(LogCapture::Find("NetNoticeWnd OpenFile:" + folder + "\\notice.json,errcode:"), "");
-  fs::remove_all("C:\\Program Files (x86)\\Vorn");
+  EXPECT_NE(
+      LogCapture::Find("NetNoticeWnd OpenFile:" + std::string(DefaultNoticeFile::kFolder) + "\\notice.json,errcode:"),
+      "");
 }
 
 namespace {
 
+// Each test starts and ends without the cafe's settings.
 class MiniSettingsFetch : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { CurlGlobalInit(); }
   static void TearDownTestSuite() { CurlGlobalCleanup(); }
+  void SetUp() override { RegDeleteTreeW(HKEY_LOCAL_MACHINE, kCafeSettingsKey); }
+  void TearDown() override { RegDeleteTreeW(HKEY_LOCAL_MACHINE, kCafeSettingsKey); }
 
   // Runs the fetch on a worker thread and collects what it posted once it has ended.
   std::vector<RecordedMessage> Fetch(const std::string& address) {
     MessageRecorder recorder;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-      _getMiniXCfg(recorder.Window(), address);
-      done = true;
-    });
-    EXPECT_TRUE(MessageRecorder::PumpUntil([&] { return done.load(); }, 60000));
-    worker.join();
+    EXPECT_NE(recorder.Window(), nullptr) << "the recorder's window could not be made";
+    RunWhilePumping("the settings fetch", 60000, [&] { _getMiniXCfg(recorder.Window(), address); });
     MessageRecorder::PumpUntil([] { return false; }, 50);
     return recorder.Messages();
   }
@@ -266,10 +316,12 @@ TEST_F(MiniSettingsFetch, AddressFromTheCafeSettingsAndTheThreadWithAnEmptyHost)
   EXPECT_EQ(MiniSettingsAddress(), "http://:8048/tessel_v5/api/mini/config?gid=4711");
   LogCapture capture;
   MessageRecorder recorder;
+  ASSERT_NE(recorder.Window(), nullptr) << "the recorder's window could not be made";
   HANDLE thread = CreateThread(nullptr, 0, _getMiniXCfg, recorder.Window(), 0, nullptr);
   ASSERT_NE(thread, nullptr);
-  ASSERT_TRUE(MessageRecorder::PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }, 60000));
+  const bool ended = PumpUntilThreadEnds(thread, 60000);
   CloseHandle(thread);
+  ASSERT_TRUE(ended) << "the settings thread did not end within 60 s";
   MessageRecorder::PumpUntil([] { return false; }, 50);
   EXPECT_TRUE(recorder.Messages().empty());
   EXPECT_NE(LogCapture::Find(":_getMiniXCfg] _getMiniXCfg start lparams:" +

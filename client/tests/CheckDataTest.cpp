@@ -8,6 +8,8 @@
 #include <ctime>
 #include <string>
 
+#include "ClientKeyFixture.h"
+
 namespace {
 
 std::string Md5Hex(const std::string& bytes) {
@@ -70,8 +72,9 @@ TEST(SignCheckTime, HashesUpToTheFirstZeroByte) {
   }
 }
 
-TEST(FillCheckData, SignsTheCurrentTimeWithTheSharedKey) {
-  RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VornMenu", L"CheckDataKey");
+class FillCheckDataTest : public ClientKeyTest {};
+
+TEST_F(FillCheckDataTest, SignsTheCurrentTimeWithTheSharedKey) {
   CheckData check;
   EXPECT_EQ(check.time, 0u);
   EXPECT_TRUE(check.sign.empty());
@@ -81,9 +84,8 @@ TEST(FillCheckData, SignsTheCurrentTimeWithTheSharedKey) {
   EXPECT_LE(check.time, before + 2);
   EXPECT_EQ(check.sign, SignCheckTime(check.time, "Vn7Qk2Lm9X"));
 
-  const wchar_t key[] = L"0123456789";
-  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VornMenu", L"CheckDataKey", REG_SZ, key, sizeof(key)),
-            ERROR_SUCCESS);
+  const std::wstring key = L"0123456789";
+  Set(L"CheckDataKey", key);
   FillCheckData(check);
   EXPECT_EQ(check.sign, SignCheckTime(check.time, "0123456789"));
   EXPECT_EQ(check.sign.size(), 32u);

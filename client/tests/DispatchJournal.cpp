@@ -12,7 +12,9 @@ uint16_t UseOwnDispatchPort() {
 }
 
 Json::Value SendControlMessage(uint16_t port, const Json::Value& message) {
-  return HttpCall(port, "POST", "/message", JsonBody(message)).json;
+  const HttpAnswer answer = HttpCall(port, "POST", "/message", JsonBody(message));
+  EXPECT_EQ(answer.status, 200) << "the dispatch module did not deliver " << JsonBody(message) << answer.body;
+  return answer.json;
 }
 
 Json::Value WaitForJournalEntry(uint16_t port, const std::string& channel, const std::string& command,
@@ -23,7 +25,12 @@ Json::Value WaitForJournalEntry(uint16_t port, const std::string& channel, const
     for (const Json::Value& entry : entries)
       if (entry["channel"].asString() == channel && (command.empty() || entry["command"].asString() == command))
         return entries;
-    if (GetTickCount() - start > timeoutMs) return entries;
+    if (GetTickCount() - start >= timeoutMs) {
+      if (timeoutMs > 0)
+        ADD_FAILURE() << "no journal entry on " << channel << " for " << (command.empty() ? "any command" : command)
+                      << " within " << timeoutMs << " ms";
+      return entries;
+    }
     Sleep(100);
   }
 }

@@ -4,7 +4,8 @@
 //           "web" without the browser window, "none"), starts VORN_PROBE_SUBPROCESSES sub-processes of itself,
 //           appends the show messages it receives to VORN_PROBE_OUT as "message wParam lParam" lines, and sets
 //           the event VORN_PROBE_READY once it is ready. VORN_PROBE_MINIMIZED=1 minimises its main window;
-//           VORN_PROBE_HUNG=1 makes its thread stop pumping once it is ready, as a hung client's.
+//           VORN_PROBE_HUNG=1 makes its thread stop pumping once it is ready, as a hung client's. It ends
+//           unready when it cannot make its semaphore or a window.
 //   second  a new start: makes the semaphore as the program entry does, starts VORN_PROBE_SUBPROCESSES
 //           sub-processes of itself first, and exits with what OnProgramEntry answers for its command line.
 //   child   a sub-process: sleeps until it is ended.
@@ -53,23 +54,28 @@ LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM 
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// Null when the window could not be made.
 HWND MakeWindow(const wchar_t* className, HWND parent, DWORD style) {
   WNDCLASSW windowClass{};
   windowClass.lpfnWndProc = RecordingProc;
   windowClass.hInstance = GetModuleHandleW(nullptr);
   windowClass.lpszClassName = className;
-  RegisterClassW(&windowClass);
+  if (!RegisterClassW(&windowClass)) return nullptr;
   return CreateWindowExW(0, className, L"", style, 100, 100, 400, 300, parent, nullptr, windowClass.hInstance, nullptr);
 }
 
+// Exit codes of a first instance that never became ready, which the test reports.
+constexpr int kNoSemaphore = 3;
+constexpr int kNoWindow = 4;
+
 int RunFirst() {
-  CreateSemaphoreW(nullptr, 1, 1, L"Tessel_Client");
+  if (!CreateSemaphoreW(nullptr, 1, 1, L"Tessel_Client")) return kNoSemaphore;
   const std::wstring chain = Env(L"VORN_PROBE_CHAIN");
   if (chain != L"none") {
     const bool minimized = Env(L"VORN_PROBE_MINIMIZED") == L"1";
     HWND main = MakeWindow(L"Tessel_ClientWnd", nullptr, WS_POPUP | (minimized ? WS_VISIBLE | WS_MINIMIZE : 0));
-    HWND web = MakeWindow(L"qv_cef_sdk_child_web_wnd", main, WS_CHILD | WS_VISIBLE);
-    if (chain == L"full") MakeWindow(L"CefBrowserWindow", web, WS_CHILD | WS_VISIBLE);
+    HWND web = main ? MakeWindow(L"qv_cef_sdk_child_web_wnd", main, WS_CHILD | WS_VISIBLE) : nullptr;
+    if (!web || (chain == L"full" && !MakeWindow(L"CefBrowserWindow", web, WS_CHILD | WS_VISIBLE))) return kNoWindow;
   }
   StartSubProcesses();
   if (HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, Env(L"VORN_PROBE_READY").c_str())) SetEvent(ready);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "DispatchJournal.h"
 #include "LocalHttpServer.h"
@@ -41,11 +42,13 @@ class SecondStart : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(WaitForNoInstance(30000)) << "an earlier client is still running";
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VornMenu");
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar");
     m_dispatchPort = UseOwnDispatchPort();
   }
   void TearDown() override {
     EndEveryProgramProcess();
-    WaitForNoInstance(30000);
+    EXPECT_TRUE(WaitForNoInstance(30000)) << "the single-instance semaphore is still held 30 s after the test";
   }
 
   uint16_t m_dispatchPort = 0;
@@ -203,16 +206,14 @@ TEST_F(SecondStart, ForcedRestartsTakeTheFirstRequestOfEachOfTheirPages) {
   barSettings.path = "/tessel_v5/api/mini/config";
   barSettings.body = R"({"status":"success","data":{"position":1,"desktop_icon_show_status":0}})";
   const auto menuServer = StartMenuServer(kMenuAndBarPage, false, {barSettings});
-  const std::wstring noticeFolder = L"C:\\Program Files (x86)\\Vorn\\appdata";
-  CreateDirectoryW(L"C:\\Program Files (x86)\\Vorn", nullptr);
-  CreateDirectoryW(noticeFolder.c_str(), nullptr);
-  WriteTextFile(noticeFolder + L"\\notice.json", R"({"title": "t", "content": "c", "do_status": 1})");
+  const NoticeFile notice(R"({"title": "t", "content": "c", "do_status": 1})");
   MenuProgramFolder folder(L"forced-restarts");
   WriteTextFile(folder.File(L"notoce-ui-new\\client_web.html"), kNoticePage);
   WriteTextFile(folder.File(L"notoce-ui-new\\first-popup.html"), kPopupPage);
   {
     // An instance runs all along, as at every forced restart.
-    const HANDLE running = CreateSemaphoreW(nullptr, 1, 1, L"Tessel_Client");
+    const std::unique_ptr<void, decltype(&CloseHandle)> running(CreateSemaphoreW(nullptr, 1, 1, L"Tessel_Client"),
+                                                                &CloseHandle);
     std::unique_ptr<MenuProcess> previous;
     for (int i = 0; i < 4; ++i) {
       const std::string arguments = i % 2 ? "ForceRestartSilent" : "ForceReStart";
@@ -230,7 +231,5 @@ TEST_F(SecondStart, ForcedRestartsTakeTheFirstRequestOfEachOfTheirPages) {
       }
       previous = std::move(menu);
     }
-    CloseHandle(running);
   }
-  DeleteFileW((noticeFolder + L"\\notice.json").c_str());
 }

@@ -8,6 +8,10 @@
 
 namespace {
 
+// Longer than any test holds a page or waits for a peer, short of the test program's own time limit.
+constexpr DWORD kHeldReplyLimitMs = 60000;
+constexpr DWORD kConnectionIdleLimitMs = 30000;
+
 const char* ReasonText(int status) {
   switch (status) {
     case 200:
@@ -111,6 +115,10 @@ void LocalHttpServer::Serve() {
   for (;;) {
     const SOCKET connection = accept(m_listener, nullptr, nullptr);
     if (connection == INVALID_SOCKET) return;
+    // A peer that goes silent must not hold the accept thread, and with it the server's end.
+    const DWORD idleMs = kConnectionIdleLimitMs;
+    setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&idleMs), sizeof(idleMs));
+    setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&idleMs), sizeof(idleMs));
     Answer(connection);
     closesocket(connection);
   }
@@ -142,7 +150,10 @@ void LocalHttpServer::Answer(SOCKET connection) {
     m_requests.push_back(request);
     reply = ReplyTo(request);
   }
-  if (reply.held) WaitForSingleObject(m_released, INFINITE);
+  if (reply.held && WaitForSingleObject(m_released, kHeldReplyLimitMs) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << "the held reply to " << request.Path() << " on " << Url("") << " was not released within "
+                  << kHeldReplyLimitMs / 1000 << " s; answered now";
+  }
   if (reply.delayMs > 0) Sleep(reply.delayMs);
   std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " " + ReasonText(reply.status) + "\r\n";
   for (const std::string& header : reply.headers) answer += header + "\r\n";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -77,7 +78,8 @@ constexpr int kSkinWithoutStripId = 110;  // this program's archive of the main 
 const wchar_t kErrorBoxCaption[] = L"\u5F02\u5E38\u4FE1\u606F";
 const wchar_t kErrorBoxText[] = L"\u521D\u59CB\u5316\u754C\u9762\u8D44\u6E90\u5931\u8D25\uFF01";
 
-// Answers, on a thread of its own, the error box that this process shows within 10 s, and keeps its text.
+// Answers, on a thread of its own, the error box that this process shows while the window is made, and keeps its
+// text. A creation that shows no box and has not ended within 60 s is hung: the program ends there.
 class ErrorBoxAnswerer {
  public:
   ErrorBoxAnswerer() : m_thread([this] { m_text = AnswerBox(); }) {}
@@ -85,27 +87,34 @@ class ErrorBoxAnswerer {
   ErrorBoxAnswerer(const ErrorBoxAnswerer&) = delete;
   ErrorBoxAnswerer& operator=(const ErrorBoxAnswerer&) = delete;
 
-  // The box's text once it is answered; empty when no box came.
+  // The box's text once it is answered; empty when no box came. Called once the creation has ended.
   const std::wstring& Text() {
+    m_created = true;
     if (m_thread.joinable()) m_thread.join();
     return m_text;
   }
 
  private:
-  static std::wstring AnswerBox() {
-    for (int tries = 0; tries < 200; ++tries, Sleep(50)) {
+  std::wstring AnswerBox() const {
+    for (int tries = 0; tries < 1200 && !m_created; ++tries, Sleep(50)) {
       HWND box = FindWindowW(L"#32770", kErrorBoxCaption);
       DWORD process = 0;
       if (box) GetWindowThreadProcessId(box, &process);
       if (process != GetCurrentProcessId()) continue;
       wchar_t text[128] = {};
       GetDlgItemTextW(box, 0xFFFF, text, 128);
-      PostMessageW(box, WM_COMMAND, IDOK, 0);
+      EXPECT_TRUE(PostMessageW(box, WM_COMMAND, IDOK, 0)) << "the error box takes no answer";
       return text;
+    }
+    if (!m_created) {
+      ADD_FAILURE() << "the main window's creation neither showed the error box nor ended within 60 s";
+      std::fflush(stdout);
+      std::abort();
     }
     return std::wstring();
   }
 
+  std::atomic<bool> m_created{false};
   std::wstring m_text;
   std::thread m_thread;
 };

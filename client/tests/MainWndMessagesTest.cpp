@@ -156,17 +156,17 @@ bool WaitForVisible(HWND window, bool visible) {
 
 TEST_F(MainWndMessages, ClosingHidesTheWindowAndTheTrayOrTheShowMessageBringsItBack) {
   ASSERT_TRUE(WaitForVisible(s_mainWnd, true));
-  PostMessageW(s_mainWnd, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(PostMessageW(s_mainWnd, WM_CLOSE, 0, 0));
   EXPECT_TRUE(WaitForVisible(s_mainWnd, false));
   EXPECT_TRUE(IsWindow(s_mainWnd)) << "closing never destroys the main window";
   EXPECT_EQ(GetWindowLongPtrW(s_mainWnd, GWL_STYLE) & 0x80, 0) << "WM_CLOSE hides without the tray mark";
   SendControlMessage(s_port, Message("WM_SHOWMAINWINDOW", {{"wparam", 0}}));
   EXPECT_TRUE(WaitForVisible(s_mainWnd, true));
 
-  PostMessageW(s_mainWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  ASSERT_TRUE(PostMessageW(s_mainWnd, WM_SYSCOMMAND, SC_CLOSE, 0));
   EXPECT_TRUE(WaitForVisible(s_mainWnd, false));
   EXPECT_NE(GetWindowLongPtrW(s_mainWnd, GWL_STYLE) & 0x80, 0) << "SC_CLOSE hides to the tray";
-  PostMessageW(s_mainWnd, 6060 /* WM_TRAYICON_NOTIFY */, 0x1234, WM_LBUTTONDOWN);
+  ASSERT_TRUE(PostMessageW(s_mainWnd, 6060 /* WM_TRAYICON_NOTIFY */, 0x1234, WM_LBUTTONDOWN));
   EXPECT_TRUE(WaitForVisible(s_mainWnd, true));
   EXPECT_EQ(GetWindowLongPtrW(s_mainWnd, GWL_STYLE) & 0x80, 0);
   const std::string log = s_folder->LogText();
@@ -185,9 +185,9 @@ TEST_F(MainWndMessages, TheWindowKeepsItsSizeForTheScreen) {
 }
 
 TEST_F(MainWndMessages, KeysAndRegisteredMessagesReachTheDispatchModule) {
-  PostMessageW(s_mainWnd, WM_KEYDOWN, VK_F4, 0);
+  ASSERT_TRUE(PostMessageW(s_mainWnd, WM_KEYDOWN, VK_F4, 0));
   EXPECT_FALSE(Deliver(Json::Value(), "GameInfo", "fafa").isNull());
-  PostMessageW(s_mainWnd, RegisterWindowMessageW(L"GameTraceProcInfomation"), 0, 0);
+  ASSERT_TRUE(PostMessageW(s_mainWnd, RegisterWindowMessageW(L"GameTraceProcInfomation"), 0, 0));
   EXPECT_FALSE(Deliver(Json::Value(), "GameInfo", "opt=GameQuitNotify&game=").isNull());
 }
 
@@ -195,7 +195,7 @@ TEST_F(MainWndMessages, KeysAndRegisteredMessagesReachTheDispatchModule) {
 // events), oldest first, once it has been given awaited (when not empty).
 std::vector<std::string> PageGotFromOtherPrograms(uint16_t port, const std::string& awaited) {
   std::vector<std::string> texts;
-  for (const Json::Value& entry : WaitForJournalEntry(port, kPageGot, awaited, 10000)) {
+  for (const Json::Value& entry : WaitForJournalEntry(port, kPageGot, awaited, awaited.empty() ? 0 : 10000)) {
     const std::string text = entry["command"].asString();
     if (entry["channel"].asString() == kPageGot &&
         (text.find("neighbour") != std::string::npos || text.find("\"client_run_js\"") != std::string::npos))
@@ -281,17 +281,13 @@ TEST(NetBarNotice, ANoticeAskingToBeShownOpensTheNoticeWindowAndReachesItsPage) 
   ASSERT_TRUE(WaitForNoInstance(30000));
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar");
   UseOwnDispatchPort();
-  const std::wstring noticeFolder = L"C:\\Program Files (x86)\\Vorn\\appdata";
-  CreateDirectoryW(L"C:\\Program Files (x86)\\Vorn", nullptr);
-  CreateDirectoryW(noticeFolder.c_str(), nullptr);
-  WriteTextFile(noticeFolder + L"\\notice.json", "{\"title\": \"t\", \"content\": \"a b&c\", \"do_status\": 1}");
+  const NoticeFile notice("{\"title\": \"t\", \"content\": \"a b&c\", \"do_status\": 1}");
   MenuProgramFolder folder(L"notice");
   MenuProcess menu(folder, L"");
   ASSERT_NE(menu.WaitForWindow(L"Tessel_ClientWnd", nullptr, kTimeoutMs), nullptr);
   const std::string shown = "UpdateNetBarNotice SetEditorContent:a%20b%26c";
   std::string log;
   for (int i = 0; i < 600 && (log = folder.LogText()).find(shown) == std::string::npos; ++i) Sleep(50);
-  DeleteFileW((noticeFolder + L"\\notice.json").c_str());
   EXPECT_NE(log.find(shown), std::string::npos) << log;
   // The notice came before its window: it was parked, the window made, and the window's load end delivered it.
   EXPECT_LT(log.find("UpdateNetBarNotice m_pNetNoticeWnd[0] not ready"), log.find("WM_SHOW_NETBAR_NOTICE"));

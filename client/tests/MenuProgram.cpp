@@ -105,7 +105,8 @@ DWORD MenuProcess::Wait(DWORD timeoutMs) const {
 
 void MenuProcess::Terminate() {
   TerminateProcess(m_process.hProcess, 0);
-  WaitForSingleObject(m_process.hProcess, 10000);
+  EXPECT_EQ(WaitForSingleObject(m_process.hProcess, 10000), WAIT_OBJECT_0)
+      << "VornMenu.exe " << m_process.dwProcessId << " did not end within 10 s of its termination";
 }
 
 HWND MenuProcess::WaitForWindow(const wchar_t* className, const wchar_t* title, DWORD timeoutMs) const {
@@ -144,6 +145,21 @@ bool WaitForWindowGone(HWND window, DWORD timeoutMs) {
   }
   return true;
 }
+
+namespace {
+
+const wchar_t kNoticeFile[] = L"C:\\Program Files (x86)\\Vorn\\appdata\\notice.json";
+
+}  // namespace
+
+NoticeFile::NoticeFile(const std::string& document) {
+  std::error_code error;
+  fs::create_directories(fs::path(kNoticeFile).parent_path(), error);
+  EXPECT_FALSE(error) << "making the notice file's folder: " << error.message();
+  WriteTextFile(kNoticeFile, document);
+}
+
+NoticeFile::~NoticeFile() { DeleteFileW(kNoticeFile); }
 
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -223,7 +239,9 @@ bool MakeHostSymbolicLink(const std::wstring& link, const std::wstring& target) 
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   for (int tries = 0; tries < 100 && GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES; ++tries) Sleep(50);
-  return true;
+  const bool made = GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+  EXPECT_TRUE(made) << "the host's ln made no link " << unixLink << " within 5 s";
+  return made;
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ void EndEveryProgramProcess() {
       }
     }
   }
+  for (const ProgramProcess& p : ProgramProcesses())
+    ADD_FAILURE() << "VornMenu.exe " << p.id << " still runs after three rounds of termination";
 }
 
 PROCESS_INFORMATION StartProgram(const std::wstring& program, const std::wstring& arguments) {
@@ -51,7 +53,8 @@ PROCESS_INFORMATION StartProgram(const std::wstring& program, const std::wstring
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
   EXPECT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                             &startup, &info));
+                             &startup, &info))
+      << "starting " << testing::PrintToString(program) << ": error " << GetLastError();
   CloseHandle(info.hThread);
   return info;
 }
@@ -66,11 +69,23 @@ DWORD StartProbeFirst(const std::wstring& program, const ProbeFirstOptions& opti
   SetEnvironmentVariableW(L"VORN_PROBE_OUT", options.outPath.c_str());
   SetEnvironmentVariableW(L"VORN_PROBE_READY", L"VornProbeReady");
   const PROCESS_INFORMATION first = StartProgram(program, L"");
-  EXPECT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
-  CloseHandle(ready);
-  CloseHandle(first.hProcess);
   SetEnvironmentVariableW(L"VORN_PROBE_ROLE", nullptr);
-  for (int i = 0; i < 200 && static_cast<int>(ChildrenOf(first.dwProcessId).size()) < options.subProcesses; ++i) {
+  // Ready, or ended before it was (a window it could not make). The first program a fresh Wine prefix starts
+  // takes over 10 s on a busy machine.
+  const HANDLE either[] = {ready, first.hProcess};
+  const DWORD woken = first.hProcess ? WaitForMultipleObjects(2, either, FALSE, 30000) : WAIT_FAILED;
+  DWORD exitCode = 0;
+  if (woken == WAIT_OBJECT_0 + 1) GetExitCodeProcess(first.hProcess, &exitCode);
+  EXPECT_EQ(woken, WAIT_OBJECT_0) << "the stand-in client was not ready within 30 s"
+                                  << (woken == WAIT_OBJECT_0 + 1 ? ": it ended with " + std::to_string(exitCode) : "");
+  CloseHandle(ready);
+  if (first.hProcess) CloseHandle(first.hProcess);
+  const DWORD start = GetTickCount();
+  while (static_cast<int>(ChildrenOf(first.dwProcessId).size()) < options.subProcesses) {
+    if (GetTickCount() - start > 4000) {
+      ADD_FAILURE() << "the stand-in client did not start its " << options.subProcesses << " sub-processes within 4 s";
+      break;
+    }
     Sleep(20);
   }
   return first.dwProcessId;

@@ -1,4 +1,5 @@
-// Alone in its process: the development key is logged once per process, whatever the number of reads.
+// The development key is logged once per process, whatever the number of reads; the test starts as a process that
+// has read no key.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ size_t CountLines(const std::string& text) {
 }
 
 TEST(SharedKeysLogTest, EachReasonForTheDevelopmentKeyIsLoggedOncePerProcess) {
+  ForgetLoggedKeyReasons();  // as a process that has read no key yet
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey);
   LogCapture capture;
   for (int i = 0; i < 3; ++i) {

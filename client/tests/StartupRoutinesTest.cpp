@@ -14,16 +14,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::wstring ScratchFolder(const wchar_t* stem) {
-  wchar_t temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
-  const std::wstring path = std::wstring(temp) + stem + L"-" + std::to_wstring(GetTickCount());
-  fs::create_directories(fs::path(path));
-  return path;
-}
+// A folder of its own under the temporary folder, removed with the object; owned by the test.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const wchar_t* stem) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    m_path = std::wstring(temp) + stem + L"-" + std::to_wstring(GetTickCount());
+    fs::create_directories(fs::path(m_path));
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(fs::path(m_path), ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::wstring& Path() const { return m_path; }
+
+ private:
+  std::wstring m_path;
+};
 
 TEST(DeleteFolderTree, RemovesEverythingBelowAndTheFolder) {
-  const std::wstring root = ScratchFolder(L"tree");
+  const ScratchFolder scratch(L"tree");
+  const std::wstring& root = scratch.Path();
   fs::create_directories(fs::path(root + L"\\tmp\\a\\b\\c"));
   WriteTextFile(root + L"\\tmp\\one.txt", "1");
   WriteTextFile(root + L"\\tmp\\a\\b\\c\\two.txt", "2");
@@ -36,7 +51,8 @@ TEST(DeleteFolderTree, RemovesEverythingBelowAndTheFolder) {
 }
 
 TEST(DeleteFolderTree, NeverFollowsALinkToAFolderOutside) {
-  const std::wstring root = ScratchFolder(L"tree-link");
+  const ScratchFolder scratch(L"tree-link");
+  const std::wstring& root = scratch.Path();
   fs::create_directories(fs::path(root + L"\\outside\\inner"));
   WriteTextFile(root + L"\\outside\\keep.txt", "k");
   WriteTextFile(root + L"\\outside\\inner\\keep2.txt", "k");
@@ -55,7 +71,8 @@ TEST(DeleteFolderTree, NeverFollowsALinkToAFolderOutside) {
 }
 
 TEST(DeleteFolderTree, ReadOnlyFilesStayAndSoDoTheirFolders) {
-  const std::wstring root = ScratchFolder(L"tree-readonly");
+  const ScratchFolder scratch(L"tree-readonly");
+  const std::wstring& root = scratch.Path();
   fs::create_directories(fs::path(root + L"\\tmp\\locked"));
   WriteTextFile(root + L"\\tmp\\locked\\ro.txt", "r");
   WriteTextFile(root + L"\\tmp\\gone.txt", "g");
@@ -69,7 +86,8 @@ TEST(DeleteFolderTree, ReadOnlyFilesStayAndSoDoTheirFolders) {
 TEST(DeleteFolderTree, NothingToDeleteAnswersFalse) {
   EXPECT_FALSE(DeleteFolderTree(nullptr));
   EXPECT_FALSE(DeleteFolderTree(L""));
-  EXPECT_FALSE(DeleteFolderTree((ScratchFolder(L"tree-missing") + L"\\absent\\").c_str()));
+  const ScratchFolder scratch(L"tree-missing");
+  EXPECT_FALSE(DeleteFolderTree((scratch.Path() + L"\\absent\\").c_str()));
 }
 
 TEST(CrashDumpPath, ProgramNameWithTheUtcTime) {

@@ -175,8 +175,8 @@ TEST_F(Startup, FirstStartFromNothingToTheMenuPageLoaded) {
   // The page's own widget, below the browser window's host.
   HWND widget = GetWindow(GetWindow(browser, GW_CHILD), GW_CHILD);
   ASSERT_NE(widget, nullptr);
-  PostMessageW(widget, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 200));
-  PostMessageW(widget, WM_LBUTTONUP, 0, MAKELPARAM(200, 200));
+  ASSERT_TRUE(PostMessageW(widget, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 200)));
+  ASSERT_TRUE(PostMessageW(widget, WM_LBUTTONUP, 0, MAKELPARAM(200, 200)));
   bool answered = false;
   for (int i = 0; i < 200 && !answered; ++i, Sleep(50))
     for (const HttpRequest& request : menuServer->Requests())
@@ -434,7 +434,7 @@ TEST_F(Startup, SkinThatIsMissingOrCannotBeBuiltShowsTheErrorBoxAndThenTheProces
     GetDlgItemTextW(box, 0xFFFF, text, 128);
     EXPECT_STREQ(text, L"\u521D\u59CB\u5316\u754C\u9762\u8D44\u6E90\u5931\u8D25\uFF01");
     // The user answers the box.
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(PostMessageW(box, WM_COMMAND, IDOK, 0)) << Narrow(c.program);
     EXPECT_EQ(menu.Wait(30000), 0u) << "the process lingers after the error box";
     EXPECT_NE(folder.LogText().find(c.logLine), std::string::npos) << folder.LogText();
   }

@@ -16,13 +16,25 @@
 namespace {
 
 const wchar_t kSettingsKey[] = L"SOFTWARE\\Halvern Network\\quelmar";
+const wchar_t kProbeKey[] = L"Software\\Ketterby";
 
 void SetDword(const wchar_t* key, const wchar_t* name, DWORD value) {
   ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, key, name, REG_DWORD, &value, sizeof(value)), ERROR_SUCCESS);
 }
 
-TEST(SystemInfo, ProductVersionInTheAnsiCodePage) {
-  RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSettingsKey, L"ProductVersion");
+// Each test starts as a process that has queried nothing, without the cafe's settings and the shell's switch.
+class SystemInfo : public ::testing::Test {
+ protected:
+  void SetUp() override { Clear(); }
+  void TearDown() override { Clear(); }
+  static void Clear() {
+    ForgetSystemInfoCaches();
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSettingsKey);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kProbeKey);
+  }
+};
+
+TEST_F(SystemInfo, ProductVersionInTheAnsiCodePage) {
   EXPECT_EQ(GetProductVersion(), "");
   const wchar_t version[] = L"9.1 \u7248";  // 版
   ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, kSettingsKey, L"ProductVersion", REG_SZ, version, sizeof(version)),
@@ -30,12 +42,12 @@ TEST(SystemInfo, ProductVersionInTheAnsiCodePage) {
   EXPECT_EQ(GetProductVersion(), "9.1 \xB0\xE6");
 }
 
-TEST(SystemInfo, OwnFileVersionFromTheVersionResource) {
+TEST_F(SystemInfo, OwnFileVersionFromTheVersionResource) {
   EXPECT_EQ(GetOwnFileVersion(), "3.12.0.456");
   EXPECT_EQ(GetOwnFileVersion(), "3.12.0.456");
 }
 
-TEST(SystemInfo, SupportBqIsReadAndLoggedOnce) {
+TEST_F(SystemInfo, SupportBqIsReadAndLoggedOnce) {
   LogCapture capture;
   SetDword(kSettingsKey, L"SupportBq", 1);
   EXPECT_TRUE(IsSupportBq());
@@ -46,25 +58,55 @@ TEST(SystemInfo, SupportBqIsReadAndLoggedOnce) {
   EXPECT_NE(g_capturedLines[0].find(":IsSupportBq] SupportBq :1\n"), std::string::npos) << g_capturedLines[0];
 }
 
-// Wine takes the computer name from the registry, so a test can choose it.
-void SetComputerName(const wchar_t* name) {
-  for (const wchar_t* key : {L"System\\CurrentControlSet\\Control\\ComputerName\\ComputerName",
-                             L"System\\CurrentControlSet\\Control\\ComputerName\\ActiveComputerName"}) {
-    ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, key, L"ComputerName", REG_SZ, name,
+// Wine takes the computer name from the registry, so a test can choose it; the machine's name comes back with the
+// object.
+class ComputerNameChoice {
+ public:
+  ComputerNameChoice() {
+    for (int i = 0; i < 2; ++i) {
+      DWORD size = sizeof(m_saved[i]);
+      m_had[i] = RegGetValueW(HKEY_LOCAL_MACHINE, kKeys[i], L"ComputerName", RRF_RT_REG_SZ, nullptr, m_saved[i],
+                              &size) == ERROR_SUCCESS;
+    }
+  }
+  ~ComputerNameChoice() {
+    for (int i = 0; i < 2; ++i) {
+      if (m_had[i])
+        Write(kKeys[i], m_saved[i]);
+      else
+        RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kKeys[i], L"ComputerName");
+    }
+  }
+  ComputerNameChoice(const ComputerNameChoice&) = delete;
+  ComputerNameChoice& operator=(const ComputerNameChoice&) = delete;
+
+  void Set(const wchar_t* name) const {
+    for (const wchar_t* key : kKeys) Write(key, name);
+  }
+
+ private:
+  static void Write(const wchar_t* key, const wchar_t* name) {
+    EXPECT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, key, L"ComputerName", REG_SZ, name,
                               static_cast<DWORD>((wcslen(name) + 1) * sizeof(wchar_t))),
               ERROR_SUCCESS);
   }
-}
 
-TEST(SystemInfo, ComputerNameIsCachedOnceItIsKnown) {
+  static constexpr const wchar_t* kKeys[2] = {L"System\\CurrentControlSet\\Control\\ComputerName\\ComputerName",
+                                              L"System\\CurrentControlSet\\Control\\ComputerName\\ActiveComputerName"};
+  bool m_had[2] = {};
+  wchar_t m_saved[2][MAX_PATH] = {};
+};
+
+TEST_F(SystemInfo, ComputerNameIsCachedOnceItIsKnown) {
+  const ComputerNameChoice computerName;
   std::string name = "stale";
-  SetComputerName(L"NAME-OF-SIXTEEN!");  // does not fit the 16-byte buffer with its NUL
+  computerName.Set(L"NAME-OF-SIXTEEN!");  // does not fit the 16-byte buffer with its NUL
   EXPECT_TRUE(GetComputerNameCached(name));
   EXPECT_EQ(name, "");
-  SetComputerName(L"FIFTEEN-CHARS-1");
+  computerName.Set(L"FIFTEEN-CHARS-1");
   EXPECT_TRUE(GetComputerNameCached(name));
   EXPECT_EQ(name, "FIFTEEN-CHARS-1");
-  SetComputerName(L"OTHER");
+  computerName.Set(L"OTHER");
   EXPECT_TRUE(GetComputerNameCached(name));
   EXPECT_EQ(name, "FIFTEEN-CHARS-1");
 }
@@ -73,25 +115,43 @@ LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-TEST(SystemInfo, DesktopTypeNeedsTheDesktopWindowAndTheSwitch) {
-  const wchar_t* probeKey = L"Software\\Ketterby";
-  SetDword(probeKey, L"Farnlow", 1);
+// The cafe's desktop shell window, with its class; both gone with the object.
+class DesktopShellWindow {
+ public:
+  DesktopShellWindow() {
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = PlainWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kClass;
+    EXPECT_TRUE(RegisterClassW(&windowClass)) << "error " << GetLastError();
+    m_window =
+        CreateWindowExW(0, kClass, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, windowClass.hInstance, nullptr);
+  }
+  ~DesktopShellWindow() {
+    if (m_window) DestroyWindow(m_window);
+    UnregisterClassW(kClass, GetModuleHandleW(nullptr));
+  }
+  DesktopShellWindow(const DesktopShellWindow&) = delete;
+  DesktopShellWindow& operator=(const DesktopShellWindow&) = delete;
+
+  bool Made() const { return m_window != nullptr; }
+
+ private:
+  static constexpr wchar_t kClass[] = L"QV_MsDesktop";
+  HWND m_window = nullptr;
+};
+
+TEST_F(SystemInfo, DesktopTypeNeedsTheDesktopWindowAndTheSwitch) {
+  SetDword(kProbeKey, L"Farnlow", 1);
   EXPECT_EQ(GetDesktopType(), 1);  // no desktop window
 
-  WNDCLASSW windowClass = {};
-  windowClass.lpfnWndProc = PlainWindowProc;
-  windowClass.hInstance = GetModuleHandleW(nullptr);
-  windowClass.lpszClassName = L"QV_MsDesktop";
-  ASSERT_TRUE(RegisterClassW(&windowClass));
-  HWND desktop = CreateWindowExW(0, L"QV_MsDesktop", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                 windowClass.hInstance, nullptr);
-  ASSERT_TRUE(desktop);
+  const DesktopShellWindow desktop;
+  ASSERT_TRUE(desktop.Made());
   EXPECT_EQ(GetDesktopType(), 2);
-  SetDword(probeKey, L"Farnlow", 0);
+  SetDword(kProbeKey, L"Farnlow", 0);
   EXPECT_EQ(GetDesktopType(), 1);
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, probeKey);
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, kProbeKey);
   EXPECT_EQ(GetDesktopType(), 1);
-  DestroyWindow(desktop);
 }
 
 class DesktopLinkTest : public ::testing::Test {

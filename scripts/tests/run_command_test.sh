@@ -10,7 +10,8 @@ run=$scripts/run.sh
 export VORN_BUILD_DIR=$1
 unset DISPLAY VORN_DISPLAY VORN_KEEP_PREFIX
 
-"$run" --seconds 2 --screenshot "$work/shot.png" >"$work/log" 2>&1 || fail "--seconds 2: $(tail -n 5 "$work/log")"
+timeout 180 "$run" --seconds 2 --screenshot "$work/shot.png" >"$work/log" 2>&1 ||
+  fail "--seconds 2 (status $?, 124 when it did not end within 180 s): $(tail -n 5 "$work/log")"
 [ "$(identify -format '%wx%h' "$work/shot.png")" = 1920x1080 ] || fail "no screenshot of the display"
 
 descendants() { # pid
@@ -47,6 +48,11 @@ start_run() { # sets pid, prefix and display
 stop_run() { # signal; the run ends at once and leaves no prefix or Wine process behind
   local start=$SECONDS
   kill -"$1" "$pid"
+  for _ in $(seq 100); do
+    alive "$pid" || break
+    sleep 0.1
+  done
+  ! alive "$pid" || fail "SIG$1: the run did not end within 10 s"
   wait "$pid" 2>/dev/null || true
   [ $((SECONDS - start)) -le 5 ] || fail "SIG$1: the run took $((SECONDS - start))s to end"
   for _ in $(seq 50); do
