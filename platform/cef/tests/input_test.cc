@@ -172,8 +172,9 @@ TEST_F(WindowedInput, TheRenderWidgetTakesMouseAndKeysWithTheirNativeMessage) {
 }
 
 TEST_F(WindowedInput, ASubclassOfTheRenderWidgetSeesPressesFirst) {
-  static std::atomic<int> seen{0};
-  static WNDPROC previous = nullptr;
+  static std::atomic<int> seen;
+  static WNDPROC previous;
+  seen = 0;
   OnUI([&] {
     previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
         widget_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {

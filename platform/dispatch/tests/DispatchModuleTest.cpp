@@ -91,6 +91,7 @@ class DispatchModuleTest : public testing::Test {
     DWORD port = port_;
     WriteSetting(L"DispatchPort", REG_DWORD, &port, sizeof(port));
   }
+  static void TearDownTestSuite() { DeleteSetting(L"DispatchPort"); }
 
   void SetUp() override {
     DeleteFileW(ReplyFilePath().c_str());
@@ -104,6 +105,7 @@ class DispatchModuleTest : public testing::Test {
     SetUIThreadWnd(nullptr);
     UnInitHttpServer();
     DeleteFileW(ReplyFilePath().c_str());
+    DeleteSetting(L"CheckDataKey");  // a test that stopped half-way may have left it
   }
 
   // The settings and the reply file are read when the server starts.

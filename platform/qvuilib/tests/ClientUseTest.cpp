@@ -279,7 +279,8 @@ TEST_F(ClientUse, TrayMenuReportsTheChosenPositionToTheMainWindow) {
 }
 
 TEST_F(ClientUse, MessageLoopDispatchesEveryWindowOfTheThreadUntilQuit) {
-  static int heard = 0;
+  static int heard;
+  heard = 0;
   WNDCLASSW wc{};
   wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
     if (m == WM_APP) {

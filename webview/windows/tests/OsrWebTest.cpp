@@ -141,6 +141,7 @@ TEST_F(OsrWeb, TheWindowClassTakesTheTransparentColourGivenFirst) {
   EXPECT_EQ(QvCefSdk::set_osr_transparent_color(0xABCDEF), 0xABCDEF);
   GetObjectW(reinterpret_cast<HBRUSH>(GetClassLongPtrW(host_, GCLP_HBRBACKGROUND)), sizeof(brush), &brush);
   EXPECT_EQ(brush.lbColor, RGB(0x12, 0x34, 0x56)) << "the class is registered once a process";
+  QvCefSdk::set_osr_transparent_color(kOsrTransparentColor);
 }
 
 TEST_F(OsrWeb, MouseAndKeysReachThePage) {
