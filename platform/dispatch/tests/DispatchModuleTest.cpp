@@ -536,7 +536,9 @@ TEST_F(DispatchModuleTest, SendsCheckBrowserReadyWithAny32BitShortcut) {
 
 TEST_F(DispatchModuleTest, SendMsgAndPostMsgNeverWaitForTheWindow) {
   HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  window_.RunOnWindowThread([release] { WaitForSingleObject(release, 10000); });
+  window_.RunOnWindowThread([release] {
+    EXPECT_EQ(WaitForSingleObject(release, 10000), WAIT_OBJECT_0) << "the busy main window was not released in 10 s";
+  });
   Sleep(50);
   ULONGLONG start = GetTickCount64();
   CheckData check = Signed();
