@@ -106,7 +106,7 @@ TEST(HostLibrary, NonAsciiAddressesLoadAsGiven) {
   SinkEvent created;
   ASSERT_TRUE(windowless.WaitFor("osrcreated", 1, 10000));
   windowless.Find("osrcreated", &created);
-  PostMessageW(created.hwnd, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(PostMessageW(created.hwnd, WM_CLOSE, 0, 0));
   EXPECT_TRUE(windowless.WaitFor("closed", 1, 10000));
 }
 
@@ -116,10 +116,10 @@ TEST(HostLibrary, F5ReloadsAndF12OpensTheDeveloperTools) {
   ASSERT_TRUE(page.WaitForLoads(1));
   HWND widget = page.RenderWidget();
   ASSERT_TRUE(widget);
-  PostMessageW(widget, WM_KEYDOWN, VK_F5, 1);
+  EXPECT_TRUE(PostMessageW(widget, WM_KEYDOWN, VK_F5, 1));
   EXPECT_TRUE(page.WaitForLoads(2));
   size_t before = TopWindowsTitled(L"dev_tool").size();
-  PostMessageW(widget, WM_KEYDOWN, VK_F12, 1);
+  EXPECT_TRUE(PostMessageW(widget, WM_KEYDOWN, VK_F12, 1));
   EXPECT_TRUE(PumpUntil([&] { return TopWindowsTitled(L"dev_tool").size() == before + 1; }, 5000));
 }
 

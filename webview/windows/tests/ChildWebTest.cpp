@@ -246,7 +246,7 @@ TEST_F(ChildWeb, PopupWithoutPopupSinkStillShowsItsTitleAndCloses) {
   ASSERT_TRUE(sink_.WaitFor("OnBeforePopup"));
   HWND top = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (top = TopLevelWindowTitled(L"popup without sink")) != nullptr; }, 5000));
-  PostMessageW(top, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(PostMessageW(top, WM_CLOSE, 0, 0));
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(top); }, 5000));
 }
 
@@ -295,7 +295,7 @@ TEST_F(ChildWeb, AfterItsBrowserClosedTheWindowNoLongerReachesTheObject) {
   HWND browserWnd = FindWindowExW(child, nullptr, L"CefBrowserWindow", nullptr);
   ASSERT_TRUE(browserWnd);
   // Posted: destroying it sends messages to the child web window, whose thread must keep pumping.
-  CefPostTask(TID_UI, base::BindOnce([](HWND hwnd) { DestroyWindow(hwnd); }, browserWnd));
+  ASSERT_TRUE(CefPostTask(TID_UI, base::BindOnce([](HWND hwnd) { DestroyWindow(hwnd); }, browserWnd)));
   ASSERT_TRUE(sink_.WaitFor("OnBrowserClosed"));
   PumpFor(300);  // the object is deleted through the pump window meanwhile
   ASSERT_TRUE(IsWindow(child));

@@ -27,7 +27,7 @@ std::string OpenerOf(const char* target) {
 
 // Closes a library popup window or windowless window through its host window and waits for the last call.
 void CloseBy(HostEventRecorder& sink) {
-  PostMessageW(sink.Last("OnBroserCreated").hwnd, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(PostMessageW(sink.Last("OnBroserCreated").hwnd, WM_CLOSE, 0, 0));
   EXPECT_TRUE(sink.WaitFor("OnBrowserClosed"));
 }
 
