@@ -56,6 +56,7 @@ TEST(Threads, TasksRunInOrderOnTheirThreadInterleavedWithWindowMessages) {
   HWND window = nullptr;
   OnUI([&] {
     window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(window);
     SetWindowLongPtrW(window, GWLP_WNDPROC,
                       reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
                         if (m == WM_APP + 7) {

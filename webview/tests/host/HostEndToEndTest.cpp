@@ -42,6 +42,7 @@ TEST(HostLibrary, ModuleEntryAndStartUpAreLogged) {
 
 TEST(HostLibrary, CaptionRectangleAndAllocatorExports) {
   HWND wnd = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(wnd);
   EXPECT_NE(0, Library().setCaptionRect(wnd, 0, 0, -1, 18));
   EXPECT_EQ(0x00000000FFFF0012ull, reinterpret_cast<uintptr_t>(GetPropW(wnd, L"Caption_Rect")));
   DestroyWindow(wnd);

@@ -180,6 +180,7 @@ TEST(ClientHandler, PopupThatNobodyHandlesIsOpenedWithTheLibrarysClient) {
 TEST(ClientHandler, DefaultClientShowsTheTitleAsTheWindowText) {
   HWND parent = CreateWindowExW(0, L"STATIC", L"parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
                                 nullptr, nullptr, nullptr);
+  ASSERT_TRUE(parent);
   size_t before = browser_mgr::instance().snapshot().size();
   CefWindowInfo info;
   info.SetAsChild(parent, CefRect(0, 0, 300, 200));
@@ -187,7 +188,7 @@ TEST(ClientHandler, DefaultClientShowsTheTitleAsTheWindowText) {
   // The UI thread makes the browser window inside a window of this thread, so this thread must keep pumping.
   std::atomic<bool> made{false};
   std::thread maker([&] { made = cef_testing::CreateBrowserWithDefaultClient(info, url); });
-  PumpUntil([&] { return made.load(); }, 10000);
+  EXPECT_TRUE(PumpUntil([&] { return made.load(); }, 10000)) << "the browser was made on the worker";
   maker.join();
   ASSERT_TRUE(made);
   ASSERT_TRUE(PumpUntil([&] { return browser_mgr::instance().snapshot().size() == before + 1; }, 10000));

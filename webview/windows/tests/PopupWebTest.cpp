@@ -107,7 +107,7 @@ TEST_F(PopupWeb, CalledFromAWorkerThreadTheWindowFollows) {
     QvCefSdk::create_pop_web(nullptr, 100, 50, 300, 200, true, url.c_str(), nullptr, &sink_);
     returned = true;
   });
-  PumpUntil([&] { return returned.load(); }, 10000);
+  EXPECT_TRUE(PumpUntil([&] { return returned.load(); }, 10000)) << "create_pop_web returned on the worker";
   worker.join();
   ASSERT_TRUE(sink_.WaitFor("OnBroserCreated"));
   top_ = sink_.Last("OnBroserCreated").hwnd;

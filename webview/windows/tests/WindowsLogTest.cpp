@@ -34,6 +34,7 @@ void CloseBy(HostEventRecorder& sink) {
 // In a hidden host window, which goes at once.
 void OpenChildWindow() {
   HWND host = CreateTestWindow(L"windows_log_host", 0, WS_POPUP, nullptr, RECT{0, 0, 200, 150});
+  ASSERT_TRUE(host);
   HostEventRecorder sink;
   HWND child = nullptr;
   const std::wstring url = WritePage(L"log_child.html", kPlainPage);
