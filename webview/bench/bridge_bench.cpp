@@ -23,6 +23,7 @@ namespace {
 const wchar_t kWindowClass[] = L"qvcef_bridge_bench";
 const UINT kAnswerMessage = WM_APP + 1;  // wParam: the browser id
 std::atomic<HWND> g_window{nullptr};
+std::atomic<bool> g_answerLost{false};
 std::string g_result;
 
 // Answers each "answer" call with a page call, and takes the page's final report.
@@ -32,7 +33,7 @@ class BenchHost : public QvCefSdk::IQvBrowserAppEvent, public QvCefSdk::IJSCallb
     if (argCount < 4 || args[2].vt != VT_BSTR) return true;
     std::wstring tag = args[2].bstrVal;
     if (tag == L"answer") {
-      PostMessageW(g_window, kAnswerMessage, browserId, 0);
+      if (!PostMessageW(g_window, kAnswerMessage, browserId, 0)) g_answerLost = true;
     } else if (tag == L"done" && args[3].vt == VT_BSTR) {
       std::wstring text = args[3].bstrVal;
       g_result.assign(text.begin(), text.end());
@@ -111,6 +112,10 @@ int main(int argc, char** argv) {
   RegisterClassExW(&wc);
   g_window = CreateWindowExW(0, kWindowClass, L"bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
                              nullptr, wc.hInstance, nullptr);
+  if (!g_window) {
+    std::printf("the bench window was not created\n");
+    return 1;
+  }
   static BenchDelegate delegate;
   g_delegate = &delegate;
   CefRefPtr<client::ClientHandler> handler = new client::ClientHandler(&delegate, false, "");
@@ -118,16 +123,23 @@ int main(int argc, char** argv) {
   CefWindowInfo info;
   info.SetAsChild(g_window, CefRect(0, 0, 400, 300));
   CefBrowserSettings settings;
-  CefBrowserHost::CreateBrowser(info, handler, WriteBenchPage(calls), settings, nullptr, nullptr);
+  if (!CefBrowserHost::CreateBrowser(info, handler, WriteBenchPage(calls), settings, nullptr, nullptr)) {
+    std::printf("the browser was not created\n");
+    return 1;
+  }
 
   DWORD start = GetTickCount();
-  while (g_result.empty() && GetTickCount() - start < 600000) {
+  while (g_result.empty() && !g_answerLost && GetTickCount() - start < 600000) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }
+  if (g_answerLost) {
+    std::printf("an answer could not be posted to the bench window\n");
+    return 1;
+  }
   if (g_result.empty()) {
-    std::printf("no result\n");
+    std::printf("no result from the page within 600 s\n");
     return 1;
   }
   double replyMs = 0, answerMs = 0;

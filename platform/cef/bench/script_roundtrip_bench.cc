@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <thread>
 
 #include "include/cef_app.h"
 #include "support/probe_app.h"
@@ -62,8 +63,29 @@ double TimeScriptCalls(ProbeClient& client, int calls) {
   return Seconds(start, end);
 }
 
+// Ends the bench unless destroyed within two minutes: the pipe's blocking calls have no time-out of their own.
+class PipeWatchdog {
+ public:
+  PipeWatchdog()
+      : watch_([this] {
+          if (WaitForSingleObject(finished_, 120000) == WAIT_OBJECT_0) return;
+          std::fprintf(stderr, "the renderer's end of the pipe did not connect or answer within 120 s\n");
+          ExitProcess(1);
+        }) {}
+  ~PipeWatchdog() {
+    SetEvent(finished_);
+    watch_.join();
+    CloseHandle(finished_);
+  }
+
+ private:
+  HANDLE finished_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread watch_;
+};
+
 // Pipe round trips: seconds for `messages` of them, or a negative value on a pipe failure.
 double TimePipe(ProbeClient& client, int messages) {
+  PipeWatchdog watchdog;
   const std::wstring name = L"\\\\.\\pipe\\cef-bench-" + std::to_wstring(GetCurrentProcessId());
   HANDLE pipe =
       CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
@@ -125,7 +147,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (browser) {
     browser->GetHost()->CloseBrowser(true);
-    client->WaitForClose();
+    if (!client->WaitForClose()) std::fprintf(stderr, "the browser did not close within 20 s\n");
   }
   CefShutdown();
   return result;

@@ -38,7 +38,9 @@ TEST(Channel, OnceClosedItDeliversNoFurtherMessageWhileThePeerStillWrites) {
     const Message message{MessageType::kGoodbye, std::vector<uint8_t>(64)};
     for (int i = 0; i < 3000 && peer->Send(message); ++i) ++sent;
   });
-  while (delivered < 20) Sleep(1);
+  const DWORD start = GetTickCount();
+  while (delivered < 20 && GetTickCount() - start < 10000) Sleep(1);
+  EXPECT_GE(delivered, 20) << "the reader took 20 messages within 10 s";
   server->Close();
   const int deliveredByClose = delivered;
   peer->Close();

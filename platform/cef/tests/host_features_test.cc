@@ -27,7 +27,7 @@ TEST_F(HostFeatures, DevToolsOpenOneRealTopLevelWindowWithTheGivenName) {
   EXPECT_TRUE(IsWindow(windows[0].window));
   EXPECT_EQ(GetParent(windows[0].window), nullptr);
   EXPECT_TRUE(GetWindowLongW(windows[0].window, GWL_STYLE) & WS_OVERLAPPEDWINDOW);
-  PostMessageW(windows[0].window, WM_CLOSE, 0, 0);  // the user closes them
+  EXPECT_TRUE(PostMessageW(windows[0].window, WM_CLOSE, 0, 0));  // the user closes them
   EXPECT_TRUE(WaitUntil([&] { return !browser->GetHost()->HasDevTools(); }));
   EXPECT_TRUE(cef_testing::GetDevToolsWindows().empty());
 }

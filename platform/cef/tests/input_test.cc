@@ -163,7 +163,7 @@ TEST_F(WindowedInput, TheRenderWidgetTakesMouseAndKeysWithTheirNativeMessage) {
   ASSERT_TRUE(client_->WaitFor("OnLoadEnd"));
   EXPECT_EQ(browser_->GetMainFrame()->GetURL().ToString(), server_.Url("/next"));
   EXPECT_EQ(client_->Count("OnBeforeBrowse main=1 url=" + server_.Url("/next") + " gesture=1"), 1);
-  PostMessageW(widget_, WM_KEYDOWN, VK_F12, 0x00580001);
+  EXPECT_TRUE(PostMessageW(widget_, WM_KEYDOWN, VK_F12, 0x00580001));
   ASSERT_TRUE(client_->WaitFor("OnKeyEvent"));
   EXPECT_EQ(client_->Count("OnPreKeyEvent type=0 key=123 msg=1"), 1);
   EXPECT_EQ(client_->last_pre_key_msg.hwnd, widget_);
@@ -172,8 +172,9 @@ TEST_F(WindowedInput, TheRenderWidgetTakesMouseAndKeysWithTheirNativeMessage) {
 }
 
 TEST_F(WindowedInput, ASubclassOfTheRenderWidgetSeesPressesFirst) {
-  static std::atomic<int> seen{0};
-  static WNDPROC previous = nullptr;
+  static std::atomic<int> seen;
+  static WNDPROC previous;
+  seen = 0;
   OnUI([&] {
     previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
         widget_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
@@ -217,7 +218,7 @@ TEST_F(WindowedInput, APopupThatGoesAheadIsATopLevelBrowserWindowThatClosesLikeO
   EXPECT_STREQ(name, L"CefBrowserWindow");
   EXPECT_EQ(GetParent(window), nullptr);
   EXPECT_EQ(popup->GetHost()->GetOpenerWindowHandle(), browser_->GetHost()->GetWindowHandle());
-  PostMessageW(window, WM_CLOSE, 0, 0);  // the user closes it
+  EXPECT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));  // the user closes it
   ASSERT_TRUE(popup_client->WaitFor("OnBeforeClose"));
   EXPECT_EQ(popup_client->Count("DoClose"), 1);
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(window); }));

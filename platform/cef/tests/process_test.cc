@@ -53,20 +53,40 @@ ChildResult RunSelf(const std::wstring& arguments) {
   GetModuleFileNameW(nullptr, exe, MAX_PATH);
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE read = nullptr, write = nullptr;
-  CreatePipe(&read, &write, &sa, 0);
+  ChildResult result;
+  if (!CreatePipe(&read, &write, &sa, 0)) {
+    ADD_FAILURE() << "no pipe for the child's output: error " << GetLastError();
+    return result;
+  }
   SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOW si{sizeof si};
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdOutput = write, si.hStdError = write, si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   std::wstring command = L"\"" + std::wstring(exe) + L"\" " + arguments;
   PROCESS_INFORMATION pi{};
-  ChildResult result;
-  if (!CreateProcessW(exe, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return result;
+  if (!CreateProcessW(exe, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    ADD_FAILURE() << "the child process \"" << arguments << "\" did not start: error " << GetLastError();
+    CloseHandle(read), CloseHandle(write);
+    return result;
+  }
   CloseHandle(write);
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0) result.output.append(buffer, got);
-  WaitForSingleObject(pi.hProcess, 60000);
+  // Reads only what is there, so that a child that hangs with the pipe open ends the wait too.
+  const ULONGLONG end = GetTickCount64() + 60000;
+  DWORD available = 0;
+  while (PeekNamedPipe(read, nullptr, 0, nullptr, &available, nullptr) && GetTickCount64() < end) {
+    char buffer[4096];
+    DWORD got = 0;
+    if (available == 0)
+      Sleep(5);
+    else if (ReadFile(read, buffer, sizeof buffer, &got, nullptr))
+      result.output.append(buffer, got);
+  }
+  const ULONGLONG now = GetTickCount64();
+  if (WaitForSingleObject(pi.hProcess, static_cast<DWORD>(now < end ? end - now : 0)) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << "the child process \"" << arguments << "\" did not end within 60 s";
+    TerminateProcess(pi.hProcess, 1);
+    WaitForSingleObject(pi.hProcess, 5000);
+  }
   GetExitCodeProcess(pi.hProcess, &result.exit_code);
   CloseHandle(pi.hProcess), CloseHandle(pi.hThread), CloseHandle(read);
   return result;

@@ -24,18 +24,28 @@ HANDLE ThreadOf(CefThreadId id) {
   struct Ask {
     HANDLE thread = nullptr;
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  } ask;
+  };
+  auto* ask = new Ask;
   if (!CefPostTask(id, base::BindOnce(
                            [](Ask* a) {
                              DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &a->thread,
                                              SYNCHRONIZE, FALSE, 0);
                              SetEvent(a->done);
                            },
-                           &ask)))
+                           ask))) {
+    ADD_FAILURE() << "no task could be posted to CEF thread " << id;
+    CloseHandle(ask->done);
+    delete ask;
     return nullptr;
-  WaitForSingleObject(ask.done, INFINITE);
-  CloseHandle(ask.done);
-  return ask.thread;
+  }
+  if (WaitForSingleObject(ask->done, 10000) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << "CEF thread " << id << " did not run a task within 10 s";
+    return nullptr;  // the ask stays for the task, should it still run
+  }
+  CloseHandle(ask->done);
+  HANDLE thread = ask->thread;
+  delete ask;
+  return thread;
 }
 
 class CefEnvironment : public ::testing::Environment {
@@ -287,7 +297,8 @@ class SlowFirstPostClient : public ProbeClient {
                                 CefRefPtr<CefProcessMessage> message) override {
     if (message->GetName() == "post" && ++posts_ == 1) {
       Sleep(1000);  // the page goes on sending meanwhile
-      CefPostTask(TID_UI, base::BindOnce([](CefRefPtr<CefBrowser> b) { b->GetHost()->CloseBrowser(true); }, browser));
+      EXPECT_TRUE(CefPostTask(
+          TID_UI, base::BindOnce([](CefRefPtr<CefBrowser> b) { b->GetHost()->CloseBrowser(true); }, browser)));
     }
     return ProbeClient::OnProcessMessageReceived(browser, frame, source_process, message);
   }

@@ -56,6 +56,7 @@ TEST(Threads, TasksRunInOrderOnTheirThreadInterleavedWithWindowMessages) {
   HWND window = nullptr;
   OnUI([&] {
     window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(window);
     SetWindowLongPtrW(window, GWLP_WNDPROC,
                       reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
                         if (m == WM_APP + 7) {
@@ -72,18 +73,18 @@ TEST(Threads, TasksRunInOrderOnTheirThreadInterleavedWithWindowMessages) {
     std::lock_guard<std::mutex> l(lock);
     order.push_back(what);
   };
-  CefPostTask(TID_UI, base::BindOnce([](decltype(add) f) { f("task 1"); }, add));
-  PostMessageW(window, WM_APP + 7, reinterpret_cast<WPARAM>(&order), 0);
-  CefPostTask(TID_UI, base::BindOnce([](decltype(add) f) { f("task 2"); }, add));
-  CefPostDelayedTask(TID_UI,
-                     base::BindOnce(
-                         [](decltype(add) f, HANDLE e) {
-                           f("delayed");
-                           SetEvent(e);
-                         },
-                         add, done),
-                     50);
-  CefPostTask(TID_UI, base::BindOnce([](decltype(add) f) { f("task 3"); }, add));
+  EXPECT_TRUE(CefPostTask(TID_UI, base::BindOnce([](decltype(add) f) { f("task 1"); }, add)));
+  EXPECT_TRUE(PostMessageW(window, WM_APP + 7, reinterpret_cast<WPARAM>(&order), 0));
+  EXPECT_TRUE(CefPostTask(TID_UI, base::BindOnce([](decltype(add) f) { f("task 2"); }, add)));
+  EXPECT_TRUE(CefPostDelayedTask(TID_UI,
+                                 base::BindOnce(
+                                     [](decltype(add) f, HANDLE e) {
+                                       f("delayed");
+                                       SetEvent(e);
+                                     },
+                                     add, done),
+                                 50));
+  EXPECT_TRUE(CefPostTask(TID_UI, base::BindOnce([](decltype(add) f) { f("task 3"); }, add)));
   ASSERT_EQ(WaitForSingleObject(done, 5000), WAIT_OBJECT_0);
   std::lock_guard<std::mutex> l(lock);
   EXPECT_EQ(order, (std::vector<std::string>{"task 1", "message", "task 2", "task 3", "delayed"}));
@@ -94,13 +95,13 @@ TEST(Threads, TasksRunInOrderOnTheirThreadInterleavedWithWindowMessages) {
 TEST(Threads, IoThreadIsItsOwnAndPlatformIdsAreWindowsIds) {
   DWORD io = 0, ui = 0;
   HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  CefPostTask(TID_IO, base::BindOnce(
-                          [](DWORD* out, HANDLE e) {
-                            if (CefCurrentlyOn(TID_IO) && !CefCurrentlyOn(TID_UI))
-                              *out = base::PlatformThread::CurrentId();
-                            SetEvent(e);
-                          },
-                          &io, done));
+  ASSERT_TRUE(CefPostTask(TID_IO, base::BindOnce(
+                                      [](DWORD* out, HANDLE e) {
+                                        if (CefCurrentlyOn(TID_IO) && !CefCurrentlyOn(TID_UI))
+                                          *out = base::PlatformThread::CurrentId();
+                                        SetEvent(e);
+                                      },
+                                      &io, done)));
   ASSERT_EQ(WaitForSingleObject(done, 5000), WAIT_OBJECT_0);
   OnUI([&] { ui = GetCurrentThreadId(); });
   EXPECT_NE(io, 0u);

@@ -349,6 +349,7 @@ HWND CreateHostWindow(int width, int height) {
     hwnd = CreateWindowExW(0, L"CefTestHostWindow", L"host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 10, 10, width,
                            height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   });
+  EXPECT_TRUE(hwnd) << "the host window was not created";
   return hwnd;
 }
 

@@ -73,7 +73,9 @@ class BlockedListener : public ILogicTaskListener {
  public:
   BlockedListener() : release_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
   ~BlockedListener() { CloseHandle(release_); }
-  void OnLogicTask(std::string, std::string, std::string) override { WaitForSingleObject(release_, 10000); }
+  void OnLogicTask(std::string, std::string, std::string) override {
+    EXPECT_EQ(WaitForSingleObject(release_, 10000), WAIT_OBJECT_0) << "the blocked listener was not released in 10 s";
+  }
   void Release() { SetEvent(release_); }
 
  private:

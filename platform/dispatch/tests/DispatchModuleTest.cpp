@@ -91,6 +91,7 @@ class DispatchModuleTest : public testing::Test {
     DWORD port = port_;
     WriteSetting(L"DispatchPort", REG_DWORD, &port, sizeof(port));
   }
+  static void TearDownTestSuite() { DeleteSetting(L"DispatchPort"); }
 
   void SetUp() override {
     DeleteFileW(ReplyFilePath().c_str());
@@ -104,6 +105,7 @@ class DispatchModuleTest : public testing::Test {
     SetUIThreadWnd(nullptr);
     UnInitHttpServer();
     DeleteFileW(ReplyFilePath().c_str());
+    DeleteSetting(L"CheckDataKey");  // a test that stopped half-way may have left it
   }
 
   // The settings and the reply file are read when the server starts.
@@ -534,7 +536,9 @@ TEST_F(DispatchModuleTest, SendsCheckBrowserReadyWithAny32BitShortcut) {
 
 TEST_F(DispatchModuleTest, SendMsgAndPostMsgNeverWaitForTheWindow) {
   HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  window_.RunOnWindowThread([release] { WaitForSingleObject(release, 10000); });
+  window_.RunOnWindowThread([release] {
+    EXPECT_EQ(WaitForSingleObject(release, 10000), WAIT_OBJECT_0) << "the busy main window was not released in 10 s";
+  });
   Sleep(50);
   ULONGLONG start = GetTickCount64();
   CheckData check = Signed();

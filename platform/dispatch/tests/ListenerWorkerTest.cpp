@@ -54,7 +54,7 @@ TEST(ListenerWorkerTest, RefusesTasksWhileTheBusyListenersQueueIsFull) {
   FunctionListener listener([&](const LogicTask&) {
     ++calls;
     SetEvent(started);
-    WaitForSingleObject(release, 10000);
+    EXPECT_EQ(WaitForSingleObject(release, 10000), WAIT_OBJECT_0) << "the busy listener was not released in 10 s";
   });
   worker.SetListener(&listener);
   const LogicTask task{"", std::string(kArgumentBytes, 'a'), ""};

@@ -1,5 +1,7 @@
 #include "TestMainWindow.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <memory>
 
@@ -20,7 +22,10 @@ std::optional<std::string> TakeText(char* text, bool free) {
 TestMainWindow::TestMainWindow() {
   HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   thread_ = std::thread([this, ready] { Run(ready); });
-  WaitForSingleObject(ready, INFINITE);
+  if (WaitForSingleObject(ready, 10000) != WAIT_OBJECT_0)
+    ADD_FAILURE() << "the test main window's thread did not start within 10 s";
+  else if (!window_)
+    ADD_FAILURE() << "the test main window was not created";
   CloseHandle(ready);
 }
 
@@ -38,15 +43,21 @@ void TestMainWindow::Run(HANDLE ready) {
   threadId_ = GetCurrentThreadId();
   window_ = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, this);
   SetEvent(ready);
+  if (!window_) return;
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
 }
 
 void TestMainWindow::Destroy() {
   HWND window = window_;
-  if (window && IsWindow(window)) RunOnWindowThread([window] { DestroyWindow(window); });
+  if (!window || !IsWindow(window)) return;
+  RunOnWindowThread([window] { DestroyWindow(window); });
   // the thread's loop ends with the window
-  while (IsWindow(window)) Sleep(5);
+  const DWORD start = GetTickCount();
+  while (IsWindow(window) && GetTickCount() - start < 10000) Sleep(5);
+  if (!IsWindow(window)) return;
+  ADD_FAILURE() << "the test main window was not destroyed within 10 s";
+  PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
 }
 
 void TestMainWindow::OnSent(SentHandler handler) {
@@ -55,7 +66,10 @@ void TestMainWindow::OnSent(SentHandler handler) {
 }
 
 void TestMainWindow::RunOnWindowThread(std::function<void()> work) {
-  PostMessageW(window_, kRunWork, 0, reinterpret_cast<LPARAM>(new std::function<void()>(std::move(work))));
+  auto* posted = new std::function<void()>(std::move(work));
+  if (PostMessageW(window_, kRunWork, 0, reinterpret_cast<LPARAM>(posted))) return;
+  ADD_FAILURE() << "work for the test main window's thread was not posted: error " << GetLastError();
+  delete posted;
 }
 
 bool TestMainWindow::WaitForMessages(size_t count, DWORD timeoutMs) {

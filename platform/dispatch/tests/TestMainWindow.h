@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -53,7 +54,7 @@ class TestMainWindow {
   std::condition_variable changed_;
   std::vector<Received> received_;
   SentHandler sentHandler_;
-  HWND window_ = nullptr;
-  DWORD threadId_ = 0;
+  std::atomic<HWND> window_{nullptr};
+  std::atomic<DWORD> threadId_{0};
   std::thread thread_;
 };

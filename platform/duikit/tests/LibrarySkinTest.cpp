@@ -28,6 +28,7 @@ void ExpectLibraryFonts(kit::CPaintManagerUI& pm) {
 
 TEST(LibrarySkin, ChildWebWindowIsPlainWhiteOverItsWholeClientArea) {
   HWND parent = ::CreateWindowExW(0, L"STATIC", L"host", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(parent);
   LibraryWindow w(_T("ChildWebWnd.xml"));
   ASSERT_NE(w.Create(parent, _T(""), WS_CHILD | WS_VISIBLE, WS_EX_NOACTIVATE, RECT{10, 10, 210, 110}), nullptr);
   EXPECT_EQ(kit::CPaintManagerUI::GetResourceZip(), _T("RESID:101"));

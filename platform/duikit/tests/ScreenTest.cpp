@@ -191,9 +191,13 @@ class ForeignRedChild {
  public:
   ForeignRedChild(HWND parent, RECT rc) : m_thread([this, parent, rc] { Run(parent, rc); }) {}
   ~ForeignRedChild() {
-    if (HWND w = m_window.load()) ::PostMessageW(w, WM_CLOSE, 0, 0);
+    HWND w = m_window.load();
+    if (w && !::PostMessageW(w, WM_CLOSE, 0, 0)) ADD_FAILURE() << "the foreign child's close was not posted";
     // its destruction talks to the parent's thread, this one
-    PumpUntil([this] { return m_ended.load(); });
+    if (!PumpUntil([this] { return m_ended.load(); })) {
+      ADD_FAILURE() << "the foreign child window's thread did not end within 3 s";
+      ::PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
+    }
     m_thread.join();
   }
   bool Painted() const { return m_painted.load(); }
@@ -214,6 +218,7 @@ class ForeignRedChild {
     return ::DefWindowProcW(w, message, wparam, lparam);
   }
   void Run(HWND parent, RECT rc) {
+    m_threadId = ::GetCurrentThreadId();
     WNDCLASSW wc{};
     wc.lpfnWndProc = Proc;
     wc.hInstance = ::GetModuleHandleW(nullptr);
@@ -222,6 +227,11 @@ class ForeignRedChild {
     // No parent notification: it would wait for the kit window's thread, which is not pumping yet.
     HWND w = ::CreateWindowExW(WS_EX_NOPARENTNOTIFY, wc.lpszClassName, L"", WS_CHILD, rc.left, rc.top,
                                rc.right - rc.left, rc.bottom - rc.top, parent, nullptr, wc.hInstance, nullptr);
+    if (!w) {
+      ADD_FAILURE() << "the foreign child window was not created: error " << ::GetLastError();
+      m_ended = true;
+      return;
+    }
     ::SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     m_window = w;
     ::ShowWindow(w, SW_SHOWNA);
@@ -233,6 +243,7 @@ class ForeignRedChild {
   std::atomic<HWND> m_window{nullptr};
   std::atomic<bool> m_painted{false};
   std::atomic<bool> m_ended{false};
+  std::atomic<DWORD> m_threadId{0};
   std::thread m_thread;
 };
 

@@ -279,7 +279,10 @@ TEST_F(ClientUse, TrayMenuReportsTheChosenPositionToTheMainWindow) {
 }
 
 TEST_F(ClientUse, MessageLoopDispatchesEveryWindowOfTheThreadUntilQuit) {
-  static int heard = 0;
+  static int heard;
+  static bool timedOut;
+  heard = 0;
+  timedOut = false;
   WNDCLASSW wc{};
   wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
     if (m == WM_APP) {
@@ -291,8 +294,17 @@ TEST_F(ClientUse, MessageLoopDispatchesEveryWindowOfTheThreadUntilQuit) {
   wc.lpszClassName = L"QvUiLibForeignWnd";
   ::RegisterClassW(&wc);
   HWND foreign = ::CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-  ::PostMessageW(foreign, WM_APP, 0, 0);
+  ASSERT_NE(foreign, nullptr);
+  ASSERT_TRUE(::PostMessageW(foreign, WM_APP, 0, 0));
+  // Ends the loop should the quit never come.
+  UINT_PTR guard = ::SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR, DWORD) {
+    timedOut = true;
+    ::PostQuitMessage(0);
+  });
+  ASSERT_NE(guard, 0u);
   CPaintManagerUI::MessageLoop();
+  ::KillTimer(nullptr, guard);
+  EXPECT_FALSE(timedOut) << "the message loop did not end within 10 s";
   EXPECT_EQ(heard, 1);
   EXPECT_NE(main->web, nullptr) << "the kit's own windows were pumped too";
   ::DestroyWindow(foreign);

@@ -42,6 +42,7 @@ TEST(HostLibrary, ModuleEntryAndStartUpAreLogged) {
 
 TEST(HostLibrary, CaptionRectangleAndAllocatorExports) {
   HWND wnd = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(wnd);
   EXPECT_NE(0, Library().setCaptionRect(wnd, 0, 0, -1, 18));
   EXPECT_EQ(0x00000000FFFF0012ull, reinterpret_cast<uintptr_t>(GetPropW(wnd, L"Caption_Rect")));
   DestroyWindow(wnd);
@@ -106,7 +107,7 @@ TEST(HostLibrary, NonAsciiAddressesLoadAsGiven) {
   SinkEvent created;
   ASSERT_TRUE(windowless.WaitFor("osrcreated", 1, 10000));
   windowless.Find("osrcreated", &created);
-  PostMessageW(created.hwnd, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(PostMessageW(created.hwnd, WM_CLOSE, 0, 0));
   EXPECT_TRUE(windowless.WaitFor("closed", 1, 10000));
 }
 
@@ -116,10 +117,10 @@ TEST(HostLibrary, F5ReloadsAndF12OpensTheDeveloperTools) {
   ASSERT_TRUE(page.WaitForLoads(1));
   HWND widget = page.RenderWidget();
   ASSERT_TRUE(widget);
-  PostMessageW(widget, WM_KEYDOWN, VK_F5, 1);
+  EXPECT_TRUE(PostMessageW(widget, WM_KEYDOWN, VK_F5, 1));
   EXPECT_TRUE(page.WaitForLoads(2));
   size_t before = TopWindowsTitled(L"dev_tool").size();
-  PostMessageW(widget, WM_KEYDOWN, VK_F12, 1);
+  EXPECT_TRUE(PostMessageW(widget, WM_KEYDOWN, VK_F12, 1));
   EXPECT_TRUE(PumpUntil([&] { return TopWindowsTitled(L"dev_tool").size() == before + 1; }, 5000));
 }
 

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <atomic>
+
 #include "ChildProcess.h"
 #include "PumpWait.h"
 #include "HostTestHost.h"
@@ -30,6 +32,8 @@ class UiThreadBusyFromDestroy {
   ~UiThreadBusyFromDestroy() { CloseHandle(m_shutDown); }
   // The host's thread, once un_initialize is about to be called.
   void ShuttingDown() { SetEvent(m_shutDown); }
+  // Whether the hold was posted at the destroy and lasted until ShuttingDown, within 10 s.
+  bool HeldUntilShutDown() const { return m_holdPosted && m_heldUntilShutDown; }
 
  private:
   static constexpr const wchar_t* kSelf = L"host_test_busy_from_destroy";
@@ -39,8 +43,8 @@ class UiThreadBusyFromDestroy {
     if (message == WM_DESTROY) {
       HWND hold = CreateWindowExW(0, kHoldClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
-      SetWindowLongPtrW(hold, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self->m_shutDown));
-      PostMessageW(hold, WM_APP, 0, 0);
+      SetWindowLongPtrW(hold, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+      self->m_holdPosted = hold && PostMessageW(hold, WM_APP, 0, 0);
     } else if (message == WM_NCDESTROY) {
       RemovePropW(hwnd, kSelf);
     }
@@ -48,7 +52,8 @@ class UiThreadBusyFromDestroy {
   }
   static LRESULT CALLBACK HoldProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_APP) return DefWindowProcW(hwnd, message, wParam, lParam);
-    WaitForSingleObject(reinterpret_cast<HANDLE>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)), 10000);
+    auto* self = reinterpret_cast<UiThreadBusyFromDestroy*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    self->m_heldUntilShutDown = WaitForSingleObject(self->m_shutDown, 10000) == WAIT_OBJECT_0;
     // un_initialize stops the UI thread's loop meanwhile.
     Sleep(500);
     return 0;
@@ -56,6 +61,8 @@ class UiThreadBusyFromDestroy {
 
   HANDLE m_shutDown = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   WNDPROC m_previous = nullptr;
+  std::atomic<bool> m_holdPosted{false};
+  std::atomic<bool> m_heldUntilShutDown{false};
 };
 
 // close_all with a host that shuts the library down as soon as it has heard its last browser closed, while CEF's
@@ -77,6 +84,7 @@ int ShutDownAtTheLastClose() {
   PumpFor(300);  // a second notice, if one comes, comes close behind the first
   const int notices = CloseNoticesOf(counter);
   DestroyWindow(counter);
+  if (!busy.HeldUntilShutDown()) return Fail("the UI thread held from the window's destroy until the shut-down");
   return notices == 1 ? 0 : Fail("one close notice after un_initialize");
 }
 

@@ -129,6 +129,7 @@ TEST_F(BrowserOps, HostWindowHandle) {
 
 TEST_F(BrowserOps, DestroyedWindowFallsBackToTheRegistryOnTheCallingThread) {
   HWND gone = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(gone);
   DestroyWindow(gone);
   EXPECT_EQ(1, sync_op_browser(gone, id, eBrowserOp_refresh, 0));
   EXPECT_TRUE(browser.WaitForLoads(2));
@@ -270,6 +271,7 @@ TEST_F(BrowserOps, UnknownOperationAnswersOne) {
 
 TEST(CaptionRect, PacksFourSixteenBitSides) {
   HWND wnd = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(wnd);
   EXPECT_NE(0, set_caption_rect(wnd, 0, 0, -1, 18));
   EXPECT_EQ(0x00000000FFFF0012ull, PropertyValue(wnd, L"Caption_Rect"));
   RECT rect = GetCaptionRect(wnd);
@@ -284,12 +286,14 @@ TEST(CaptionRect, PacksFourSixteenBitSides) {
 
 TEST(CaptionRect, NoWindowNoProperty) {
   HWND wnd = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(wnd);
   DestroyWindow(wnd);
   EXPECT_EQ(0, set_caption_rect(wnd, 1, 2, 3, 4));
   EXPECT_EQ(0, set_caption_rect_padding(nullptr, 1, 2, 3, 4));
   RECT rect = GetCaptionRect(wnd);
   EXPECT_EQ(0, rect.left | rect.top | rect.right | rect.bottom);
   HWND bare = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(bare);
   rect = GetCaptionRectPadding(bare);
   EXPECT_EQ(0, rect.left | rect.top | rect.right | rect.bottom);
   DestroyWindow(bare);

@@ -28,8 +28,8 @@ int IndexOf(const std::vector<DelegateEvent>& events, const std::string& name) {
 }
 
 void PressKey(HWND widget, WPARAM key) {
-  PostMessageW(widget, WM_KEYDOWN, key, 1);
-  PostMessageW(widget, WM_KEYUP, key, 0xC0000001);
+  EXPECT_TRUE(PostMessageW(widget, WM_KEYDOWN, key, 1));
+  EXPECT_TRUE(PostMessageW(widget, WM_KEYUP, key, 0xC0000001));
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ TEST(ClientHandler, F5ReloadsAndF12OpensTheDeveloperTools) {
   PressKey(browser.RenderWidget(), VK_F5);
   EXPECT_TRUE(browser.WaitForLoads(2));
   EXPECT_EQ(1, log.Count("client::ClientHandler::OnKeyEvent] OnKeyEvent VK_F5 Reload"));
-  PostMessageW(browser.RenderWidget(), WM_KEYUP, VK_F5, 0xC0000001);
+  EXPECT_TRUE(PostMessageW(browser.RenderWidget(), WM_KEYUP, VK_F5, 0xC0000001));
   PumpFor(500);
   EXPECT_EQ(2, browser.delegate().Count("loadend")) << "a key-up does nothing";
 
@@ -180,6 +180,7 @@ TEST(ClientHandler, PopupThatNobodyHandlesIsOpenedWithTheLibrarysClient) {
 TEST(ClientHandler, DefaultClientShowsTheTitleAsTheWindowText) {
   HWND parent = CreateWindowExW(0, L"STATIC", L"parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
                                 nullptr, nullptr, nullptr);
+  ASSERT_TRUE(parent);
   size_t before = browser_mgr::instance().snapshot().size();
   CefWindowInfo info;
   info.SetAsChild(parent, CefRect(0, 0, 300, 200));
@@ -187,7 +188,7 @@ TEST(ClientHandler, DefaultClientShowsTheTitleAsTheWindowText) {
   // The UI thread makes the browser window inside a window of this thread, so this thread must keep pumping.
   std::atomic<bool> made{false};
   std::thread maker([&] { made = cef_testing::CreateBrowserWithDefaultClient(info, url); });
-  PumpUntil([&] { return made.load(); }, 10000);
+  EXPECT_TRUE(PumpUntil([&] { return made.load(); }, 10000)) << "the browser was made on the worker";
   maker.join();
   ASSERT_TRUE(made);
   ASSERT_TRUE(PumpUntil([&] { return browser_mgr::instance().snapshot().size() == before + 1; }, 10000));
@@ -253,17 +254,18 @@ struct DetachedPair {
   CefRefPtr<client::ClientHandler> handler;
 };
 
-// A host sink whose resource decision blocks until released.
+// A host sink whose resource decision blocks until released, or for 10 s at most.
 struct BlockingSink : RecordingSink {
   bool OnBeforeResourceLoad(int browserId, bool isMainFrame, const wchar_t* frameName, const wchar_t* frameUrl,
                             const wchar_t* method, int resourceType, const wchar_t* requestUrl) override {
     entered = true;
-    while (!released) Sleep(5);
+    releasedInTime = WaitUntil([&] { return released.load(); }, 10000);
     returned = true;
     return false;
   }
   std::atomic<bool> entered{false};
   std::atomic<bool> released{false};
+  std::atomic<bool> releasedInTime{false};
   std::atomic<bool> returned{false};
 };
 
@@ -305,6 +307,7 @@ TEST(ClientHandler, DetachWaitsForACallOnAnotherThread) {
   EXPECT_TRUE(sink.returned) << "the detach returned while the delegate was still in use";
   io.join();
   releaser.join();
+  EXPECT_TRUE(sink.releasedInTime) << "the blocked resource decision waited 10 s for its release";
   EXPECT_EQ(RV_CONTINUE, handler->OnBeforeResourceLoad(nullptr, nullptr, request, nullptr));
 }
 

@@ -49,7 +49,7 @@ TEST(Pump, SentClosureFromAWorkerWaitsForTheMainThread) {
   DWORD ranOn = 0;
   int64_t answer = 0;
   std::thread worker([&] { answer = SendClosureToPump(base::BindOnce([&ranOn] { ranOn = GetCurrentThreadId(); })); });
-  PumpUntil([&] { return ranOn != 0; }, 5000);
+  EXPECT_TRUE(PumpUntil([&] { return ranOn != 0; }, 5000)) << "the sent closure ran on the main thread";
   worker.join();
   EXPECT_EQ(1, answer);
   EXPECT_EQ(GetCurrentThreadId(), ranOn);

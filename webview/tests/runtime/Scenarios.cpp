@@ -85,7 +85,8 @@ BOOL CALLBACK CollectText(HWND child, LPARAM texts) {
 int VersionMismatch() {
   LogTail log(nullptr);
   std::atomic<bool> textSeen{false};
-  std::thread closer([&textSeen] {
+  std::atomic<bool> closeAsked{false};
+  std::thread closer([&] {
     for (int i = 0; i < 1000; ++i) {
       HWND box = FindWindowW(nullptr, L"错误提示");
       if (box) {
@@ -94,7 +95,7 @@ int VersionMismatch() {
         for (const std::wstring& text : texts) {
           if (text == L"QvCefSdk版本不匹配") textSeen = true;
         }
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        closeAsked = PostMessageW(box, WM_COMMAND, IDOK, 0) != FALSE;
         return;
       }
       Sleep(10);
@@ -104,6 +105,7 @@ int VersionMismatch() {
   closer.join();
   if (result != -1) return Fail("-1 after a version mismatch");
   if (!textSeen) return Fail("the message box text");
+  if (!closeAsked) return Fail("the message box's OK posted");
   if (QvCefSdk::PumpWindow()) return Fail("nothing started");
   if (log.Count("version not match,params version:256,sdk version:257") != 1) return Fail("the log line");
   return 0;
@@ -139,6 +141,7 @@ int ChildWebWithoutHandleVariable() {
   if (InitLibrary(true) != -1) return Fail("__init_ex answered -1");
   HWND parent =
       CreateWindowExW(0, L"STATIC", L"parent", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  if (!parent) return Fail("the parent window");
   std::wstring url = WritePage("nohandle.html", "<body>no handle</body>");
   QvCefSdk::create_child_web(nullptr, parent, 0, 0, 100, 100, url.c_str(), nullptr);
   std::atomic<bool> workerDone{false};
@@ -146,8 +149,9 @@ int ChildWebWithoutHandleVariable() {
     QvCefSdk::create_child_web(nullptr, parent, 0, 100, 100, 100, url.c_str(), nullptr);
     workerDone = true;
   });
-  PumpUntil([&] { return workerDone.load(); }, 10000);
+  const bool workerReturned = PumpUntil([&] { return workerDone.load(); }, 10000);
   worker.join();
+  if (!workerReturned) return Fail("create_child_web on another thread returned within 10 s");
   int windows = 0;
   EnumChildWindows(parent, CountChildWebWindow, reinterpret_cast<LPARAM>(&windows));
   DestroyWindow(parent);

@@ -68,11 +68,17 @@ TEST_F(ScriptBridge, FirstPostWithoutCallbackUsesTheDummyUnderIdZero) {
   EXPECT_EQ("PostCPPTask|_dummyCallback|VT_EMPTY", Report("after"));
 }
 
+// Every report's reply runs _dummyCallback, which replaces the host's after-callback record: a page that reads
+// the record does so before it reports anything.
 TEST_F(ScriptBridge, ImmediateReplyRunsTheCallbackWithTheHostsExtras) {
   Load("callback.html",
        "QVTestAsyn.Post(function withExtras() {\n"
-       "  report('extras', JSON.stringify(Array.prototype.slice.call(arguments)));\n"
-       "  setTimeout(function() { report('after', QVWebApp.SendCPPTask('after', '')); }, 0);\n"
+       "  var extras = JSON.stringify(Array.prototype.slice.call(arguments));\n"
+       "  setTimeout(function() {\n"
+       "    var after = QVWebApp.SendCPPTask('after', '');\n"
+       "    report('extras', extras);\n"
+       "    report('after', after);\n"
+       "  }, 0);\n"
        "  return 5;\n"
        "}, 'a', 'b');");
   EXPECT_EQ("VT_I4:0,VT_EMPTY,VT_BSTR:a,VT_BSTR:b", PostArgs("Post", 2, "VT_BSTR:a"));
@@ -139,10 +145,14 @@ TEST_F(ScriptBridge, ConversionOfOneCallIsBounded) {
 TEST_F(ScriptBridge, NumbersAboveTheSignedRange) {
   Load("unsigned.html",
        "var values = [3000000000, 4294967295, 2147483648, 2147483647, -2147483648, -1];\n"
-       "report('sync', QVTestSyn.Describe.apply(null, values));\n"
+       "var sync = QVTestSyn.Describe.apply(null, values);\n"
        "QVTestAsyn.Post.apply(null, ['unsigned'].concat(values));\n"
        "QVTestAsyn.Post(function big() {\n"
-       "  setTimeout(function() { report('after', QVWebApp.SendCPPTask('after', '')); }, 0);\n"
+       "  setTimeout(function() {\n"
+       "    var after = QVWebApp.SendCPPTask('after', '');\n"
+       "    report('sync', sync);\n"
+       "    report('after', after);\n"
+       "  }, 0);\n"
        "  return 3000000000;\n"
        "}, 'result');");
   EXPECT_EQ("id=" + std::to_string(id) +

@@ -130,6 +130,7 @@ TestBrowser::~TestBrowser() {
 }
 
 bool TestBrowser::Open(const std::wstring& url) {
+  if (!m_window) return false;  // the host window was not created
   m_handler = new client::ClientHandler(&m_delegate, false, WideToUtf8OrEmpty(url));
   m_handler->SetHostWindow(m_window);
   m_delegate.SetHandler(m_handler);

@@ -73,13 +73,18 @@ int RunScenarioChild(const std::string& name, const std::wstring& folder, const 
   STARTUPINFOW startup = {sizeof startup};
   PROCESS_INFORMATION process = {};
   if (!CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    std::printf("scenario %s: the child process did not start (error %lu)\n", name.c_str(), GetLastError());
+    std::fflush(stdout);
     return -1;
   }
   DWORD code = static_cast<DWORD>(-2);
-  if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+  if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
     GetExitCodeProcess(process.hProcess, &code);
-  else
+  } else {
+    std::printf("scenario %s: the child process did not end within 60 s\n", name.c_str());
+    std::fflush(stdout);
     TerminateProcess(process.hProcess, 99);
+  }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return static_cast<int>(code);

@@ -12,8 +12,9 @@ std::string ScenarioOfCommandLine();
 // Prints the failed check and answers 1.
 int Fail(const char* what);
 
-// Runs a scenario in a child process and answers its exit code. With a folder, the program and its companion
-// modules are first copied there (logs and marker files then stay apart); extraArgs follow the scenario switch.
+// Runs a scenario in a child process and answers its exit code: -1 when it did not start, -2 when it did not end
+// within 60 s (it is ended then). With a folder, the program and its companion modules are first copied there
+// (logs and marker files then stay apart); extraArgs follow the scenario switch.
 int RunScenarioChild(const std::string& name, const std::wstring& folder = std::wstring(),
                      const std::wstring& extraArgs = std::wstring(), const std::vector<HMODULE>& companions = {});
 // A fresh folder under the temporary folder.

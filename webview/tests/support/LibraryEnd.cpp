@@ -1,5 +1,7 @@
 #include "LibraryEnd.h"
 
+#include <cstdio>
+
 #include "PumpWait.h"
 #include "TestText.h"
 
@@ -19,15 +21,19 @@ LRESULT CALLBACK CountCloseProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 
 HWND CreateCloseCounter() {
   RegisterTestWindowClass(L"qvcef_test_close_counter", CountCloseProc);
-  return CreateWindowExW(0, L"qvcef_test_close_counter", L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                         GetModuleHandleW(nullptr), nullptr);
+  HWND counter = CreateWindowExW(0, L"qvcef_test_close_counter", L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+  if (!counter) std::printf("the close counter window was not created: error %lu\n", GetLastError());
+  return counter;
 }
 
 int CloseNoticesOf(HWND counter) { return static_cast<int>(GetWindowLongPtrW(counter, GWLP_USERDATA)); }
 
 void ShutDownLibrary(QvCefSdk::FnCloseAll closeAll, QvCefSdk::FnUnInitialize unInitialize) {
   HWND counter = CreateCloseCounter();
-  if (!closeAll(counter)) PumpUntil([&] { return CloseNoticesOf(counter) > 0; }, 10000);
+  if (!closeAll(counter) && !PumpUntil([&] { return CloseNoticesOf(counter) > 0; }, 10000))
+    std::printf("close_all's notice did not come within 10 s\n");
+  std::fflush(stdout);
   unInitialize();
   DestroyWindow(counter);
 }

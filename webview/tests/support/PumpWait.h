@@ -20,6 +20,13 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
   }
 }
 
+// Sleeps on a thread without messages of its own until done() holds or timeoutMs passed; answers done().
+inline bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  while (!done() && GetTickCount() - start < timeoutMs) Sleep(5);
+  return done();
+}
+
 // Keeps the calling thread's messages flowing for a while.
 inline void PumpFor(DWORD ms) {
   PumpUntil([] { return false; }, ms);

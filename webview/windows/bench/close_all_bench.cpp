@@ -103,14 +103,23 @@ class BenchBrowser : public QvCefSdk::IQvBrowserEvent {
 double g_noticeAt = 0;
 double g_longestHostClose = 0;
 
+// Ends the bench at once, whatever of it still runs, saying what went wrong.
+[[noreturn]] void Fail(const char* what) {
+  std::printf("%s\n", what);
+  std::fflush(stdout);
+  ExitProcess(1);
+}
+
 HWND CreateBenchWindow(const wchar_t* className, WNDPROC proc, DWORD style, HWND parent, int x, int y) {
   WNDCLASSEXW wc = {sizeof wc};
   wc.lpfnWndProc = proc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = className;
   RegisterClassExW(&wc);
-  return CreateWindowExW(0, className, L"close_all bench", style, x, y, 320, 240, parent, nullptr, wc.hInstance,
-                         nullptr);
+  HWND hwnd =
+      CreateWindowExW(0, className, L"close_all bench", style, x, y, 320, 240, parent, nullptr, wc.hInstance, nullptr);
+  if (!hwnd) Fail("a window of the bench was not created");
+  return hwnd;
 }
 
 std::wstring WritePage(bool flood) {
@@ -237,6 +246,7 @@ int main(int argc, char** argv) {
     browsers.push_back(std::make_unique<BenchBrowser>("child"));
     HWND child = nullptr;
     QvCefSdk::create_child_web(&child, parent, 0, 0, 300, 200, url.c_str(), browsers.back().get());
+    if (!child) Fail("a child web window was not created");
   }
   for (int i = 0; i < options.osrBrowsers; ++i) {
     browsers.push_back(std::make_unique<BenchBrowser>("windowless"));
@@ -247,13 +257,11 @@ int main(int argc, char** argv) {
       if (!b->loaded) return false;
     return true;
   };
-  if (!PumpUntil(allLoaded, 60000)) {
-    std::printf("the pages did not load\n");
-    return 1;
-  }
+  if (!PumpUntil(allLoaded, 60000)) Fail("the pages did not load within 60 s");
   for (auto& b : browsers) {
     DWORD pid = cef_testing::GetRendererProcessId(browser_mgr::instance().findById(b->id)->browser);
     b->renderer = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!b->renderer) Fail("a browser's renderer process could not be opened");
   }
   std::thread watcher([&] { WatchRenderers(browsers); });
 
@@ -281,9 +289,9 @@ int main(int argc, char** argv) {
     lastWindowGoneAt = WatchWindows(browsers, windowsWatching);
     windowsWatched = true;
   });
-  while (!windowsWatching) Sleep(0);
+  if (!PumpUntil([&] { return windowsWatching.load(); }, 10000)) Fail("the window watcher did not start within 10 s");
   const double start = NowMs();
-  QvCefSdk::close_all(notice);
+  if (QvCefSdk::close_all(notice)) Fail("close_all found no browser to close");
   auto allEnded = [&] {
     if (g_noticeAt == 0) return false;
     for (auto& b : browsers)
@@ -294,7 +302,7 @@ int main(int argc, char** argv) {
   double endedAt = g_noticeAt;
   for (auto& b : browsers) endedAt = std::max(endedAt, b->rendererEndAt.load());
   // The windows' own closes may still wait for this thread.
-  PumpUntil([&] { return windowsWatched.load(); }, 30000);
+  if (!PumpUntil([&] { return windowsWatched.load(); }, 30000)) Fail("the window watcher did not end within 30 s");
   stop = true;
   for (auto& t : threads) t.join();
   watcher.join();

@@ -95,7 +95,7 @@ TEST_F(ChildWeb, CreatedFromAWorkerThreadTheHandleIsThereOnReturn) {
   const std::wstring url = WritePage(L"child_worker.html", kPlainPage);
   std::thread worker([&] { QvCefSdk::create_child_web(&child, host_.hwnd(), 0, 0, 320, 240, url.c_str(), &sink_); });
   // The window is made on this thread, the library's main thread, so it must keep pumping meanwhile.
-  PumpUntil([&] { return child != nullptr; }, 10000);
+  EXPECT_TRUE(PumpUntil([&] { return child != nullptr; }, 10000)) << "create_child_web returned on the worker";
   worker.join();
   EXPECT_TRUE(IsWindow(child));
   EXPECT_TRUE(sink_.WaitFor("OnLoadEnd"));
@@ -246,7 +246,7 @@ TEST_F(ChildWeb, PopupWithoutPopupSinkStillShowsItsTitleAndCloses) {
   ASSERT_TRUE(sink_.WaitFor("OnBeforePopup"));
   HWND top = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (top = TopLevelWindowTitled(L"popup without sink")) != nullptr; }, 5000));
-  PostMessageW(top, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(PostMessageW(top, WM_CLOSE, 0, 0));
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(top); }, 5000));
 }
 
@@ -295,7 +295,7 @@ TEST_F(ChildWeb, AfterItsBrowserClosedTheWindowNoLongerReachesTheObject) {
   HWND browserWnd = FindWindowExW(child, nullptr, L"CefBrowserWindow", nullptr);
   ASSERT_TRUE(browserWnd);
   // Posted: destroying it sends messages to the child web window, whose thread must keep pumping.
-  CefPostTask(TID_UI, base::BindOnce([](HWND hwnd) { DestroyWindow(hwnd); }, browserWnd));
+  ASSERT_TRUE(CefPostTask(TID_UI, base::BindOnce([](HWND hwnd) { DestroyWindow(hwnd); }, browserWnd)));
   ASSERT_TRUE(sink_.WaitFor("OnBrowserClosed"));
   PumpFor(300);  // the object is deleted through the pump window meanwhile
   ASSERT_TRUE(IsWindow(child));
@@ -323,6 +323,7 @@ TEST_F(ChildWeb, BrowsersOpenedAndClosedOneAfterAnotherLeaveNoHandlesBehind) {
   const std::wstring url = WritePage(L"child_handles.html", kPlainPage);
   auto openAndClose = [&url] {
     HWND parent = CreateTestWindow(L"child_handles_parent", 0, WS_POPUP, nullptr, RECT{0, 0, 200, 150});
+    ASSERT_TRUE(parent);
     HostEventRecorder sink;
     HWND child = nullptr;
     QvCefSdk::create_child_web(&child, parent, 0, 0, 200, 150, url.c_str(), &sink);

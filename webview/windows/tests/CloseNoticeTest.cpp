@@ -45,6 +45,7 @@ class EndingHost {
   // the window, still there, has had the time to hear a second one.
   void CloseAllAndWait() {
     HWND notice = CreateTestWindow(L"close_notice_test", 0, 0, HWND_MESSAGE, RECT{}, NoticeProc);
+    ASSERT_TRUE(notice);
     SetWindowLongPtrW(notice, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     EXPECT_FALSE(QvCefSdk::close_all(notice));
     PumpUntil([this] { return m_notices > 0; }, 15000);
@@ -59,7 +60,7 @@ class EndingHost {
       CloseAllAndWait();
       done = true;
     });
-    PumpUntil([&] { return done.load(); }, 20000);
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 20000)) << "close_all and its notice on the closing thread";
     closer.join();
   }
 

@@ -45,7 +45,7 @@ class OsrWeb : public testing::Test {
  protected:
   void TearDown() override {
     if (IsWindow(host_) && sink_.Count("OnBroserCreated") > sink_.Count("OnBrowserClosed")) {
-      PostMessageW(host_, WM_CLOSE, 0, 0);
+      EXPECT_TRUE(PostMessageW(host_, WM_CLOSE, 0, 0));
       EXPECT_TRUE(sink_.WaitFor("OnBrowserClosed"));
     }
     DpiHelper::Api() = DpiHelper::SystemFunctions();
@@ -68,8 +68,8 @@ class OsrWeb : public testing::Test {
     return PumpUntil([&] { return sink_.Last("OnTitleChange").detail == title; }, 5000);
   }
   void Click(int x, int y, WPARAM keys = 0) {
-    PostMessageW(host_, WM_LBUTTONDOWN, MK_LBUTTON | keys, PointParam(x, y));
-    PostMessageW(host_, WM_LBUTTONUP, keys, PointParam(x, y));
+    EXPECT_TRUE(PostMessageW(host_, WM_LBUTTONDOWN, MK_LBUTTON | keys, PointParam(x, y)));
+    EXPECT_TRUE(PostMessageW(host_, WM_LBUTTONUP, keys, PointParam(x, y)));
   }
 
   HostEventRecorder sink_;
@@ -141,13 +141,14 @@ TEST_F(OsrWeb, TheWindowClassTakesTheTransparentColourGivenFirst) {
   EXPECT_EQ(QvCefSdk::set_osr_transparent_color(0xABCDEF), 0xABCDEF);
   GetObjectW(reinterpret_cast<HBRUSH>(GetClassLongPtrW(host_, GCLP_HBRBACKGROUND)), sizeof(brush), &brush);
   EXPECT_EQ(brush.lbColor, RGB(0x12, 0x34, 0x56)) << "the class is registered once a process";
+  QvCefSdk::set_osr_transparent_color(kOsrTransparentColor);
 }
 
 TEST_F(OsrWeb, MouseAndKeysReachThePage) {
   Open(WritePage(L"osr_input.html", kInputPage));
   Click(40, 30);
   EXPECT_TRUE(WaitForTitle("down 1 at 40,30"));
-  PostMessageW(host_, WM_KEYDOWN, 'A', 0x001E0001);
+  EXPECT_TRUE(PostMessageW(host_, WM_KEYDOWN, 'A', 0x001E0001));
   EXPECT_TRUE(WaitForTitle("key 65"));
 }
 
@@ -159,8 +160,8 @@ TEST_F(OsrWeb, QuickClicksAtOnePlaceCountUpToThree) {
   for (int i = 0; i < 5; ++i) Click(60, 60);
   EXPECT_TRUE(WaitForTitle("1,2,3,3,3"));
   // Another button starts a new series, and so does a press farther away than half the double-click size.
-  PostMessageW(host_, WM_RBUTTONDOWN, MK_RBUTTON, PointParam(60, 60));
-  PostMessageW(host_, WM_RBUTTONUP, 0, PointParam(60, 60));
+  EXPECT_TRUE(PostMessageW(host_, WM_RBUTTONDOWN, MK_RBUTTON, PointParam(60, 60)));
+  EXPECT_TRUE(PostMessageW(host_, WM_RBUTTONUP, 0, PointParam(60, 60)));
   EXPECT_TRUE(WaitForTitle("1,2,3,3,3,1"));
   Click(60, 60);
   const int distant = 60 + GetSystemMetrics(SM_CXDOUBLECLK) / 2 + 1;
@@ -175,7 +176,7 @@ TEST_F(OsrWeb, WheelOverTheWindowScrollsThePageAndShiftMakesItHorizontal) {
                  "</script></body></html>"),
        200, 150, 400, 300);
   auto wheel = [&](int screenX, int screenY) {
-    PostMessageW(host_, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), PointParam(screenX, screenY));
+    EXPECT_TRUE(PostMessageW(host_, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), PointParam(screenX, screenY)));
   };
   // Over another window (here: beside this one) the wheel is dropped.
   wheel(100, 100);
@@ -205,9 +206,9 @@ TEST_F(OsrWeb, ShiftDragNeverReachesThePage) {
   Open(WritePage(L"osr_shift.html", kInputPage));
   CefRefPtr<CefBrowser> browser = BrowserOf(BrowserId());
   const int downs = cef_testing::GetPageMouseDownCount(browser);
-  PostMessageW(host_, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, PointParam(50, 50));
-  PostMessageW(host_, WM_MOUSEMOVE, MK_LBUTTON | MK_SHIFT, PointParam(70, 60));
-  PostMessageW(host_, WM_LBUTTONUP, MK_SHIFT, PointParam(70, 60));
+  EXPECT_TRUE(PostMessageW(host_, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, PointParam(50, 50)));
+  EXPECT_TRUE(PostMessageW(host_, WM_MOUSEMOVE, MK_LBUTTON | MK_SHIFT, PointParam(70, 60)));
+  EXPECT_TRUE(PostMessageW(host_, WM_LBUTTONUP, MK_SHIFT, PointParam(70, 60)));
   Click(10, 10);
   EXPECT_TRUE(WaitForTitle("down 1 at 10,10"));
   EXPECT_EQ(cef_testing::GetPageMouseDownCount(browser), downs + 1);
@@ -268,11 +269,11 @@ TEST_F(OsrWeb, FramesFollowTheMonitorScale) {
 
   // Outside 100..400 % the scale is ignored; a new one re-lays the view out: 150 x 100 units at 200 %.
   UseMonitorScale(5.0);
-  PostMessageW(host_, WM_DPICHANGED, 0, 0);
+  EXPECT_TRUE(PostMessageW(host_, WM_DPICHANGED, 0, 0));
   PumpFor(500);
   EXPECT_EQ(WindowRect().bottom - WindowRect().top, 201);
   UseMonitorScale(2.0);
-  PostMessageW(host_, QvCefSdk::g_msgScreenInfoChanged, 0, 0);
+  EXPECT_TRUE(PostMessageW(host_, QvCefSdk::g_msgScreenInfoChanged, 0, 0));
   EXPECT_TRUE(PumpUntil([&] { return WindowRect().bottom - WindowRect().top == 200; }, 5000));
 }
 
@@ -327,18 +328,18 @@ TEST_F(OsrWeb, PopupThePageOpensIsMadeByTheLibraryUnlessTheHostHandlesIt) {
     } else {
       ASSERT_TRUE(popupSink.WaitFor("OnTitleChange"));
       EXPECT_EQ(popupSink.Last("OnTitleChange").detail, "osr popup");
-      PostMessageW(popupSink.Last("OnBroserCreated").hwnd, WM_CLOSE, 0, 0);
+      EXPECT_TRUE(PostMessageW(popupSink.Last("OnBroserCreated").hwnd, WM_CLOSE, 0, 0));
       EXPECT_TRUE(popupSink.WaitFor("OnBrowserClosed"));
     }
     App().popupSink = nullptr;
-    PostMessageW(host, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(PostMessageW(host, WM_CLOSE, 0, 0));
     EXPECT_TRUE(openerSink.WaitFor("OnBrowserClosed"));
   }
 }
 
 TEST_F(OsrWeb, WmCloseClosesTheBrowserAndTheWindow) {
   Open(WritePage(L"osr_close.html", kInputPage));
-  PostMessageW(host_, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(PostMessageW(host_, WM_CLOSE, 0, 0));
   ASSERT_TRUE(sink_.WaitFor("OnBrowserClosed"));
   EXPECT_EQ(sink_.Count("OnBrowserClosing"), 1);
   EXPECT_EQ(sink_.Last("OnBrowserClosed").hwnd, host_);
@@ -389,12 +390,14 @@ class UiThreadHold {
   UiThreadHold() : m_end(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     HANDLE forTask = nullptr;
     DuplicateHandle(GetCurrentProcess(), m_end, GetCurrentProcess(), &forTask, 0, FALSE, DUPLICATE_SAME_ACCESS);
-    CefPostTask(TID_UI, base::BindOnce(
-                            [](HANDLE end) {
-                              WaitForSingleObject(end, 10000);
-                              CloseHandle(end);
-                            },
-                            forTask));
+    const bool posted = CefPostTask(TID_UI, base::BindOnce(
+                                                [](HANDLE end) {
+                                                  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(end, 10000))
+                                                      << "the UI thread's hold did not end within 10 s";
+                                                  CloseHandle(end);
+                                                },
+                                                forTask));
+    EXPECT_TRUE(posted) << "the UI thread's hold was not posted";
   }
   ~UiThreadHold() {
     SetEvent(m_end);

@@ -31,7 +31,7 @@ class PopupWeb : public testing::Test {
   void TearDown() override {
     App().popupSink = nullptr;
     if (IsWindow(top_) && sink_.Count("OnBroserCreated") > sink_.Count("OnBrowserClosed")) {
-      PostMessageW(top_, WM_CLOSE, 0, 0);
+      EXPECT_TRUE(PostMessageW(top_, WM_CLOSE, 0, 0));
       EXPECT_TRUE(sink_.WaitFor("OnBrowserClosed"));
     }
   }
@@ -107,7 +107,7 @@ TEST_F(PopupWeb, CalledFromAWorkerThreadTheWindowFollows) {
     QvCefSdk::create_pop_web(nullptr, 100, 50, 300, 200, true, url.c_str(), nullptr, &sink_);
     returned = true;
   });
-  PumpUntil([&] { return returned.load(); }, 10000);
+  EXPECT_TRUE(PumpUntil([&] { return returned.load(); }, 10000)) << "create_pop_web returned on the worker";
   worker.join();
   ASSERT_TRUE(sink_.WaitFor("OnBroserCreated"));
   top_ = sink_.Last("OnBroserCreated").hwnd;
@@ -159,14 +159,14 @@ TEST_F(PopupWeb, PopupOfItsPageIsOpenedByTheLibraryWhenTheHostDeclines) {
   wchar_t text[64] = {};
   GetWindowTextW(nested, text, 64);
   EXPECT_STREQ(text, L"nested");
-  PostMessageW(nested, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(PostMessageW(nested, WM_CLOSE, 0, 0));
   EXPECT_TRUE(nestedSink.WaitFor("OnBrowserClosed"));
 }
 
 TEST_F(PopupWeb, ClosingByTheUserEndsWithOnBrowserClosed) {
   Open(WritePage(L"pop_close.html", kTitledPage));
   ASSERT_TRUE(sink_.WaitFor("OnLoadEnd"));
-  PostMessageW(top_, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(PostMessageW(top_, WM_CLOSE, 0, 0));
   ASSERT_TRUE(sink_.WaitFor("OnBrowserClosed"));
   EXPECT_EQ(sink_.Count("OnBrowserClosing"), 1);
   EXPECT_EQ(sink_.Last("OnBrowserClosed").hwnd, top_);

@@ -116,6 +116,14 @@ bool CandidateArea(HWND hwnd, RECT* area) {
   return read;
 }
 
+// The windows of a thread share its input context, so a place set in an earlier test would still be there.
+void ForgetCandidateArea(HWND hwnd) {
+  HIMC context = ImmGetContext(hwnd);
+  CANDIDATEFORM form = {0, CFS_DEFAULT};
+  EXPECT_TRUE(ImmSetCandidateWindow(context, &form)) << "the candidate window's place was reset";
+  ImmReleaseContext(hwnd, context);
+}
+
 }  // namespace
 
 TEST(OsrImeHandler, PlacesCandidateWindowAtFirstComposedCharacterOnlyWithFocus) {
@@ -124,6 +132,7 @@ TEST(OsrImeHandler, PlacesCandidateWindowAtFirstComposedCharacterOnlyWithFocus) 
   ASSERT_TRUE(ime_window && other);
   OsrImeHandlerWin ime(ime_window);
   if (!ImmGetContext(ime_window)) GTEST_SKIP() << "no input context for a window here";
+  ForgetCandidateArea(ime_window);
 
   SetForegroundWindow(other);
   SetFocus(other);
@@ -148,6 +157,7 @@ TEST(OsrImeHandler, PlacesCandidateWindowAtFirstComposedCharacterOnlyWithFocus) 
   ASSERT_TRUE(CandidateArea(ime_window, &area));
   EXPECT_EQ(area.left, 10);
 
+  ForgetCandidateArea(ime_window);
   DestroyWindow(other);
   DestroyWindow(ime_window);
 }

@@ -27,13 +27,14 @@ std::string OpenerOf(const char* target) {
 
 // Closes a library popup window or windowless window through its host window and waits for the last call.
 void CloseBy(HostEventRecorder& sink) {
-  PostMessageW(sink.Last("OnBroserCreated").hwnd, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(PostMessageW(sink.Last("OnBroserCreated").hwnd, WM_CLOSE, 0, 0));
   EXPECT_TRUE(sink.WaitFor("OnBrowserClosed"));
 }
 
 // In a hidden host window, which goes at once.
 void OpenChildWindow() {
   HWND host = CreateTestWindow(L"windows_log_host", 0, WS_POPUP, nullptr, RECT{0, 0, 200, 150});
+  ASSERT_TRUE(host);
   HostEventRecorder sink;
   HWND child = nullptr;
   const std::wstring url = WritePage(L"log_child.html", kPlainPage);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "QvCefSdk.h"
 #include "ScreenCapture.h"
 #include "WindowsTestHost.h"
@@ -28,7 +30,10 @@ void ShutDownLibrary() {
   RegisterClassExW(&wcex);
   HWND notice =
       CreateWindowExW(0, wcex.lpszClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wcex.hInstance, nullptr);
-  if (!QvCefSdk::close_all(notice)) PumpUntil([&] { return GetWindowLongPtrW(notice, GWLP_USERDATA) == 1; }, 10000);
+  if (!notice) std::printf("the close notice window was not created: error %lu\n", GetLastError());
+  if (!QvCefSdk::close_all(notice) && !PumpUntil([&] { return GetWindowLongPtrW(notice, GWLP_USERDATA) == 1; }, 10000))
+    std::printf("close_all's notice did not come within 10 s\n");
+  std::fflush(stdout);
   DestroyWindow(notice);
   QvCefSdk::un_initialize();
 }

@@ -2,11 +2,25 @@
 
 #include <winsock2.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "src/common/detached_thread.h"
 
 namespace cef_test {
+
+namespace {
+
+// The server's threads would go on using it: what cannot end in time ends the program, saying what it waited for.
+[[noreturn]] void AbortWaitingFor(const char* what) {
+  std::fprintf(stderr, "test HTTP server: %s\n", what);
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace
 
 HttpServer::HttpServer(const std::string& listen_address) : address_(listen_address) {
   WSADATA data;
@@ -49,14 +63,16 @@ HttpServer::~HttpServer() {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = inet_addr(address_.c_str());
   address.sin_port = htons(static_cast<u_short>(port_));
-  connect(wake, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  if (connect(wake, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    AbortWaitingFor("the connection that wakes the accepting thread was refused");
   accept_thread_.join();
   closesocket(wake);
   closesocket(static_cast<SOCKET>(listener_));
   // The connection threads use this object: end their connections and wait for them.
   std::unique_lock<std::mutex> lock(lock_);
   for (uintptr_t c : clients_) shutdown(static_cast<SOCKET>(c), SD_BOTH);
-  idle_.wait(lock, [this] { return clients_.empty(); });
+  if (!idle_.wait_for(lock, std::chrono::seconds(10), [this] { return clients_.empty(); }))
+    AbortWaitingFor("its connections did not end within 10 s");
 }
 
 void HttpServer::Route(const std::string& path, Response response) {
