@@ -328,6 +328,8 @@ TEST_F(OsrWeb, PopupThePageOpensIsMadeByTheLibraryUnlessTheHostHandlesIt) {
     } else {
       ASSERT_TRUE(popupSink.WaitFor("OnTitleChange"));
       EXPECT_EQ(popupSink.Last("OnTitleChange").detail, "osr popup");
+      // Each browser has a window of its own, which the operations posted to it rely on.
+      EXPECT_NE(popupSink.Last("OnBroserCreated").hwnd, host) << "the popup shares its opener's window";
       EXPECT_TRUE(PostMessageW(popupSink.Last("OnBroserCreated").hwnd, WM_CLOSE, 0, 0));
       EXPECT_TRUE(popupSink.WaitFor("OnBrowserClosed"));
     }
