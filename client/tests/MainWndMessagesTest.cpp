@@ -53,7 +53,9 @@ class MainWndMessages : public ::testing::Test {
 
   // Sends the message (unless null) and answers the journal entry it caused (null when none came).
   static Json::Value Deliver(const Json::Value& message, const std::string& channel, const std::string& command) {
-    if (!message.isNull()) EXPECT_FALSE(SendControlMessage(s_port, message).isNull()) << message.toStyledString();
+    if (!message.isNull()) {
+      EXPECT_FALSE(SendControlMessage(s_port, message).isNull()) << message.toStyledString();
+    }
     const Json::Value entries = WaitForJournalEntry(s_port, channel, command, 10000);
     for (const Json::Value& entry : entries)
       if (entry["channel"].asString() == channel && entry["command"].asString() == command) return entry;

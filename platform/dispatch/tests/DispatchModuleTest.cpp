@@ -377,7 +377,9 @@ TEST_F(DispatchModuleTest, AnswersAVerifiedPostThroughTheListenerWhenItsEntrySay
     if (c.registered) RegisterModule(&listener);
     Json::Value before;
     before["function"] = "before";
-    if (c.registered) ASSERT_EQ(Post("/listener", before).status, 202);
+    if (c.registered) {
+      ASSERT_EQ(Post("/listener", before).status, 202);
+    }
     CheckData check = Signed(c.verified ? kSignWithDefaultKey : kSignWithOtherKey);
     EXPECT_EQ(PostMsg("SysInfo", "opt=GetNetbarInfo&task_id=1", check, "5"), c.verified);
     // a call queued after the post shows that nothing else came in between
