@@ -308,9 +308,16 @@ class MainWndSystem : public ::testing::Test {
       if (report.find(text) != std::string::npos) ++count;
     return count;
   }
-  // Events of earlier tests may still be on their way to the menu page, the longer the busier the machine: waits
-  // until a whole second has brought it no report.
+  // Events of earlier steps may still be on their way to the menu page, the longer the busier the machine. A mark
+  // sent by the window's own road reaches the page after every event the window has sent so far; then waits until
+  // a whole second has brought the page no report, for events that come later on their own.
   static void WaitUntilThePageIsQuiet() {
+    static int marks = 0;
+    const std::string mark = "mark " + std::to_string(++marks);
+    PumpFor(100);
+    s_window->OnLogicTask("JsHandleCallback", mark, "");
+    ASSERT_TRUE(PumpUntil([&] { return PageReports("cb:" + mark) == 1; }, 20000))
+        << "the menu page did not report " << mark << " within 20 s";
     size_t seen = SIZE_MAX;
     for (int tries = 0; Host().Reports(s_browserId).size() != seen && tries < 20; ++tries) {
       seen = Host().Reports(s_browserId).size();

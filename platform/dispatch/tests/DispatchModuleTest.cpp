@@ -31,9 +31,9 @@ CheckData Signed(const char* sign = kSignWithDefaultKey) {
   return check;
 }
 
-std::string Ansi(const wchar_t* text) {
-  char buffer[256] = {};
-  WideCharToMultiByte(CP_ACP, 0, text, -1, buffer, sizeof(buffer), nullptr, nullptr);
+std::string Narrow(const wchar_t* text, UINT codePage = CP_ACP) {
+  char buffer[1024] = {};
+  WideCharToMultiByte(codePage, 0, text, -1, buffer, sizeof(buffer), nullptr, nullptr);
   return buffer;
 }
 
@@ -86,16 +86,9 @@ class RecordingListener : public ILogicTaskListener {
 
 class DispatchModuleTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    port_ = FreeLoopbackPort();
-    DWORD port = port_;
-    WriteSetting(L"DispatchPort", REG_DWORD, &port, sizeof(port));
-  }
-  static void TearDownTestSuite() { DeleteSetting(L"DispatchPort"); }
-
   void SetUp() override {
     DeleteFileW(ReplyFilePath().c_str());
-    InitHttpServer();
+    ASSERT_NO_FATAL_FAILURE(StartServer());
     SetUIThreadWnd(window_.Handle());
     ASSERT_EQ(Call("DELETE", "/journal").status, 200) << "the control server did not start on port " << port_;
   }
@@ -106,12 +99,28 @@ class DispatchModuleTest : public testing::Test {
     UnInitHttpServer();
     DeleteFileW(ReplyFilePath().c_str());
     DeleteSetting(L"CheckDataKey");  // a test that stopped half-way may have left it
+    DeleteSetting(L"DispatchPort");
   }
 
   // The settings and the reply file are read when the server starts.
   void RestartServer() {
     UnInitHttpServer();
-    InitHttpServer();
+    StartServer();
+  }
+  // On a port that was free a moment ago. Test programs run side by side, and another one may take that port
+  // first, so the server that answers there must be this process's: the one with this module's reply file.
+  static void StartServer() {
+    for (int tries = 0; tries < 5; ++tries) {
+      port_ = FreeLoopbackPort();
+      DWORD port = port_;
+      ASSERT_NO_FATAL_FAILURE(WriteSetting(L"DispatchPort", REG_DWORD, &port, sizeof(port)));
+      InitHttpServer();
+      const HttpAnswer table = Call("GET", "/replies");
+      if (table.status == 200 && table.json["reply_file"].asString() == Narrow(ReplyFilePath().c_str(), CP_UTF8))
+        return;
+      UnInitHttpServer();
+    }
+    FAIL() << "the control server did not start on a port of its own in 5 tries";
   }
 
   static HttpAnswer Call(const std::string& method, const std::string& path, const std::string& body = "") {
@@ -146,7 +155,7 @@ TEST_F(DispatchModuleTest, JournalsRequestsFromTwoThreadsWithTheirThreadAndCheck
   CheckData unsigned_;
   unsigned_.time = kTime;
   unsigned_.sign = kSignWithOtherKey;
-  PostMsg(Ansi(L"游戏"), Ansi(L"opt=名字"), unsigned_, "");
+  PostMsg(Narrow(L"游戏"), Narrow(L"opt=名字"), unsigned_, "");
 
   Json::Value entries = Journal();
   ASSERT_EQ(entries.size(), 2u * kEach + 1);
@@ -203,7 +212,7 @@ TEST_F(DispatchModuleTest, AnswersFromItsReplyTableOnlyWhenTheCheckVerifies) {
   reply["reply"]["netbar_name"] = "网吧";
   EXPECT_EQ(Post("/replies", reply).status, 200);
 
-  EXPECT_EQ(SendMsg("CpmInfo", "CheckLogInfoList", check, "x"), Ansi(L"http://menu.example/游戏"));
+  EXPECT_EQ(SendMsg("CpmInfo", "CheckLogInfoList", check, "x"), Narrow(L"http://menu.example/游戏"));
   // a JSON reply is one line of ASCII, whatever the code page
   EXPECT_EQ(SendMsg("SysInfo", "opt=getnetbarinfo", check, ""), R"({"netbar_name":"\u7f51\u5427"})");
 
@@ -229,8 +238,8 @@ TEST_F(DispatchModuleTest, AnswersCheckLogInfoListByThePopupAddress) {
   EXPECT_EQ(set.json, allow);
 
   CheckData check = Signed();
-  EXPECT_EQ(SendMsg("CpmInfo", "CheckLogInfoList", check, Ansi(L"http://allowed.example/游戏")),
-            Ansi(L"http://allowed.example/游戏?checked=1"));
+  EXPECT_EQ(SendMsg("CpmInfo", "CheckLogInfoList", check, Narrow(L"http://allowed.example/游戏")),
+            Narrow(L"http://allowed.example/游戏?checked=1"));
   EXPECT_EQ(SendMsg("CpmInfo", "CheckLogInfoList", check, "http://refused.example/"), "");
 
   // the entry without data answers every other address, the one with data still its own
@@ -239,8 +248,8 @@ TEST_F(DispatchModuleTest, AnswersCheckLogInfoListByThePopupAddress) {
   any["reply"] = "http://any.example/";
   EXPECT_EQ(Post("/replies", any).status, 200);
   EXPECT_EQ(SendMsg("CpmInfo", "CheckLogInfoList", check, "http://refused.example/"), "http://any.example/");
-  EXPECT_EQ(SendMsg("CpmInfo", "CheckLogInfoList", check, Ansi(L"http://allowed.example/游戏")),
-            Ansi(L"http://allowed.example/游戏?checked=1"));
+  EXPECT_EQ(SendMsg("CpmInfo", "CheckLogInfoList", check, Narrow(L"http://allowed.example/游戏")),
+            Narrow(L"http://allowed.example/游戏?checked=1"));
 
   Json::Value listed = Call("GET", "/replies").json["replies"];
   int withData = 0;
@@ -252,17 +261,17 @@ TEST_F(DispatchModuleTest, AnswersCheckLogInfoListByThePopupAddress) {
 TEST_F(DispatchModuleTest, VerifiesWithTheKeyOfTheSetting) {
   const wchar_t key[] = L"AbCdEfGhIj";
   WriteSetting(L"CheckDataKey", REG_SZ, key, sizeof(key));
-  RestartServer();
+  ASSERT_NO_FATAL_FAILURE(RestartServer());
   CheckData withSetting = Signed(kSignWithOtherKey);
   CheckData withDefault = Signed(kSignWithDefaultKey);
   PostMsg("GameInfo", "a", withSetting, "");
   PostMsg("GameInfo", "b", withDefault, "");
   const wchar_t unusable[] = L"AbCdEfGhI";  // nine characters: the default holds, as in the client
   WriteSetting(L"CheckDataKey", REG_SZ, unusable, sizeof(unusable));
-  RestartServer();
+  ASSERT_NO_FATAL_FAILURE(RestartServer());
   PostMsg("GameInfo", "c", withDefault, "");
   DeleteSetting(L"CheckDataKey");
-  RestartServer();
+  ASSERT_NO_FATAL_FAILURE(RestartServer());
   PostMsg("GameInfo", "d", withDefault, "");
 
   Json::Value entries = Journal();
@@ -280,7 +289,7 @@ TEST_F(DispatchModuleTest, TakesDefaultRepliesFromTheFileBesideTheModule) {
                             {"channel": "GameInfo", "command": "fafa", "reply": {"ok": 1}},
                             {"channel": "SysInfo", "command": "opt=p", "reply": "posted", "answer_post": true}]})";
   }
-  RestartServer();
+  ASSERT_NO_FATAL_FAILURE(RestartServer());
   CheckData check = Signed();
   RecordingListener listener;
   RegisterModule(&listener);
@@ -297,7 +306,7 @@ TEST_F(DispatchModuleTest, TakesDefaultRepliesFromTheFileBesideTheModule) {
     std::ofstream file(std::filesystem::path(ReplyFilePath()), std::ios::binary);
     file << R"({"replies": [{"channel": "SysInfo", "command": "opt=getclientversion"}]})";
   }
-  RestartServer();
+  ASSERT_NO_FATAL_FAILURE(RestartServer());
   EXPECT_EQ(SendMsg("SysInfo", "opt=getclientversion", check, ""), "1.0.0.1");
   Json::Value table = Call("GET", "/replies").json;
   EXPECT_NE(table["reply_file_error"].asString().find("\"reply\" is missing"), std::string::npos)
@@ -308,7 +317,7 @@ TEST_F(DispatchModuleTest, TakesDefaultRepliesFromTheFileBesideTheModule) {
     std::ofstream file(std::filesystem::path(ReplyFilePath()), std::ios::binary);
     file << kNested1001;
   }
-  RestartServer();
+  ASSERT_NO_FATAL_FAILURE(RestartServer());
   EXPECT_EQ(SendMsg("SysInfo", "opt=getclientversion", check, ""), "1.0.0.1");
   table = Call("GET", "/replies").json;
   EXPECT_NE(table["reply_file_error"].asString().find("malformed JSON"), std::string::npos)
@@ -332,7 +341,7 @@ TEST_F(DispatchModuleTest, CallsTheListenerOnItsOwnThreadInOrder) {
 
   std::vector<RecordingListener::Call> calls = listener.Calls();
   EXPECT_EQ(calls[0].function, "JsHandleCallback");
-  EXPECT_EQ(calls[0].argument, Ansi(L"{\"fn\":\"we_game_run\",\"pars\":{\"name\":\"游戏\"}}"));
+  EXPECT_EQ(calls[0].argument, Narrow(L"{\"fn\":\"we_game_run\",\"pars\":{\"name\":\"游戏\"}}"));
   EXPECT_EQ(calls[0].browserIdText, "3");
   EXPECT_EQ(calls[1].argument, "second");
   EXPECT_EQ(calls[1].browserIdText, "");
@@ -458,7 +467,7 @@ TEST_F(DispatchModuleTest, PostsGameEventsWithTheirRecordsToTheWindow) {
   std::vector<TestMainWindow::Received> got = window_.Messages();
   EXPECT_EQ(got[0].message, 6044u);
   EXPECT_FALSE(got[0].wasSent);
-  EXPECT_EQ(got[0].game.name, Ansi(L"游戏"));
+  EXPECT_EQ(got[0].game.name, Narrow(L"游戏"));
   EXPECT_EQ(got[0].game.param + got[0].game.from + got[0].game.showid + got[0].game.guid + got[0].game.task_id,
             "pfsg7");
   EXPECT_EQ(got[1].message, 6047u);
@@ -500,7 +509,7 @@ TEST_F(DispatchModuleTest, SendsWithALentTextAndTheWindowMayCallBackMeanwhile) {
   std::vector<TestMainWindow::Received> got = window_.Messages();
   ASSERT_EQ(got.size(), 2u);
   EXPECT_TRUE(got[0].wasSent);
-  EXPECT_EQ(got[0].firstText, Ansi(L"游戏"));
+  EXPECT_EQ(got[0].firstText, Narrow(L"游戏"));
   EXPECT_EQ(got[0].lParam, 1);
   Json::Value entries = Journal();
   ASSERT_EQ(entries.size(), 1u);
