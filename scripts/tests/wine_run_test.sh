@@ -130,7 +130,8 @@ for signal in TERM INT HUP; do
   kill -"$signal" "$pid"
   run_ended "$pid" "SIG$signal"
   [ $rc -ne 0 ] || fail "SIG$signal: the run reported success"
-  [ $((SECONDS - start)) -le 3 ] || fail "SIG$signal took $((SECONDS - start))s"
+  # at once, not at the run's time-out: beside the whole suite its clean-up alone has taken over 3 s
+  [ $((SECONDS - start)) -le 6 ] || fail "SIG$signal took $((SECONDS - start))s"
   wait_clean "SIG$signal"
 done
 
