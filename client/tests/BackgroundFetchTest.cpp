@@ -59,6 +59,9 @@ void RunWhilePumping(const char* what, DWORD timeoutMs, const std::function<void
     std::abort();
   }
   worker.join();
+  // What the worker posted just before it ended is still queued.
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
 }
 
 // Pumps this thread's messages until thread has ended; false after timeoutMs.
@@ -221,7 +224,6 @@ class MiniSettingsFetch : public ::testing::Test {
     MessageRecorder recorder;
     EXPECT_NE(recorder.Window(), nullptr) << "the recorder's window could not be made";
     RunWhilePumping("the settings fetch", 60000, [&] { _getMiniXCfg(recorder.Window(), address); });
-    MessageRecorder::PumpUntil([] { return false; }, 50);
     return recorder.Messages();
   }
 };
