@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "BrowserOps.h"
 #include "LibMessages.h"
 #include "PostedOps.h"
+#include "PumpWait.h"
 #include "QvCefSdk.h"
 
 namespace {
@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 const wchar_t kWindowClass[] = L"qvcef_posted_ops_bench";
 const UINT kDrainedMessage = WM_APP + 1;
 constexpr int kWaitSeconds = 60;
-constexpr Clock::duration kWaitLimit = std::chrono::seconds(kWaitSeconds);
+constexpr DWORD kWaitMs = kWaitSeconds * 1000;
 // A window's queue holds at most 10000 posted messages on Windows (the default USERPostMessageLimit): the
 // operations and the drained message behind them must fit.
 constexpr int kDefaultOperations = 9000;
@@ -52,13 +52,6 @@ struct Round {
   std::string failure;  // empty when the round ran
 };
 
-// Polls until done() holds or limit has passed; answers done().
-bool WaitUntil(const std::function<bool()>& done, Clock::duration limit) {
-  const Clock::time_point end = Clock::now() + limit;
-  while (!done() && Clock::now() < end) Sleep(1);
-  return done();
-}
-
 std::string WithError(const char* what) {
   return std::string(what) + " (error " + std::to_string(GetLastError()) + ")";
 }
@@ -82,9 +75,9 @@ Round RunRound(int operations) {
     window = hwnd;
     made = true;
     if (!hwnd) return;
-    WaitUntil([&] { return release || abandon; }, kWaitLimit);
+    WaitUntil([&] { return release || abandon; }, kWaitMs);
     released = Clock::now();
-    const Clock::time_point end = released + kWaitLimit;
+    const Clock::time_point end = released + std::chrono::seconds(kWaitSeconds);
     MSG msg;
     while (!g_drained && !abandon && Clock::now() < end) {
       if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -96,7 +89,7 @@ Round RunRound(int operations) {
     drainEnded = g_drained.load();
     DestroyWindow(hwnd);
   });
-  if (!WaitUntil([&] { return made.load(); }, kWaitLimit)) {
+  if (!WaitUntil([&] { return made.load(); }, kWaitMs)) {
     // Nothing to join on: the thread is stuck in making its window, and the bench ends here.
     std::fprintf(stderr, "the bench window's thread did not make its window within %d s\n", kWaitSeconds);
     std::exit(2);
