@@ -3,7 +3,6 @@
 #include "GdiPlus.h"
 
 #include <cwctype>
-#include <memory>
 #include <mutex>
 
 #include "AppLogger.h"
@@ -19,7 +18,7 @@ constexpr int kStripHeight = 60;
 constexpr float kTextTop = 10.0f;
 
 std::mutex g_instanceLock;
-std::unique_ptr<CPcNameWnd> g_instance;
+CPcNameWnd* g_instance = nullptr;  // never freed in the program: CEF's threads still show the strip during exit
 
 DWORD ReadCafeDword(const wchar_t* name) {
   DWORD value = 0;
@@ -75,7 +74,7 @@ void Draw(HWND hWnd) {
 
 CPcNameWnd& CPcNameWnd::Instance() {
   std::lock_guard<std::mutex> hold(g_instanceLock);
-  if (!g_instance) g_instance.reset(new CPcNameWnd);
+  if (!g_instance) g_instance = new CPcNameWnd;
   return *g_instance;
 }
 
@@ -84,7 +83,8 @@ void CPcNameWnd::EndInstance() {
   if (!g_instance) return;
   if (g_instance->m_hWnd) DestroyWindow(g_instance->m_hWnd);
   UnregisterClassW(kClassName, GetModuleHandleW(nullptr));
-  g_instance.reset();
+  delete g_instance;
+  g_instance = nullptr;
 }
 
 CPcNameWnd::CPcNameWnd() : m_hWnd(nullptr) {

@@ -8,8 +8,9 @@
 
 constexpr UINT WM_PCNAME_REPAINT = WM_USER + 1;  // posted to the strip itself
 
-// One per process. Its window is made by the first show with the switch on (at start-up, on the main thread)
-// and its procedure runs there; later shows from CEF's UI thread only move and repaint it through the system.
+// One per process, made by the first Instance() and never freed in the program. Its window is made by the first
+// show with the switch on (at start-up, on the main thread) and its procedure runs there; later shows from CEF's UI
+// thread only move and repaint it through the system.
 class CPcNameWnd {
  public:
   static CPcNameWnd& Instance();
