@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
+#include "BoundedWorker.h"
 #include "ClientRegistryKeys.h"
 #include "CurlHttpGet.h"
 #include "LocalHttpServer.h"
@@ -43,32 +40,6 @@ class NoticeFolder {
   fs::path m_folder;
 };
 
-// Runs work on a thread of its own, then whileRunning on this one, which then pumps its messages until the work
-// is done. A worker that outlives the time limit still holds the test's objects, so the program ends there.
-void RunWhilePumping(const char* what, DWORD timeoutMs, const std::function<void()>& work,
-                     const std::function<void()>& whileRunning = nullptr) {
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
-    work();
-    done = true;
-  });
-  if (whileRunning) whileRunning();
-  if (!MessageRecorder::PumpUntil([&] { return done.load(); }, timeoutMs)) {
-    ADD_FAILURE() << what << " did not end within " << timeoutMs << " ms";
-    std::fflush(stdout);
-    std::abort();
-  }
-  worker.join();
-  // What the worker posted just before it ended is still queued.
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-}
-
-// Pumps this thread's messages until thread has ended; false after timeoutMs.
-bool PumpUntilThreadEnds(HANDLE thread, DWORD timeoutMs) {
-  return MessageRecorder::PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }, timeoutMs);
-}
-
 // The notice the reader sends, and the lines it logged.
 struct NoticeRun {
   bool sent = false;
@@ -80,8 +51,9 @@ NoticeRun RunNoticeReader(const NoticeSource& source, const std::function<void()
   LogCapture capture;
   MessageRecorder recorder({WM_NETBAR_NOTICE_DATAREADY});
   EXPECT_NE(recorder.Window(), nullptr) << "the recorder's window could not be made";
-  RunWhilePumping(
-      "the notice reader", 20000, [&] { _getNoticeBardata(recorder.Window(), source); }, whileRunning);
+  BoundedWorker reader([window = recorder.Window(), source] { _getNoticeBardata(window, source); });
+  if (whileRunning) whileRunning();
+  EXPECT_TRUE(reader.Await("the notice reader", 20000));
   NoticeRun run;
   run.sent = !recorder.Messages().empty();
   if (run.sent) {
@@ -196,11 +168,8 @@ TEST(NoticeReader, TheThreadReadsTheSecondDefaultLocation) {
   LogCapture capture;
   MessageRecorder recorder({WM_NETBAR_NOTICE_DATAREADY});
   ASSERT_NE(recorder.Window(), nullptr) << "the recorder's window could not be made";
-  HANDLE thread = CreateThread(nullptr, 0, _getNoticeBardata, recorder.Window(), 0, nullptr);
-  ASSERT_NE(thread, nullptr);
-  const bool ended = PumpUntilThreadEnds(thread, 20000);
-  CloseHandle(thread);
-  ASSERT_TRUE(ended) << "the notice thread did not end within 20 s";
+  BoundedWorker thread([window = recorder.Window()] { _getNoticeBardata(window); });
+  ASSERT_TRUE(thread.Await("the notice thread", 20000));
   ASSERT_EQ(recorder.Messages().size(), 1u);
   EXPECT_EQ(recorder.Messages()[0].text, "{\"from\":\"appdata\"}");
   EXPECT_NE(LogCapture::Find("NetNoticeWnd OpenFile:D:\\sysset\\notice.json,errcode:"), "");
@@ -223,7 +192,8 @@ class MiniSettingsFetch : public ::testing::Test {
   std::vector<RecordedMessage> Fetch(const std::string& address) {
     MessageRecorder recorder;
     EXPECT_NE(recorder.Window(), nullptr) << "the recorder's window could not be made";
-    RunWhilePumping("the settings fetch", 60000, [&] { _getMiniXCfg(recorder.Window(), address); });
+    BoundedWorker fetch([window = recorder.Window(), address] { _getMiniXCfg(window, address); });
+    EXPECT_TRUE(fetch.Await("the settings fetch", 60000));
     return recorder.Messages();
   }
 };
@@ -319,11 +289,8 @@ TEST_F(MiniSettingsFetch, AddressFromTheCafeSettingsAndTheThreadWithAnEmptyHost)
   LogCapture capture;
   MessageRecorder recorder;
   ASSERT_NE(recorder.Window(), nullptr) << "the recorder's window could not be made";
-  HANDLE thread = CreateThread(nullptr, 0, _getMiniXCfg, recorder.Window(), 0, nullptr);
-  ASSERT_NE(thread, nullptr);
-  const bool ended = PumpUntilThreadEnds(thread, 60000);
-  CloseHandle(thread);
-  ASSERT_TRUE(ended) << "the settings thread did not end within 60 s";
+  BoundedWorker thread([window = recorder.Window()] { _getMiniXCfg(window); });
+  ASSERT_TRUE(thread.Await("the settings thread", 60000));
   MessageRecorder::PumpUntil([] { return false; }, 50);
   EXPECT_TRUE(recorder.Messages().empty());
   EXPECT_NE(LogCapture::Find(":_getMiniXCfg] _getMiniXCfg start lparams:" +

@@ -107,8 +107,8 @@ TEST_F(SecondStart, ForcedRestartReplacesTheRunningClient) {
   HWND newWnd = nullptr;
   ASSERT_TRUE(WaitUntilWorking(second, newWnd)) << folder.LogText();
   EXPECT_EQ(first.Wait(10000), 0u) << "terminated with exit code 0";
-  for (DWORD id : oldSubProcesses) EXPECT_FALSE(Alive(id));
-  EXPECT_FALSE(IsWindow(oldWnd));
+  for (DWORD id : oldSubProcesses) EXPECT_TRUE(GoneWithin(id, 10000));
+  EXPECT_TRUE(WaitForWindowGone(oldWnd, 5000));
   EXPECT_FALSE(ChildrenOf(second.Id()).empty()) << "its own sub-processes live";
   EXPECT_EQ(second.Wait(0), static_cast<DWORD>(STILL_ACTIVE));
   EXPECT_NE(folder.LogText().find(":OnProgramEntry] Single instance Reboot[" + std::to_string(second.Id()) + "]"),
@@ -139,8 +139,8 @@ TEST_F(SecondStart, BrokenInstancesAreReplaced) {
     MenuProcess menu(folder, L"");
     HWND mainWnd = nullptr;
     EXPECT_TRUE(WaitUntilWorking(menu, mainWnd)) << c.what << "\n" << folder.LogText();
-    EXPECT_FALSE(Alive(old)) << c.what;
-    for (DWORD id : oldSubProcesses) EXPECT_FALSE(Alive(id)) << c.what;
+    EXPECT_TRUE(GoneWithin(old, 10000)) << c.what;
+    for (DWORD id : oldSubProcesses) EXPECT_TRUE(GoneWithin(id, 10000)) << c.what;
     EXPECT_EQ(menu.Wait(0), static_cast<DWORD>(STILL_ACTIVE)) << c.what;
     TearDown();
     std::error_code ignored;
@@ -227,7 +227,7 @@ TEST_F(SecondStart, ForcedRestartsTakeTheFirstRequestOfEachOfTheirPages) {
       EXPECT_EQ(Count(lines, "FrameCommand:opt=Init&page=popup"), 0);
       EXPECT_EQ(Count(lines, "website init finish"), 1);
       if (previous) {
-        EXPECT_EQ(previous->Wait(0), 0u) << "the forced restart ended the instance before it";
+        EXPECT_EQ(previous->Wait(10000), 0u) << "the forced restart ended the instance before it";
       }
       previous = std::move(menu);
     }

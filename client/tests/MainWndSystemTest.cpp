@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -19,7 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "AtScopeEnd.h"
 #include "BackgroundFetch.h"
+#include "BoundedWorker.h"
 #include "ClientRegistryKeys.h"
 #include "ClientSettings.h"
 #include "CurlHttpGet.h"
@@ -34,6 +35,7 @@
 #include "MiniOsr.h"
 #include "OsrHostWindow.h"
 #include "OsrTestHost.h"
+#include "ProcessTools.h"
 #include "QvCefSdkBinding.h"
 #include "TestFiles.h"
 #include "WebMgr.h"
@@ -48,15 +50,17 @@ const char kMenuPage[] =
     "<html><head><script>\n"
     "function JsHandleCallback(text) { QVOsrTest.Report('cb:' + text); }\n"
     "window.onload = function() { QVOsrTest.Report('loaded'); };\n"
-    "</script></head><body>menu</body></html>\n";
-
-bool SetCafeDword(const wchar_t* name, DWORD value) {
-  return RegSetKeyValueW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, name, REG_DWORD, &value, sizeof(value)) == ERROR_SUCCESS;
+    "</script></head><body>menu</bobool SetCafeDword(const wchar_t* name, DWORD value) {
+    return RegSetKeyValueW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, name, REG_DWORD, &value, sizeof(value)) ==
+    ERROR_SUCCESS;
 }
 
-// The lines of this program's day file that contain text. The file is opened with every sharing the writers
-// allow and, should another process hold it a moment, tried again: an unreadable file fails the test.
-std::vector<std::string> DayLinesWith(const std::string& text) {
+dy > </ html>\n ";
+
+    // The lines of this program's day file that contain text. The file is opened with every sharing the writers
+    // allow and, should another process hold it a moment, tried again: an unreadable file fails the test.
+    std::vector<std::string>
+    DayLinesWith(const std::string& text) {
   const std::string today = Today();
   wchar_t program[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, program, MAX_PATH);
@@ -330,6 +334,11 @@ class MainWndSystem : public ::testing::Test {
     return SendMessageW(s_hwnd, message, wParam, lParam);
   }
   static SIZE Enforced(int dpi) { return EnforcedWindowSize(GetSystemMetrics(SM_CXSCREEN), dpi); }
+  // 100 %, as the other tests expect, and the main window sized for it as the system's message sizes it.
+  static void PutTheScaleBack() {
+    SetDisplayScale(100);
+    Send(WM_DPICHANGED, MAKEWPARAM(96, 96), 0);
+  }
   static bool TrayHidden() { return (GetWindowLongPtrW(s_hwnd, GWL_STYLE) & kTrayHiddenStyle) != 0; }
   static void ShowFromTray() {
     Send(WM_TRAYICON_NOTIFY, kTrayIconId, WM_LBUTTONDOWN);
@@ -416,6 +425,7 @@ TEST_F(MainWndSystem, EverySizeRequestGetsTheEnforcedSize) {
 TEST_F(MainWndSystem, ScaleChangeTakesTheNewScaleAndResizes) {
   const size_t changes = LogCount("MainWnd Recv WM_WINDOWPOSCHANGING change");
   const size_t scaled = LogCount("dpi val:150");
+  const AtScopeEnd scaleBack(PutTheScaleBack);
   SetDisplayScale(150);
   // The registered message, as the scale poll broadcasts it; its parameters mean nothing.
   Send(RegisteredDpiChangedMessage(), 12, 34);
@@ -535,6 +545,24 @@ TEST_F(MainWndSystem, MouseWheelUnknownMessagesAndNullRecordsChangeNothing) {
   EXPECT_TRUE(IsWindow(s_hwnd));
 }
 
+// The windows of this process's developer tools (the library opens them under this title).
+std::vector<HWND> DeveloperToolsWindows() {
+  std::vector<HWND> own;
+  for (HWND window : TopWindowsTitled(L"dev_tool")) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId()) own.push_back(window);
+  }
+  return own;
+}
+
+// Closes them as their user does, so that the next test's tools open afresh.
+void CloseDeveloperTools() {
+  for (HWND window : DeveloperToolsWindows()) EXPECT_TRUE(Post(window, WM_CLOSE));
+  EXPECT_TRUE(PumpUntil([] { return DeveloperToolsWindows().empty(); }, 5000))
+      << "the developer tools were still open 5 s after their close";
+}
+
 TEST_F(MainWndSystem, KeysF4AsksTheGameChannelAndF12NeedsTheDebugMarker) {
   ASSERT_TRUE(s_dispatch->ClearJournal());
   Send(WM_KEYDOWN, VK_F4, 0);
@@ -548,6 +576,7 @@ TEST_F(MainWndSystem, KeysF4AsksTheGameChannelAndF12NeedsTheDebugMarker) {
 
   const std::wstring marker = ProgramFolder() + L"qvdebug";
   DeleteFileW(marker.c_str());
+  const AtScopeEnd toolsClosed(CloseDeveloperTools);
   // The library logs each browser operation it runs; 5 opens the developer tools.
   const LogTail library(ProgramFolder(), L"QvCefSdk");
   const std::string openTools = "browserid[" + std::to_string(s_browserId) + "],eop[5]";
@@ -558,6 +587,8 @@ TEST_F(MainWndSystem, KeysF4AsksTheGameChannelAndF12NeedsTheDebugMarker) {
   Send(WM_KEYDOWN, VK_F12, 0);
   EXPECT_TRUE(PumpUntil([&] { return library.Count(openTools) == 1; }, 5000))
       << "the menu page's tools open within 5 s";
+  EXPECT_TRUE(PumpUntil([] { return !DeveloperToolsWindows().empty(); }, 5000))
+      << "the developer tools' window within 5 s";
   DeleteFileW(marker.c_str());
 }
 
@@ -565,6 +596,7 @@ TEST_F(MainWndSystem, KeysF4AsksTheGameChannelAndF12NeedsTheDebugMarker) {
 TEST_F(MainWndSystem, PageRequestForDeveloperToolsNeedsTheDebugMarker) {
   const std::wstring marker = ProgramFolder() + L"qvdebug";
   DeleteFileW(marker.c_str());
+  const AtScopeEnd toolsClosed(CloseDeveloperTools);
   const LogTail library(ProgramFolder(), L"QvCefSdk");
   const std::string openTools = "browserid[" + std::to_string(s_browserId) + "],eop[5]";
   const size_t refused = LogCount("developer tools refused, no qvdebug marker");
@@ -576,6 +608,8 @@ TEST_F(MainWndSystem, PageRequestForDeveloperToolsNeedsTheDebugMarker) {
   Send(WM_FC_OPEN_DEVTOOL, 0, 0);
   EXPECT_TRUE(PumpUntil([&] { return library.Count(openTools) == 1; }, 5000))
       << "the menu page's tools open within 5 s";
+  EXPECT_TRUE(PumpUntil([] { return !DeveloperToolsWindows().empty(); }, 5000))
+      << "the developer tools' window within 5 s";
   DeleteFileW(marker.c_str());
 }
 
@@ -848,6 +882,7 @@ TEST_F(MainWndSystem, FcDataToAHungTargetGivesUpWithinSeconds) {
 // the bottom and do not show it now: the bar moves to that edge and its hide is told as any hide is.
 TEST_F(MainWndSystem, BarSettingsFetchedAfterAMiniStartMoveTheBarAndTellItsHide) {
   Send(WM_MINIWIN_HIDE);  // hidden as after a start: the tray menu's choice may have shown it
+  const AtScopeEnd barBackAtTheTop([] { Send(WM_XMINICFG_SET, 0, 1); });
   topBar = ShowSiblingTopBar();
   ASSERT_NE(topBar, nullptr) << "the sibling program's top bar";
   Send(WM_MINIWIN_SHOW, 1, 0);
@@ -865,16 +900,8 @@ TEST_F(MainWndSystem, BarSettingsFetchedAfterAMiniStartMoveTheBarAndTellItsHide)
   LocalHttpServer settings({{200,
                              "{\"status\": \"success\", \"data\": {\"position\": 2, "
                              "\"desktop_icon_show_status\": 0, \"show_status\": 0}}"}});
-  auto fetched = std::make_shared<std::atomic<bool>>(false);
-  std::thread fetch([fetched, address = settings.Url("/tessel_v5/api/mini/config?gid=1")] {
-    _getMiniXCfg(s_hwnd, address);
-    *fetched = true;
-  });
-  if (!PumpUntil([&] { return fetched->load(); }, 30000)) {
-    fetch.detach();  // still fetching: the process ends with the run
-    FAIL() << "the bar settings fetch did not end within 30 s";
-  }
-  fetch.join();
+  BoundedWorker fetch([address = settings.Url("/tessel_v5/api/mini/config?gid=1")] { _getMiniXCfg(s_hwnd, address); });
+  ASSERT_TRUE(fetch.Await("the bar settings fetch", 30000));
   PumpFor(500);
 
   RECT docked{};
@@ -898,14 +925,16 @@ TEST_F(MainWndSystem, BarSettingsFetchedAfterAMiniStartMoveTheBarAndTellItsHide)
       << "the bar's page hears of its hide within 5 s";
   EXPECT_TRUE(IsWindowVisible(topBar)) << "the sibling top bar comes back";
   EXPECT_EQ(LogCount("&event_type=1&"), hides + 1) << "the hide is reported";
-
-  Send(WM_XMINICFG_SET, 0, 1);
 }
 
 TEST_F(MainWndSystem, ScalePollBroadcastsAChangeAndEndsAfterItsLastTick) {
   // The poll starts afresh, its real timer then ticking too seldom to count: the test's ticks are the only ones.
   s_window->StartDpiPoll();
   SetTimer(s_hwnd, TIMER_DPI_POLL, 0x7FFFFFFF, nullptr);
+  const AtScopeEnd pollEndedAndScaleBack([] {
+    KillTimer(s_hwnd, TIMER_DPI_POLL);
+    PutTheScaleBack();
+  });
   const size_t polled = LogCount("now dpi:100 ,count:");
   Send(WM_TIMER, TIMER_DPI_POLL, 0);
   ASSERT_EQ(LogCount("now dpi:100 ,count:"), polled + 1);

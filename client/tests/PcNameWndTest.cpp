@@ -4,15 +4,12 @@
 
 #include "GdiPlus.h"
 
+#include "BoundedWorker.h"
 #include "ClientRegistryKeys.h"
 #include "LogCapture.h"
 #include "MessageRecorder.h"
 #include "Registry.h"
 #include "ScreenPixels.h"
-
-#include <atomic>
-#include <memory>
-#include <thread>
 
 namespace {
 
@@ -61,7 +58,12 @@ class PcNameStrip : public ::testing::Test {
     ClearSettings();
   }
   void TearDown() override {
-    CPcNameWnd::EndInstance();
+    // A show still running on another thread keeps the strip's object: it is not freed under it.
+    if (BoundedWorker::StillRunning() == 0) {
+      CPcNameWnd::EndInstance();
+    } else {
+      ADD_FAILURE() << "a show from another thread still runs: the strip is left as it is";
+    }
     ClearSettings();
     if (other) DestroyWindow(other);
   }
@@ -216,22 +218,15 @@ TEST_F(PcNameStrip, ShowFromAnotherThreadMovesAndRepaintsTheSameWindow) {
   ASSERT_NE(strip, nullptr);
   // the window's own thread keeps pumping, as the main thread does while CEF's UI thread calls
   const auto showFromAnotherThread = [](bool show) {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread caller([show, done] {
-      CPcNameWnd::Instance().Show(show);
-      *done = true;
-    });
-    if (!MessageRecorder::PumpUntil([&] { return done->load(); }, 5000)) {
-      caller.detach();  // still held in the show: the process ends with the run
-      return false;
-    }
-    caller.join();
-    Pump(300);
-    return true;
+    BoundedWorker caller([show] { CPcNameWnd::Instance().Show(show); });
+    const testing::AssertionResult ended =
+        caller.Await(show ? "the show from another thread" : "the hide from another thread", 5000);
+    if (ended) Pump(300);
+    return ended;
   };
-  ASSERT_TRUE(showFromAnotherThread(false)) << "the hide from another thread returned within 5 s";
+  ASSERT_TRUE(showFromAnotherThread(false));
   EXPECT_FALSE(IsWindowVisible(strip));
-  ASSERT_TRUE(showFromAnotherThread(true)) << "the show from another thread returned within 5 s";
+  ASSERT_TRUE(showFromAnotherThread(true));
   EXPECT_TRUE(IsWindowVisible(strip));
   EXPECT_EQ(CPcNameWnd::Instance().Window(), strip);
   const RECT box = TextBox();

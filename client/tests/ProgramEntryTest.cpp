@@ -145,7 +145,7 @@ TEST_F(EntryTest, AloneTheStartIsReportedAndGoesOn) {
   const SecondStart start = RunSecond(L"");
   EXPECT_EQ(start.exitCode, 1u);
   EXPECT_TRUE(LogLines().empty());
-  ASSERT_EQ(statistics.Records().size(), 1u);
+  ASSERT_EQ(statistics.Records(1, 5000).size(), 1u);
   EXPECT_TRUE(IsStartReport(statistics.Records()[0]));
 }
 
@@ -171,7 +171,7 @@ TEST_F(EntryTest, HandsOverToAWorkingInstance) {
       "after SetForegroundWindow",
   };
   EXPECT_EQ(LogLines(), expected);
-  ASSERT_EQ(statistics.Records().size(), 1u) << "a start that hands over is reported too";
+  ASSERT_EQ(statistics.Records(1, 5000).size(), 1u) << "a start that hands over is reported too";
   EXPECT_TRUE(IsStartReport(statistics.Records()[0]));
 }
 
@@ -251,7 +251,7 @@ TEST_F(EntryTest, BrowserWithoutSubProcessIsReplaced) {
   const DWORD first = StartFirst(L"full", 0);
   const SecondStart start = RunSecond(L"");
   EXPECT_EQ(start.exitCode, 1u);
-  EXPECT_FALSE(Alive(first));
+  EXPECT_TRUE(GoneWithin(first, 10000));
   EXPECT_TRUE(FirstReceived(0).empty());
   EXPECT_FALSE(Logged("Old Browser Exist"));
 }
@@ -262,8 +262,8 @@ TEST_F(EntryTest, IncompleteWindowChainIsReplacedAndOwnSubProcessesStay) {
     const DWORD firstChild = ChildrenOf(first).at(0);
     const SecondStart start = RunSecond(L"", 1);
     EXPECT_EQ(start.exitCode, 1u);
-    EXPECT_FALSE(Alive(first));
-    EXPECT_FALSE(Alive(firstChild));
+    EXPECT_TRUE(GoneWithin(first, 10000));
+    EXPECT_TRUE(GoneWithin(firstChild, 10000));
     const std::vector<DWORD> ownChildren = ChildrenOf(start.id);
     EXPECT_EQ(ownChildren.size(), 1u) << "the new start's sub-process stays";
     const std::string self = std::to_string(start.id);
@@ -284,8 +284,8 @@ TEST_F(EntryTest, ForcedRestartEndsTheOldInstanceButNotItsOwnSubProcesses) {
   const SecondStart start = RunSecond(L"ForceReStart", 1);
   EXPECT_EQ(start.exitCode, 1u);
   EXPECT_GE(start.took.count(), 1000);
-  EXPECT_FALSE(Alive(first));
-  EXPECT_FALSE(Alive(firstChild));
+  EXPECT_TRUE(GoneWithin(first, 10000));
+  EXPECT_TRUE(GoneWithin(firstChild, 10000));
   EXPECT_EQ(ChildrenOf(start.id).size(), 1u);
   EXPECT_TRUE(FirstReceived(0).empty());
   EXPECT_TRUE(Logged("Kill process res:0,Keep this process[" + std::to_string(start.id) + "]"))
@@ -301,7 +301,11 @@ TEST_F(EntryTest, ForcedRestartWordsAreCaseSensitive) {
     const DWORD first = StartFirst(L"full", 1);
     const SecondStart start = RunSecond(c.arguments);
     EXPECT_EQ(start.exitCode, c.exitCode) << testing::PrintToString(std::wstring(c.arguments));
-    EXPECT_EQ(Alive(first), c.exitCode == 0);
+    if (c.exitCode == 0) {
+      EXPECT_TRUE(Alive(first)) << "handed over to";
+    } else {
+      EXPECT_TRUE(GoneWithin(first, 10000)) << "replaced";
+    }
     TearDown();
     SetUp();
   }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "PumpWait.h"
+
 std::vector<ProgramProcess> ProgramProcesses() {
   std::vector<ProgramProcess> found;
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -23,6 +25,10 @@ bool Alive(DWORD processId) {
     if (p.id == processId) return true;
   }
   return false;
+}
+
+bool GoneWithin(DWORD processId, DWORD timeoutMs) {
+  return WaitUntil([&] { return !Alive(processId); }, timeoutMs);
 }
 
 std::vector<DWORD> ChildrenOf(DWORD parent) {

@@ -14,6 +14,8 @@ struct ProgramProcess {
 
 std::vector<ProgramProcess> ProgramProcesses();
 bool Alive(DWORD processId);
+// True once the process is gone, within timeoutMs: another process's end of it takes effect a while later.
+bool GoneWithin(DWORD processId, DWORD timeoutMs);
 std::vector<DWORD> ChildrenOf(DWORD parent);
 // Ends every process of the program file (the test's own, in its own prefix) and waits for each.
 void EndEveryProgramProcess();

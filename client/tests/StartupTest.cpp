@@ -13,6 +13,7 @@
 #include "DispatchJournal.h"
 #include "LocalHttpServer.h"
 #include "MenuProgram.h"
+#include "PumpWait.h"
 #include "ScreenPixels.h"
 
 namespace fs = std::filesystem;
@@ -112,7 +113,9 @@ TEST_F(Startup, FirstStartFromNothingToTheMenuPageLoaded) {
   EXPECT_TRUE(LinkGoneOrUntouched(folder.File(L"tmp\\link")));
   EXPECT_TRUE(FileExists(outside + L"\\keep.txt"));
 
-  EXPECT_TRUE(FileExists(folder.File(L"companion-ran.txt"))) << "the companion program was not started";
+  // The companion is a process of its own, started just before the main window: it may not have run yet.
+  EXPECT_TRUE(WaitUntil([&] { return FileExists(folder.File(L"companion-ran.txt")); }, 20000))
+      << "the companion program was not started, or did not run within 20 s";
   EXPECT_EQ(ReadClientValue(L"pannocclient_path"), folder.Path() + L"\\PannocClient\\PannocClient.exe");
 
   const Json::Value entries = WaitForJournalEntry(m_dispatchPort, "SysInfo", "", 20000);
@@ -295,8 +298,8 @@ TEST_F(Startup, DayFileLinesOfAStartNameTheirUnitAndFunction) {
   ASSERT_TRUE(menu.Started());
   // The page's load end and its "Init" come in either order.
   ASSERT_FALSE(WaitForLogLine(folder, "website init finish", kStartTimeoutMs).empty()) << folder.LogText();
-  const std::string log = WaitForLogLine(folder, "CWebControl::OnLoadEnd http_code:200", kStartTimeoutMs);
-  ASSERT_FALSE(log.empty()) << folder.LogText();
+  ASSERT_FALSE(WaitForLogLine(folder, "CWebControl::OnLoadEnd http_code:200", kStartTimeoutMs).empty())
+      << folder.LogText();
 
   struct Line {
     const char* unit;
@@ -323,6 +326,17 @@ TEST_F(Startup, DayFileLinesOfAStartNameTheirUnitAndFunction) {
       {"TesselJSEventLogic", "CTesselJSEventLogic::DoJsPost",
        "init version:3.19.7.25,stand version:3.19.7.24,support:support"},
   };
+  // The lines of the program's workers may come after the page's load end.
+  std::string log;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        log = folder.LogText();
+        for (const Line& line : lines)
+          if (log.find(line.text) == std::string::npos) return false;
+        return true;
+      },
+      20000))
+      << "not every line came within 20 s of the page's load end";
   for (const Line& line : lines) {
     const std::string escaped = std::regex_replace(line.text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
     const std::regex pattern(std::string(R"(\d\d:\d\d:\d\d\.\d{3} INFO  \[)") + line.unit + R"(\.cpp:\d+:)" +

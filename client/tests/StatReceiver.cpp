@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "PumpWait.h"
+
 namespace {
 
 std::string FolderOfThisProgram() {
@@ -52,6 +54,11 @@ StatReceiver::~StatReceiver() {
     CloseHandle(m_process.hProcess);
   }
   if (!m_outPath.empty()) DeleteFileA(m_outPath.c_str());
+}
+
+std::vector<std::string> StatReceiver::Records(size_t count, DWORD timeoutMs) const {
+  WaitUntil([&] { return Records().size() >= count; }, timeoutMs);
+  return Records();
 }
 
 std::vector<std::string> StatReceiver::Records() const {

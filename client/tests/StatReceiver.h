@@ -26,6 +26,9 @@ class StatReceiver {
   bool Ready() const { return m_ready; }
   // Every record received so far, in order.
   std::vector<std::string> Records() const;
+  // Every record received once at least count have come, or after timeoutMs: a sender that gave up waiting for
+  // the stand-in's answer returns before the record is written.
+  std::vector<std::string> Records(size_t count, DWORD timeoutMs) const;
 
  private:
   PROCESS_INFORMATION m_process{};

@@ -222,7 +222,7 @@ TEST(SendReportRecord, RefusesWithoutSwitchReceiverOrRoom) {
   strcpy(config->receiverClass, "NoSuchReceiverClass");
   EXPECT_FALSE(SendReportRecord(config.get(), "e", "x", 1, 0));
 
-  const auto records = receiver.Records();
+  const auto records = receiver.Records(1, 5000);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(Parse(records[0]).data, std::string(10, 'x'));
 }
@@ -261,7 +261,7 @@ TEST(SendStatReport, MenuActionsAndPageViewsArriveWithTheRightCrc) {
   EXPECT_EQ(ReportMiniMenuPageView(view),
             "uid=&clientversion=5.1.0.7&pageversion=1.0.3_summer&event_type=1&dt=61234&event_reason=2");
 
-  const auto records = receiver.Records();
+  const auto records = receiver.Records(5, 5000);
   ASSERT_EQ(records.size(), 5u);
   for (const std::string& record : records) EXPECT_TRUE(Parse(record).crcRight);
 

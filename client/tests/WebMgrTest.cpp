@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <future>
 #include <memory>
 #include <thread>
 
 #include <psapi.h>
 
+#include "BoundedWorker.h"
 #include "PageCallRecorder.h"
 #include "TesselJSEventLogic.h"
 #include "QvCefSdkBinding.h"
@@ -141,23 +140,17 @@ TEST_F(WebMgrTest, TableIsFreeWhileThePageCallRuns) {
   };
   auto lookUp = std::make_shared<LookUp>();
   lookUp->expected = page.hwnd();
-  bool ended = false;
+  testing::AssertionResult ended = testing::AssertionFailure() << "no page call";
   page.duringCall = [&] {
-    // Another thread takes the table while the caller waits for the operation.
-    std::promise<void> done;
-    std::future<void> finished = done.get_future();
-    std::thread other([lookUp, done = std::move(done)]() mutable {
-      lookUp->matched = CWebMgr::Instance().GetTopWnd(1) == lookUp->expected;
-      done.set_value();
-    });
-    ended = finished.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-    ended ? other.join() : other.detach();
+    // Another thread takes the table while the caller waits for the operation, its messages held.
+    BoundedWorker other([lookUp] { lookUp->matched = CWebMgr::Instance().GetTopWnd(1) == lookUp->expected; });
+    ended = other.Await("the other thread's look-up", 5000, BoundedWorker::Waiting::Sleeping);
   };
   std::vector<VARIANT> args = Bstrs({L"x"});
   table.SendJsCommand2(1, "f", args);
   ClearVariants(args);
   ASSERT_EQ(page.Calls().size(), 1u) << "the page call";
-  ASSERT_TRUE(ended) << "the other thread's look-up did not end within 5 s: the table stayed locked";
+  ASSERT_TRUE(ended) << "the table stayed locked";
   EXPECT_TRUE(lookUp->matched);
 }
 

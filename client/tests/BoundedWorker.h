@@ -1,0 +1,35 @@
+// A task on a thread of its own, which the test thread awaits with a bound.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+// Lives on the test thread, on one test's stack. A task that has not ended when the object goes fails the test
+// and is left to end on its own: it may use only what outlives the test (copies, globals, shared objects).
+class BoundedWorker {
+ public:
+  // How the test thread waits: its messages flowing, or asleep (while it must not handle any).
+  enum class Waiting { Pumping, Sleeping };
+
+  explicit BoundedWorker(std::function<void()> task);
+  ~BoundedWorker();
+  BoundedWorker(const BoundedWorker&) = delete;
+  BoundedWorker& operator=(const BoundedWorker&) = delete;
+
+  // Waits at most timeoutMs for the task's end and joins it; a time-out fails with what was awaited. Pumping, what
+  // the task posted just before it ended is handled too.
+  testing::AssertionResult Await(const std::string& what, DWORD timeoutMs, Waiting waiting = Waiting::Pumping);
+  // Tasks of any worker that have not ended yet.
+  static int StillRunning();
+
+ private:
+  std::shared_ptr<std::atomic<bool>> m_ended = std::make_shared<std::atomic<bool>>(false);
+  std::thread m_thread;
+};
