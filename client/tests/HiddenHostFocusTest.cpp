@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "CafeSettings.h"
 #include "CodePage.h"
 #include "LocalHttpServer.h"
 #include "MainWndMessages.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "ClientRegistryKeys.h"
+#include "CafeSettings.h"
 #include "DispatchControl.h"
 #include "LogCapture.h"
 #include "MainWnd.h"
@@ -137,17 +137,12 @@ HWND ThreadWindowOfClass(const wchar_t* className) {
   return search.found;
 }
 
-void SetCafeDword(const wchar_t* name, DWORD value) {
-  RegSetKeyValueW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, name, REG_DWORD, &value, sizeof(value));
-}
-
 class MainWndCreation : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // The assistant bar's settings come from the registry, so no settings fetch runs.
-    SetCafeDword(L"ShowMiniMenuDeskIcon", 0);
-    SetCafeDword(L"ShowMiniMenuOnStart", 0);
-    SetCafeDword(L"ShowPosition", 0);
+    for (const wchar_t* name : {L"ShowMiniMenuDeskIcon", L"ShowMiniMenuOnStart", L"ShowPosition"})
+      ASSERT_TRUE(WriteCafeDword(name, 0));
     CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
     s_dispatch = new DispatchControl;
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CafeSettings.h"
 #include "DispatchJournal.h"
 #include "LocalHttpServer.h"
 #include "LoopbackHttp.h"
@@ -36,12 +37,6 @@ const char kMenuPage[] =
     "}\n"
     "window.onload = function() { QVTesselAsyn.TesselCommunicateAsyn('PageLoaded', ''); };\n"
     "</script></head><body>menu</body></html>\n";
-
-void SetCafeDword(const wchar_t* name, DWORD value) {
-  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Halvern Network\\quelmar", name, REG_DWORD, &value,
-                            sizeof(value)),
-            ERROR_SUCCESS);
-}
 
 // A text as the dispatch module's journal shows what the client sent in the ANSI code page.
 std::string ThroughAnsi(const std::wstring& text) {
@@ -174,7 +169,7 @@ class MainWndServices : public ::testing::Test {
 };
 
 TEST_F(MainWndServices, GameParkedBeforeInitIsHandedToThePageOnceAndTheSettingsToolAskedForOnce) {
-  SetCafeDword(L"ShowGameSet", 1);
+  ASSERT_TRUE(WriteCafeDword(L"ShowGameSet", 1));
   Start(L"pending-game");
   const Json::Value parked = SendControlMessage(m_port, Message("WM_CHECK_BROWSER_READY", "g1", 0));
   EXPECT_EQ(parked["result"].asInt64(), 0) << parked.toStyledString();

@@ -21,7 +21,7 @@
 #include "AtScopeEnd.h"
 #include "BackgroundFetch.h"
 #include "BoundedWorker.h"
-#include "ClientRegistryKeys.h"
+#include "CafeSettings.h"
 #include "ClientSettings.h"
 #include "CurlHttpGet.h"
 #include "DayFile.h"
@@ -50,17 +50,11 @@ const char kMenuPage[] =
     "<html><head><script>\n"
     "function JsHandleCallback(text) { QVOsrTest.Report('cb:' + text); }\n"
     "window.onload = function() { QVOsrTest.Report('loaded'); };\n"
-    "</script></head><body>menu</bobool SetCafeDword(const wchar_t* name, DWORD value) {
-    return RegSetKeyValueW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, name, REG_DWORD, &value, sizeof(value)) ==
-    ERROR_SUCCESS;
-}
+    "</script></head><body>menu</body></html>\n";
 
-dy > </ html>\n ";
-
-    // The lines of this program's day file that contain text. The file is opened with every sharing the writers
-    // allow and, should another process hold it a moment, tried again: an unreadable file fails the test.
-    std::vector<std::string>
-    DayLinesWith(const std::string& text) {
+// The lines of this program's day file that contain text. The file is opened with every sharing the writers
+// allow and, should another process hold it a moment, tried again: an unreadable file fails the test.
+std::vector<std::string> DayLinesWith(const std::string& text) {
   const std::string today = Today();
   wchar_t program[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, program, MAX_PATH);
@@ -976,10 +970,11 @@ int main(int argc, char** argv) {
   const int result = LoadQvCefSdk(&Host(), &Host(), true, false);
   if (result >= 0) return result;
   // The assistant bar's settings come from the registry, so no settings fetch runs.
-  if (!SetCafeDword(L"ShowMiniMenuDeskIcon", 0) || !SetCafeDword(L"ShowMiniMenuOnStart", 0) ||
-      !SetCafeDword(L"ShowPosition", 0)) {
-    fprintf(stderr, "the assistant bar's settings cannot be written to the registry\n");
-    return 1;
+  for (const wchar_t* name : {L"ShowMiniMenuDeskIcon", L"ShowMiniMenuOnStart", L"ShowPosition"}) {
+    if (const testing::AssertionResult written = WriteCafeDword(name, 0); !written) {
+      fprintf(stderr, "%s\n", written.message());
+      return 1;
+    }
   }
   UiLib::CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
   Gdiplus::GdiplusStartupInput gdiplusInput;

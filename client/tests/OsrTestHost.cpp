@@ -6,12 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ClientRegistryKeys.h"
 #include "CodePage.h"
 #include "MainWndMessages.h"
 #include "PumpWait.h"
 #include "QvCefSdkBinding.h"
-#include "Registry.h"
 
 namespace {
 
@@ -207,32 +205,6 @@ std::vector<std::string> DayFileLinesWith(const std::string& text) {
 
 void ExpectDayFileLines(std::initializer_list<const char*> texts) {
   for (const char* text : texts) EXPECT_FALSE(DayFileLinesWith(text).empty()) << "no log line with: " << text;
-}
-
-void WriteCafeDword(const wchar_t* name, DWORD value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  EXPECT_EQ(RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)),
-            ERROR_SUCCESS)
-      << WideToUtf8(name);
-  RegCloseKey(key);
-}
-
-CafeDwordOverride::CafeDwordOverride(const wchar_t* name, DWORD value) : m_name(name) {
-  m_had = RegReadDword(HKEY_LOCAL_MACHINE, kCafeSettingsKey, m_name, m_before, true);
-  WriteCafeDword(name, value);
-}
-
-CafeDwordOverride::~CafeDwordOverride() {
-  if (m_had) {
-    WriteCafeDword(m_name.c_str(), m_before);
-    return;
-  }
-  HKEY key = nullptr;
-  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
-  EXPECT_EQ(RegDeleteValueW(key, m_name.c_str()), ERROR_SUCCESS) << WideToUtf8(m_name);
-  if (key) RegCloseKey(key);
 }
 
 testing::AssertionResult WaitFor(const std::string& what, const std::function<bool()>& done, DWORD timeoutMs,

@@ -90,24 +90,6 @@ std::vector<std::string> DayFileLinesWith(const std::string& text);
 // Fails the test for every text that no line since the mark contains.
 void ExpectDayFileLines(std::initializer_list<const char*> texts);
 
-// A DWORD value of the cafe settings key, which the client reads at each use.
-void WriteCafeDword(const wchar_t* name, DWORD value);
-
-// A DWORD value of the cafe settings key for the object's lifetime; the value it had comes back after. Lives on the
-// test thread, owned by the test.
-class CafeDwordOverride {
- public:
-  CafeDwordOverride(const wchar_t* name, DWORD value);
-  ~CafeDwordOverride();
-  CafeDwordOverride(const CafeDwordOverride&) = delete;
-  CafeDwordOverride& operator=(const CafeDwordOverride&) = delete;
-
- private:
-  std::wstring m_name;
-  bool m_had = false;
-  DWORD m_before = 0;
-};
-
 // How a wait lets the test thread's messages flow: all of them, or only those that other threads send (posted
 // ones wait, as while the thread is busy at its own work).
 enum class Pumping { AllMessages, SentOnly };

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "CafeSettings.h"
 #include "LibraryEnd.h"
 #include "OsrTestHost.h"
 #include "QvCefSdkBinding.h"
@@ -24,8 +25,12 @@ int main(int argc, char** argv) {
   const int result = LoadQvCefSdk(&Host(), &Host(), true, false);
   if (result >= 0) return result;
   // Before the first use of either value: the bar takes its wider page, the PC-name strip exists.
-  WriteCafeDword(L"SupportBq", 1);
-  WriteCafeDword(L"ShowPcName", 1);
+  for (const wchar_t* name : {L"SupportBq", L"ShowPcName"}) {
+    if (const testing::AssertionResult written = WriteCafeDword(name, 1); !written) {
+      fprintf(stderr, "%s\n", written.message());
+      return 1;
+    }
+  }
   testing::InitGoogleTest(&argc, argv);
   const int failed = RUN_ALL_TESTS();
   ShutDownLibrary(QvCefSdkApi().close_all, QvCefSdkApi().un_initialize);

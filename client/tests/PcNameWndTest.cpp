@@ -5,6 +5,7 @@
 #include "GdiPlus.h"
 
 #include "BoundedWorker.h"
+#include "CafeSettings.h"
 #include "ClientRegistryKeys.h"
 #include "LogCapture.h"
 #include "MessageRecorder.h"
@@ -30,12 +31,6 @@ class StripEnvironment : public ::testing::Environment {
   ULONG_PTR m_token = 0;
 };
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new StripEnvironment);
-
-void SetCafeDword(const wchar_t* name, DWORD value) {
-  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, name, REG_DWORD, &value, sizeof(value)),
-            ERROR_SUCCESS)
-      << "cafe setting " << name;
-}
 
 void SetCafeText(const wchar_t* name, const wchar_t* text) {
   ASSERT_TRUE(RegWriteString(HKEY_LOCAL_MACHINE, kCafeSettingsKey, name, text, true, false)) << "cafe setting " << name;
@@ -74,8 +69,8 @@ class PcNameStrip : public ::testing::Test {
   }
   // Switched on with the cafe example's settings ("No." and the name's digits) and shown, as at start-up.
   static HWND ShowStrip() {
-    SetCafeDword(L"ShowPcName", 1);
-    SetCafeDword(L"ShowNumOnly", 1);
+    EXPECT_TRUE(WriteCafeDword(L"ShowPcName", 1));
+    EXPECT_TRUE(WriteCafeDword(L"ShowNumOnly", 1));
     SetCafeText(L"PreFix", L"No.");
     SetCafeText(L"Suffix", L"");
     CPcNameWnd::Instance().Show(true);
@@ -110,7 +105,7 @@ TEST_F(PcNameStrip, TextIsPrefixNameOrItsDigitsAndSuffix) {
       {0, L"[", L"]\u53F7", L"[PC-017]\u53F7"},
   };
   for (const Case& c : cases) {
-    SetCafeDword(L"ShowNumOnly", c.numOnly);
+    ASSERT_TRUE(WriteCafeDword(L"ShowNumOnly", c.numOnly));
     SetCafeText(L"PreFix", c.prefix);
     SetCafeText(L"Suffix", c.suffix);
     EXPECT_EQ(PcNameText(), c.expected);
@@ -175,7 +170,7 @@ TEST_F(PcNameStrip, HiddenItStaysAtTheBottomAndShowsNothing) {
 TEST_F(PcNameStrip, SwitchedOffLaterLeavesTheWindowAsItIs) {
   HWND strip = ShowStrip();
   ASSERT_TRUE(IsWindowVisible(strip));
-  SetCafeDword(L"ShowPcName", 0);
+  ASSERT_TRUE(WriteCafeDword(L"ShowPcName", 0));
   CPcNameWnd::Instance().Show(false);
   Pump(100);
   EXPECT_TRUE(IsWindowVisible(strip));
