@@ -11,6 +11,7 @@
 #include "LocalHttpServer.h"
 #include "LogCapture.h"
 #include "MessageRecorder.h"
+#include "NoticeFile.h"
 #include "Registry.h"
 #include "Windows/MainWndMessages.h"
 
@@ -146,25 +147,8 @@ TEST(NoticeReader, WaitsForTheFileToAppear) {
   EXPECT_LT(run.opens, 21);
 }
 
-// The second default location of the notice file, with a notice; removed with the object.
-class DefaultNoticeFile {
- public:
-  explicit DefaultNoticeFile(const std::string& text) {
-    fs::create_directories(kFolder);
-    NoticeFolder::Write(std::string(kFolder) + "\\notice.json", text);
-  }
-  ~DefaultNoticeFile() {
-    std::error_code ignored;
-    fs::remove_all("C:\\Program Files (x86)\\Vorn", ignored);
-  }
-  DefaultNoticeFile(const DefaultNoticeFile&) = delete;
-  DefaultNoticeFile& operator=(const DefaultNoticeFile&) = delete;
-
-  static constexpr char kFolder[] = "C:\\Program Files (x86)\\Vorn\\appdata";
-};
-
 TEST(NoticeReader, TheThreadReadsTheSecondDefaultLocation) {
-  const DefaultNoticeFile notice("{\"from\":\"appdata\"}");
+  const NoticeFile notice("{\"from\":\"appdata\"}");
   LogCapture capture;
   MessageRecorder recorder({WM_NETBAR_NOTICE_DATAREADY});
   ASSERT_NE(recorder.Window(), nullptr) << "the recorder's window could not be made";
@@ -173,9 +157,7 @@ TEST(NoticeReader, TheThreadReadsTheSecondDefaultLocation) {
   ASSERT_EQ(recorder.Messages().size(), 1u);
   EXPECT_EQ(recorder.Messages()[0].text, "{\"from\":\"appdata\"}");
   EXPECT_NE(LogCapture::Find("NetNoticeWnd OpenFile:D:\\sysset\\notice.json,errcode:"), "");
-  EXPECT_NE(
-      LogCapture::Find("NetNoticeWnd OpenFile:" + std::string(DefaultNoticeFile::kFolder) + "\\notice.json,errcode:"),
-      "");
+  EXPECT_NE(LogCapture::Find("NetNoticeWnd OpenFile:" + std::string(NoticeFile::kPath) + ",errcode:"), "");
 }
 
 namespace {

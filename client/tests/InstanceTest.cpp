@@ -13,6 +13,7 @@
 #include "DispatchJournal.h"
 #include "LocalHttpServer.h"
 #include "MenuProgram.h"
+#include "NoticeFile.h"
 #include "ProgramProcesses.h"
 
 namespace fs = std::filesystem;

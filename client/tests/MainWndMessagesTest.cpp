@@ -11,6 +11,7 @@
 #include "DispatchJournal.h"
 #include "LocalHttpServer.h"
 #include "MenuProgram.h"
+#include "NoticeFile.h"
 
 namespace {
 

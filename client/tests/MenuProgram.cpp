@@ -146,21 +146,6 @@ bool WaitForWindowGone(HWND window, DWORD timeoutMs) {
   return true;
 }
 
-namespace {
-
-const wchar_t kNoticeFile[] = L"C:\\Program Files (x86)\\Vorn\\appdata\\notice.json";
-
-}  // namespace
-
-NoticeFile::NoticeFile(const std::string& document) {
-  std::error_code error;
-  fs::create_directories(fs::path(kNoticeFile).parent_path(), error);
-  EXPECT_FALSE(error) << "making the notice file's folder: " << error.message();
-  WriteTextFile(kNoticeFile, document);
-}
-
-NoticeFile::~NoticeFile() { DeleteFileW(kNoticeFile); }
-
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 void WriteTextFile(const std::wstring& path, const std::string& text) {

@@ -56,16 +56,6 @@ class MenuProcess {
 // True once window is destroyed, within timeoutMs.
 bool WaitForWindowGone(HWND window, DWORD timeoutMs);
 
-// The cafe's notice file at the client's second default place for it, "C:\Program Files (x86)\Vorn\appdata";
-// owned by the test, which it leaves without a notice file.
-class NoticeFile {
- public:
-  explicit NoticeFile(const std::string& document);
-  ~NoticeFile();
-  NoticeFile(const NoticeFile&) = delete;
-  NoticeFile& operator=(const NoticeFile&) = delete;
-};
-
 // A Windows file's presence.
 bool FileExists(const std::wstring& path);
 void WriteTextFile(const std::wstring& path, const std::string& text);
