@@ -310,12 +310,10 @@ class MainWndSystem : public ::testing::Test {
   // sent by the window's own road reaches the page after every event the window has sent so far; then waits until
   // a whole second has brought the page no report, for events that come later on their own.
   static void WaitUntilThePageIsQuiet() {
-    static int marks = 0;
-    const std::string mark = "mark " + std::to_string(++marks);
     PumpFor(100);
-    s_window->OnLogicTask("JsHandleCallback", mark, "");
-    ASSERT_TRUE(PumpUntil([&] { return PageReports("cb:" + mark) == 1; }, 20000))
-        << "the menu page did not report " << mark << " within 20 s";
+    ASSERT_TRUE(MarkPageReports(
+        s_browserId, "cb:", [](const std::string& mark) { s_window->OnLogicTask("JsHandleCallback", mark, ""); },
+        20000));
     size_t seen = SIZE_MAX;
     for (int tries = 0; Host().Reports(s_browserId).size() != seen && tries < 20; ++tries) {
       seen = Host().Reports(s_browserId).size();

@@ -17,6 +17,7 @@
 
 #include "ClientRegions.h"
 #include "HostHideHold.h"
+#include "BarFixture.h"
 #include "LocalHttpServer.h"
 #include "MainWndMessages.h"
 #include "OsrHostWindow.h"
@@ -77,17 +78,13 @@ class AssistantBar : public testing::Test {
  protected:
   // As the main window starts the bar, in a module whose settings are those of a new process.
   void SetUp() override {
-    ASSERT_EQ(CMiniOsr::Bar(), nullptr) << "a bar of an earlier test is still there";
-    CMiniOsr::ResetSettings();
+    ASSERT_TRUE(StartWithoutABar());
     SetDisplayScale(100);
     SetClientRegions(nullptr, 0);
     RemoveUserInfo();
     Host().ClearReports();
     MarkDayFile();
-    CMiniOsr::SetEnable(true);
-    CMiniOsr::AllowShow();
-    CMiniOsr::SetMainWnd(m_owner.hwnd());
-    CMiniOsr::SetInitPos(true);
+    StartBarAsTheMainWindowDoes(m_owner.hwnd());
   }
   void TearDown() override {
     // A bar still being made is closed once its window exists; its server must not go while it loads.
@@ -101,17 +98,8 @@ class AssistantBar : public testing::Test {
     g_drags = 0;
   }
 
-  static testing::AssertionResult CloseBar() {
-    return CloseHostWindow("the bar", [] { return CMiniOsr::Bar() ? BarWnd() : nullptr; });
-  }
   // Points the bar at the test server and waits until its page has loaded.
-  void OpenBar(bool show) {
-    CMiniOsr::SetServerAddr(m_server.Url("/tessel_v5/index.html"));
-    CMiniOsr::Show(show);
-    ASSERT_NE(CMiniOsr::Bar(), nullptr);
-    ASSERT_TRUE(WaitFor(
-        "the bar's page to load", [] { return BarWnd() && CMiniOsr::Bar()->IsLoadOk(); }, 15000));
-  }
+  void OpenBar(bool show) { ASSERT_TRUE(OpenBarPage(m_server.Url("/tessel_v5/index.html"), show)); }
   static HWND BarWnd() { return CMiniOsr::Bar()->GetHostWnd(); }
   static int BarId() { return CMiniOsr::Bar()->GetBrowserId(); }
   // Waits until the page has heard, among its reports from the from-th on, an event that contains every one of the
@@ -132,22 +120,12 @@ class AssistantBar : public testing::Test {
         },
         5000);
   }
-  // Has the page report a mark and waits until it has; answers the number of its reports up to the mark. Calls
-  // into the page reach it in the order they were made, so every event told before has been heard by then.
-  static size_t MarkPageReports() {
-    static int marks = 0;
-    const std::string mark = "mark " + std::to_string(++marks);
-    CallPageFunction(BarWnd(), BarId(), "JsHandleCallback", mark);
+  // Has the page report a mark and waits until it has; answers the number of its reports up to the mark.
+  static size_t MarkBarPageReports() {
     size_t heard = 0;
-    EXPECT_TRUE(WaitFor(
-        "the bar's page to report " + mark,
-        [&] {
-          const std::vector<std::string> reports = Host().Reports(BarId());
-          for (heard = 0; heard < reports.size();)
-            if (reports[heard++] == mark) return true;
-          return false;
-        },
-        5000));
+    EXPECT_TRUE(MarkPageReports(
+        BarId(), "", [](const std::string& mark) { CallPageFunction(BarWnd(), BarId(), "JsHandleCallback", mark); },
+        5000, &heard));
     return heard;
   }
 
@@ -214,7 +192,7 @@ TEST_F(AssistantBar, DocksAtTheTopCentredAndTellsItsPage) {
        "CMiniOsr::OnLoadEnd http_code:200, home:", "WndShow ShowNotify:{", "Lumbrel hWnd:", "SetSkinData:"});
 
   // The page's "Init" tells the bar's own window that the page is ready: the page hears its side again.
-  const size_t beforeInit = MarkPageReports();
+  const size_t beforeInit = MarkBarPageReports();
   ASSERT_TRUE(Post(BarWnd(), WM_FC_SETLOADED));
   EXPECT_TRUE(PageHeard({"\"Info\" : \"WndRePosition\"", "\"position\" : \"top\""}, beforeInit));
 
@@ -285,7 +263,7 @@ TEST_F(AssistantBar, AMoveSnapsToTheEdgeOnTheSideOfTheMiddle) {
   EXPECT_EQ(rect.left, 0);
   EXPECT_EQ(rect.top, workHeight - 112);
   // A proposed rectangle in the upper half is changed in place to the top edge.
-  const size_t beforeMoving = MarkPageReports();
+  const size_t beforeMoving = MarkBarPageReports();
   RECT proposed = {5000, 100, 5000 + 1004, 212};
   EXPECT_EQ(SendMessageW(BarWnd(), WM_MOVING, 0, reinterpret_cast<LPARAM>(&proposed)), 1);
   const int workRight = WorkArea().right;

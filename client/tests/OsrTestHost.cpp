@@ -221,6 +221,26 @@ testing::AssertionResult Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
                                      << ") failed, error " << GetLastError();
 }
 
+testing::AssertionResult MarkPageReports(int browserId, const std::string& reportPrefix,
+                                         const std::function<void(const std::string& mark)>& send, DWORD timeoutMs,
+                                         size_t* reportsUpToMark) {
+  static int marks = 0;
+  const std::string mark = "mark " + std::to_string(++marks);
+  send(mark);
+  size_t heard = 0;
+  testing::AssertionResult reported = WaitFor(
+      "the page of browser " + std::to_string(browserId) + " to report " + mark,
+      [&] {
+        const std::vector<std::string> reports = Host().Reports(browserId);
+        for (heard = 0; heard < reports.size();)
+          if (reports[heard++] == reportPrefix + mark) return true;
+        return false;
+      },
+      timeoutMs);
+  if (reportsUpToMark) *reportsUpToMark = heard;
+  return reported;
+}
+
 testing::AssertionResult CloseHostWindow(const std::string& what, const std::function<HWND()>& hostWnd) {
   testing::AssertionResult made = WaitFor(
       what + "'s window to exist", [&] { return IsWindow(hostWnd()) != FALSE; }, 15000);

@@ -98,6 +98,12 @@ testing::AssertionResult WaitFor(const std::string& what, const std::function<bo
                                  Pumping pumping = Pumping::AllMessages);
 // PostMessageW, failing with the message and the window when the post fails.
 testing::AssertionResult Post(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+// Hands a page a mark of its own by send(mark) and waits at most timeoutMs until the page of browserId has reported
+// it back as reportPrefix + mark. Calls into a page reach it in the order they were made, so every event told it
+// before has been heard by then. *reportsUpToMark, when given, gets the number of its reports up to the mark.
+testing::AssertionResult MarkPageReports(int browserId, const std::string& reportPrefix,
+                                         const std::function<void(const std::string& mark)>& send, DWORD timeoutMs,
+                                         size_t* reportsUpToMark = nullptr);
 // Closes a host window's browser: waits for the window that hostWnd() answers to exist, posts it WM_CLOSE and
 // waits until hostWnd() answers null, as its owner does once it has heard the browser closed.
 testing::AssertionResult CloseHostWindow(const std::string& what, const std::function<HWND()>& hostWnd);
