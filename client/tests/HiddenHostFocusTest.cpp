@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "BarFixture.h"
 #include "CafeSettings.h"
 #include "CodePage.h"
 #include "LocalHttpServer.h"
@@ -31,12 +32,11 @@ class HostWindowKeyboard : public testing::Test {
   // Without the PC-name strip: when a hidden window hands the activation on, Wine may give it to the strip, which
   // it does not pass over for its WS_EX_NOACTIVATE as Windows does.
   void SetUp() override {
-    ASSERT_EQ(CMiniOsr::Bar(), nullptr) << "a bar of an earlier test is still there";
-    CMiniOsr::ResetSettings();
+    ASSERT_TRUE(StartWithoutABar());
     if (HWND strip = FindWindowW(L"LayeredPcNameWnd", nullptr)) ShowWindow(strip, SW_HIDE);
   }
   void TearDown() override {
-    CloseBar();
+    CloseBarIfThere();
     CloseNotice();
     if (m_user) DestroyWindow(m_user);
     CMiniOsr::ResetSettings();
@@ -44,22 +44,15 @@ class HostWindowKeyboard : public testing::Test {
 
   // The bar, shown or made hidden (as with the default settings), once its page has loaded; null when it did not.
   HWND OpenBar(bool wanted) {
-    CMiniOsr::SetEnable(true);
-    CMiniOsr::AllowShow();
-    CMiniOsr::SetMainWnd(m_owner.hwnd());
-    CMiniOsr::SetInitPos(true);
-    CMiniOsr::SetServerAddr(m_server.Url("/tessel_v5/index.html"));
-    CMiniOsr::Show(wanted);
-    EXPECT_NE(CMiniOsr::Bar(), nullptr) << "the bar was not made";
-    if (!CMiniOsr::Bar()) return nullptr;
-    const testing::AssertionResult loaded = WaitFor(
-        "the bar's page to load", [] { return CMiniOsr::Bar()->GetHostWnd() && CMiniOsr::Bar()->IsLoadOk(); }, 15000);
+    StartBarAsTheMainWindowDoes(m_owner.hwnd());
+    const testing::AssertionResult loaded = OpenBarPage(m_server.Url("/tessel_v5/index.html"), wanted);
     EXPECT_TRUE(loaded);
     return loaded ? CMiniOsr::Bar()->GetHostWnd() : nullptr;
   }
-  void CloseBar() {
-    if (!CMiniOsr::Bar()) return;
-    EXPECT_TRUE(CloseHostWindow("the bar", [] { return CMiniOsr::Bar() ? CMiniOsr::Bar()->GetHostWnd() : nullptr; }));
+  static void CloseBarIfThere() {
+    if (CMiniOsr::Bar()) {
+      EXPECT_TRUE(CloseBar());
+    }
   }
 
   // The notice window, wanted or not, once its page has loaded; null when it did not.
@@ -114,7 +107,7 @@ class HostWindowKeyboard : public testing::Test {
       const HWND host = kind.open();
       ASSERT_NE(host, nullptr) << "the page did not load";
       check(host);
-      CloseBar();
+      CloseBarIfThere();
       CloseNotice();
       DestroyWindow(m_user);
       m_user = nullptr;
