@@ -12,9 +12,16 @@ export PATH=$work/bin:$PATH VORN_WINE_CACHE=$work/cache STUB_PIDS=$work/pids STU
 export STUB_HOLD_FIFO=$work/hold TMPDIR=$work/tmp
 unset VORN_KEEP_PREFIX VORN_DISPLAY VORN_WINE_SETUP STUB_HOLD
 
-leftovers() { # what this test started that runs on outside it: everything here inherits its cache's name
+ours() { # every process this test started: they inherit its cache's name, which this shell was started without
+  local file
+  for file in $(env -u VORN_WINE_CACHE grep -lsz "^VORN_WINE_CACHE=$VORN_WINE_CACHE\$" /proc/[0-9]*/environ); do
+    file=${file#/proc/}
+    echo "${file%/environ}"
+  done
+}
+leftovers() { # those of them that run on outside this shell's tree
   local p q stat
-  for p in $(grep -lsz "^VORN_WINE_CACHE=$VORN_WINE_CACHE\$" /proc/[0-9]*/environ | cut -d/ -f3); do
+  for p in $(ours); do
     q=$p
     while [ "$q" -gt 1 ] && [ "$q" -ne $$ ]; do
       # the parent's pid follows the state, after the name in parentheses
@@ -23,8 +30,18 @@ leftovers() { # what this test started that runs on outside it: everything here 
     [ "$q" -eq $$ ] || echo "$p"
   done
 }
-# a failed check leaves nothing running either
-trap 'kill $(jobs -p) $(leftovers) 2>/dev/null; rm -rf "$work"' EXIT
+end_ours() { # at exit: a failed check leaves nothing running either, and what ends finds its files yet
+  local left
+  for _ in $(seq 100); do
+    left=$(ours)
+    [ -n "$left" ] || break
+    kill -TERM $left 2>/dev/null || true
+    kill -CONT $left 2>/dev/null || true
+    sleep 0.1
+  done
+  rm -rf "$work"
+}
+trap end_ours EXIT
 
 cat > "$work/bin/wineboot" <<'STUB'
 #!/bin/bash
@@ -91,7 +108,7 @@ SESSION
 xvfb_pids() { # of this test's runs: other tests' displays come and go meanwhile
   local p
   for p in $(pgrep -x Xvfb); do
-    grep -qsz "^VORN_WINE_CACHE=$VORN_WINE_CACHE\$" "/proc/$p/environ" && echo "$p"
+    if grep -qsz "^VORN_WINE_CACHE=$VORN_WINE_CACHE\$" "/proc/$p/environ"; then echo "$p"; fi
   done
 }
 templates() { find "$VORN_WINE_CACHE" -maxdepth 2 -name .complete -printf '%h\n' 2>/dev/null | sort; }
@@ -180,15 +197,15 @@ start_held() { # command moment: starts a run of the hanging program that reache
   fail "the $1 did not reach the moment '$2' within 10 s: $(tail -n 3 "$work/run.log")"
 }
 expect_no_inherited_fds() { # caller what: its display holds no descriptor the caller holds, but /dev/null
-  local display fd target
+  local display fd target callers
   display=$(xvfb_pids)
   [ -n "$display" ] || fail "$2: no display"
+  callers=$(for fd in /proc/"$1"/fd/*; do readlink "$fd" || true; done 2>/dev/null)
+  grep -qxF "$work/held-open" <<<"$callers" || fail "$2: the caller does not hold the test's descriptor"
   for fd in /proc/"$display"/fd/*; do
-    target=$(readlink "$fd") || continue
-    [ "$target" != /dev/null ] || continue
-    for held in /proc/"$1"/fd/*; do
-      [ "$(readlink "$held")" != "$target" ] || fail "$2: the display holds its caller's descriptor $target"
-    done
+    target=$(readlink "$fd" 2>/dev/null) || continue
+    [ "$target" = /dev/null ] || ! grep -qxF "$target" <<<"$callers" ||
+      fail "$2: the display holds its caller's descriptor $target"
   done
 }
 end_at() { # command moment signal|tree
