@@ -107,12 +107,12 @@ cleanup() { # prefix
 start_watchdog() { # a process outside this one's tree, so that a kill of the whole tree does not reach it
   local script
   script="$(declare -f cleanup); tail --pid=$$ -f /dev/null; cleanup '$prefix'"
-  (setsid bash -c "$script" </dev/null >/dev/null 2>&1 9>&- 8>&- &)
+  (exec_detached -- bash -c "$script" &)
 }
 
 start_server() { # with no inherited pipes or locks; it puts itself in the background once it is up, so a
   # clean-up that follows at once (a run with no time left, an early signal) still finds it
-  setsid wineserver -p0 </dev/null >/dev/null 2>&1 9>&- 8>&-
+  (exec_detached -- wineserver -p0)
 }
 
 lock_template || exit 3
@@ -146,8 +146,7 @@ export WINEPREFIX=$prefix HOME=$prefix/home
 if [ -n "${VORN_DISPLAY:-}" ]; then
   export DISPLAY=$VORN_DISPLAY
 else
-  start_private_xvfb || exit 3
-  echo "$xvfb_pid" >"$prefix/.vorn-run/xvfb.pid"
+  start_private_xvfb "$prefix/.vorn-run/xvfb.pid" || exit 3
 fi
 
 start_server

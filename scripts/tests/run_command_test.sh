@@ -101,9 +101,11 @@ for signal in INT HUP; do
 done
 
 source "$scripts/xvfb.sh"
+xvfb_pid=
+# set before the display starts: its pid is known before it runs
+trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 start_private_xvfb || fail "no display to give the run"
 given_display=$xvfb_pid
-trap 'kill "$given_display" 2>/dev/null || true; rm -rf "$work"' EXIT
 xvfb=
 start_run
 [ -z "$(managed_setting "$prefix")" ] || fail "Wine manages no window on a display the user gave"

@@ -1,12 +1,47 @@
 #!/usr/bin/env bash
 # wine-run.sh with stand-ins for wine, wineboot and wineserver (a real Xvfb): a display of its own whatever
-# DISPLAY says; nothing left behind after a time-out, a signal or a kill of its whole process tree; a template
+# DISPLAY says, holding none of its caller's descriptors; nothing left behind after a time-out, a signal at any
+# point or a kill of its whole process tree, by the runner or by the run command's session over it; a template
 # per Wine version, kept only when it was made in full, and never changed by what a program writes.
 source "$(dirname "$0")/test-lib.sh"
 runner=$scripts/wine-run.sh
-mkdir -p "$work/bin" "$work/pids"
+real_xvfb=$(command -v Xvfb) || fail "no Xvfb"
+mkdir -p "$work/bin" "$work/pids" "$work/tmp"
+mkfifo "$work/hold" # never written: a stand-in that reads it waits at a point of the run, for a signal to come
 export PATH=$work/bin:$PATH VORN_WINE_CACHE=$work/cache STUB_PIDS=$work/pids STUB_WINE_VERSION=wine-8.0 STUB_BOOT=ok
-unset VORN_KEEP_PREFIX VORN_DISPLAY VORN_WINE_SETUP
+export STUB_HOLD_FIFO=$work/hold TMPDIR=$work/tmp
+unset VORN_KEEP_PREFIX VORN_DISPLAY VORN_WINE_SETUP STUB_HOLD
+
+ours() { # every process this test started: they inherit its cache's name, which this shell was started without
+  local file
+  for file in $(env -u VORN_WINE_CACHE grep -lsz "^VORN_WINE_CACHE=$VORN_WINE_CACHE\$" /proc/[0-9]*/environ); do
+    file=${file#/proc/}
+    echo "${file%/environ}"
+  done
+}
+leftovers() { # those of them that run on outside this shell's tree
+  local p q stat
+  for p in $(ours); do
+    q=$p
+    while [ "$q" -gt 1 ] && [ "$q" -ne $$ ]; do
+      # the parent's pid follows the state, after the name in parentheses
+      { read -r stat </proc/"$q"/stat && read -r _ q _ <<<"${stat##*) }"; } 2>/dev/null || q=$$ # gone meanwhile
+    done
+    [ "$q" -eq $$ ] || echo "$p"
+  done
+}
+end_ours() { # at exit: a failed check leaves nothing running either, and what ends finds its files yet
+  local left
+  for _ in $(seq 100); do
+    left=$(ours)
+    [ -n "$left" ] || break
+    kill -TERM $left 2>/dev/null || true
+    kill -CONT $left 2>/dev/null || true
+    sleep 0.1
+  done
+  rm -rf "$work"
+}
+trap end_ours EXIT
 
 cat > "$work/bin/wineboot" <<'STUB'
 #!/bin/bash
@@ -22,7 +57,10 @@ cat > "$work/bin/wineserver" <<'STUB'
 # it is up, which may take a while
 pidfile=$STUB_PIDS/server.$(basename "$WINEPREFIX")
 case "$1" in
-  -p0) sleep "${STUB_SERVER_START:-0}"; sleep 1000 & echo $! > "$pidfile" ;;
+  -p0)
+    # the runner's first step after its display answered: STUB_HOLD=answered holds it there for a second
+    [ "${STUB_HOLD:-}" != answered ] || { : >"$STUB_PIDS/reached"; sleep 1; }
+    sleep "${STUB_SERVER_START:-0}"; sleep 1000 & echo $! > "$pidfile" ;;
   -k) [ -f "$pidfile" ] && kill "$(cat "$pidfile")" 2>/dev/null; rm -f "$pidfile" ;;
 esac
 exit 0
@@ -34,7 +72,7 @@ case "$1" in
   --version) echo "$STUB_WINE_VERSION" ;;
   reg) ;;
   display) echo "display=$DISPLAY" ;;
-  hang) exec sleep 1000 ;;
+  hang) [ "${STUB_HOLD:-}" != program ] || : >"$STUB_PIDS/reached"; exec sleep 1000 ;;
   write-private) echo changed >> "$WINEPREFIX/drive_c/windows/win.ini" ;;
   write-shared) echo changed >> "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ;;
   *) exit 9 ;;
@@ -48,14 +86,30 @@ $(command -v $tool) "\$@" || exit
 case "\$*" in *"\$VORN_WINE_CACHE"/run.*) [ -z "\${STUB_SLOW_PREFIX:-}" ] || sleep 1.5 ;; esac
 STUB
 done
+cat > "$work/bin/Xvfb" <<STUB
+#!/bin/bash
+# the real display; STUB_HOLD=display holds it before it answers, as a display slow to start
+if [ "\${STUB_HOLD:-}" = display ]; then
+  : >"\$STUB_PIDS/reached"
+  read -r -t 60 <>"\$STUB_HOLD_FIFO" || true
+fi
+exec $real_xvfb "\$@"
+STUB
 chmod +x "$work/bin"/*
+# the run command's session as scripts/run.sh drives it, over the runner
+cat > "$work/session.sh" <<'SESSION'
+set -euo pipefail
+source "$1/run-session.sh"
+shift
+session_start
+session_run 0 "" "$@"
+SESSION
 
-xvfb_count() { # of this test's runs: other tests' displays come and go meanwhile
-  local n=0 p
+xvfb_pids() { # of this test's runs: other tests' displays come and go meanwhile
+  local p
   for p in $(pgrep -x Xvfb); do
-    grep -qsz "^VORN_WINE_CACHE=$VORN_WINE_CACHE\$" "/proc/$p/environ" && n=$((n + 1))
+    if grep -qsz "^VORN_WINE_CACHE=$VORN_WINE_CACHE\$" "/proc/$p/environ"; then echo "$p"; fi
   done
-  echo $n
 }
 templates() { find "$VORN_WINE_CACHE" -maxdepth 2 -name .complete -printf '%h\n' 2>/dev/null | sort; }
 expect_clean() { # what
@@ -64,12 +118,16 @@ expect_clean() { # what
     [ -e "$pidfile" ] && fail "$1: a wineserver was left running"
   done
   [ -z "$(find "$VORN_WINE_CACHE" -maxdepth 1 -name 'run.*')" ] || fail "$1: a prefix was left behind"
-  [ "$(xvfb_count)" -eq 0 ] || fail "$1: an Xvfb was left running"
+  [ -z "$(xvfb_pids)" ] || fail "$1: an Xvfb was left running"
+  [ -z "$(ls -A "$TMPDIR")" ] || fail "$1: left in the temporary folder: $(ls -A "$TMPDIR")"
+  local left
+  left=$(leftovers)
+  [ -z "$left" ] || fail "$1: left running: $(ps -o pid=,args= -p "$(echo $left | tr ' ' ,)")"
 }
 wait_clean() { # what; the watchdog notices a killed runner within a second or two, a display beside the whole
   # suite may take seconds to end
-  local i
-  for i in $(seq 150); do
+  local deadline=$((SECONDS + 20))
+  while [ $SECONDS -lt $deadline ]; do
     if (expect_clean "$1") 2>/dev/null; then return 0; fi
     sleep 0.1
   done
@@ -120,20 +178,83 @@ STUB_SERVER_START=1 VORN_TIMEOUT=8 "$runner" hang >/dev/null 2>&1 || rc=$?
 sleep 1.5 # past the server's start, had the runner not waited for it
 wait_clean "a run with no time left"
 
-# A signal ends the run at once. Job control, so that the background runner does not ignore SIGINT.
+# A signal ends the run at once, with the signal's status, and leaves nothing behind, whenever it comes: while
+# the display starts and has not answered, just after it answered (while the server starts), while the program
+# runs; so does a kill of the run's whole tree, and a SIGKILL of the runner alone, which its watchdog answers.
+# For the runner and for the run command's session. Job control, so that a background run does not ignore SIGINT.
 set -m
-for signal in TERM INT HUP; do
-  "$runner" hang >/dev/null 2>&1 &
+start_held() { # command moment: starts a run of the hanging program that reaches the moment; sets pid
+  rm -f "$STUB_PIDS/reached"
+  case $1 in
+    runner) STUB_HOLD=$2 "$runner" hang >"$work/run.log" 2>&1 & ;;
+    session) STUB_HOLD=$2 bash "$work/session.sh" "$scripts" hang >"$work/run.log" 2>&1 & ;;
+  esac
   pid=$!
-  sleep 1.5
+  for _ in $(seq 200); do
+    [ -e "$STUB_PIDS/reached" ] && return
+    sleep 0.05
+  done
+  fail "the $1 did not reach the moment '$2' within 10 s: $(tail -n 3 "$work/run.log")"
+}
+expect_no_inherited_fds() { # caller what: its display holds no descriptor the caller holds, but /dev/null
+  local display fd target callers
+  display=$(xvfb_pids)
+  [ -n "$display" ] || fail "$2: no display"
+  callers=$(for fd in /proc/"$1"/fd/*; do readlink "$fd" || true; done 2>/dev/null)
+  grep -qxF "$work/held-open" <<<"$callers" || fail "$2: the caller does not hold the test's descriptor"
+  for fd in /proc/"$display"/fd/*; do
+    target=$(readlink "$fd" 2>/dev/null) || continue
+    [ "$target" = /dev/null ] || ! grep -qxF "$target" <<<"$callers" ||
+      fail "$2: the display holds its caller's descriptor $target"
+  done
+}
+end_at() { # command moment signal|tree
+  local what="the $1, SIG$3 at the moment '$2'" start expected
+  [ "$3" != tree ] || what="the $1, a kill of its tree at the moment '$2'"
+  start_held "$1" "$2"
+  [ "$2" != program ] || expect_no_inherited_fds "$pid" "$what"
   start=$SECONDS
-  kill -"$signal" "$pid"
-  run_ended "$pid" "SIG$signal"
-  [ $rc -ne 0 ] || fail "SIG$signal: the run reported success"
+  if [ "$3" = tree ]; then
+    kill_tree "$pid"
+    expected=137
+  else
+    kill -"$3" "$pid"
+    expected=$((128 + $(kill -l "$3")))
+  fi
+  run_ended "$pid" "$what"
+  [ "$rc" -eq "$expected" ] || fail "$what: the run ended with $rc, not $expected"
   # at once, not at the run's time-out: beside the whole suite its clean-up alone has taken over 3 s
-  [ $((SECONDS - start)) -le 6 ] || fail "SIG$signal took $((SECONDS - start))s"
-  wait_clean "SIG$signal"
+  [ $((SECONDS - start)) -le 6 ] || fail "$what took $((SECONDS - start))s"
+  wait_clean "$what"
+}
+exec {held}>"$work/held-open" # a descriptor of the caller's own, which no display may hold
+for command in runner session; do
+  for moment in display answered program; do
+    for signal in TERM INT HUP; do
+      end_at "$command" "$moment" "$signal"
+    done
+  done
+  end_at "$command" display tree
 done
+end_at runner display KILL
+exec {held}>&-
+
+# A display whose pid cannot be recorded never runs.
+rm -f "$STUB_PIDS/reached"
+(
+  export STUB_HOLD=display
+  source "$scripts/xvfb.sh"
+  rc=0
+  start_private_xvfb "$work/missing/xvfb.pid" 2>/dev/null || rc=$?
+  [ $rc -eq 3 ] || fail "a display whose pid was not recorded was started (status $rc)"
+  for _ in $(seq 100); do
+    state=$(ps -o stat= -p "$xvfb_pid") && [[ $state != Z* ]] || break
+    sleep 0.1
+  done
+  [ ! -e "$STUB_PIDS/reached" ] || fail "a display whose pid was not recorded ran"
+  [[ ${state:-Z} == Z* ]] || fail "the starter of a display whose pid was not recorded did not end"
+) || exit
+wait_clean "a display whose pid was not recorded"
 
 # A signal while the prefix's folder is being made: the folder goes too.
 STUB_SLOW_PREFIX=1 "$runner" hang >/dev/null 2>&1 &
