@@ -14,12 +14,8 @@ void PostedOps::openWindow(HWND hwnd) {
   {
     std::lock_guard<std::mutex> hold(m_lock);
     gone = EraseGoneWindows();
-    auto found = m_windows.find(hwnd);
-    if (found == m_windows.end() || found->second.state == State::kClosed) {
-      m_windows[hwnd] = Window();
-    } else {
-      found->second.state = State::kOpen;
-    }
+    // Made open if new; one opened again keeps its copies.
+    m_windows[hwnd].open = true;
   }
   if (!gone.empty()) QvCefSdk::PostClosureToPump(base::BindOnce(&PostedOps::Free, std::move(gone)));
 }
@@ -27,7 +23,7 @@ void PostedOps::openWindow(HWND hwnd) {
 void PostedOps::endBrowser(HWND hwnd) {
   std::lock_guard<std::mutex> hold(m_lock);
   auto found = m_windows.find(hwnd);
-  if (found != m_windows.end() && found->second.state == State::kOpen) found->second.state = State::kBrowserGone;
+  if (found != m_windows.end()) found->second.open = false;
 }
 
 void PostedOps::closeWindow(HWND hwnd) {
@@ -37,7 +33,7 @@ void PostedOps::closeWindow(HWND hwnd) {
     auto found = m_windows.find(hwnd);
     if (found == m_windows.end()) return;
     // Kept until the handle is gone or reused, so a post that comes meanwhile is refused, not lost.
-    found->second.state = State::kClosed;
+    found->second.open = false;
     AppendCopies(found->second, queued);
     found->second.copies.clear();
   }
@@ -47,7 +43,7 @@ void PostedOps::closeWindow(HWND hwnd) {
 PostedOps::Post PostedOps::post(HWND hwnd, WPARAM wParam, int op, LPARAM copy) {
   std::lock_guard<std::mutex> hold(m_lock);
   auto found = m_windows.find(hwnd);
-  if (found != m_windows.end() && found->second.state != State::kOpen) return Post::kWindowGoing;
+  if (found != m_windows.end() && !found->second.open) return Post::kWindowGoing;
   if (!PostMessageW(hwnd, QvCefSdk::g_msgAsyncBrowserOp, wParam, copy)) return Post::kFailed;
   if (found != m_windows.end() && OwnsAsyncOpCopy(op, copy)) found->second.copies.emplace(copy, op);
   return Post::kPosted;
@@ -60,7 +56,7 @@ bool PostedOps::take(HWND hwnd, int op, LPARAM copy) {
   if (found == m_windows.end()) return true;
   // A copy posted before the window was opened is in no record: it belongs to its message alone.
   if (OwnsAsyncOpCopy(op, copy)) found->second.copies.erase(copy);
-  return found->second.state == State::kOpen;
+  return found->second.open;
 }
 
 PostedOps::Copies PostedOps::EraseGoneWindows() {

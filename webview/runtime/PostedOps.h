@@ -1,5 +1,6 @@
 // The asynchronous operations posted to each library browser window and not taken yet, with their data copies, so
-// that every copy is freed once, on the window's own thread: by the message that takes it, or at the window's end.
+// that every copy is freed once: on the window's own thread by the message that takes it or at the window's end, or
+// on the library's main thread for a window that went without the library seeing its end.
 // A library browser window holds one browser in its life: the child web window and the windowless host window are
 // made for theirs, and CEF makes a popup's or the developer tools' top window for its own.
 #pragma once
@@ -19,8 +20,10 @@ class PostedOps {
   static PostedOps& instance();
 
   // As the library makes a browser window, takes one over or gives one a browser: posts to it are recorded from
-  // then on. A record opened again (a handle the system hands out anew while its record was still open) takes
-  // posts again and keeps the copies it holds, since their messages may still be queued.
+  // then on. The child web window and the windowless host window are opened twice: as they are made, and again as
+  // their browser comes (OnAfterCreated); a popup's top window only then. A record opened again keeps the copies it
+  // holds, since their messages may still be queued. So does one whose handle the system hands out anew before the
+  // library saw the earlier window go: that window's copies are then freed at the end of the new one.
   void openWindow(HWND hwnd);
   // CEF's UI thread, as the window's browser goes: the window takes no more posts and runs none of the operations
   // still queued; their copies stay recorded until their messages arrive or the window ends.
@@ -35,9 +38,8 @@ class PostedOps {
   bool take(HWND hwnd, int op, LPARAM copy);
 
  private:
-  enum class State { kOpen, kBrowserGone, kClosed };
   struct Window {
-    State state = State::kOpen;
+    bool open = true;  // until its browser or the window goes: takes posts and runs what reaches it
     std::unordered_map<LPARAM, int> copies;  // copy to its operation: posted and not taken yet
   };
   using Copies = std::vector<std::pair<int, LPARAM>>;

@@ -1,8 +1,9 @@
 // Asynchronous operations that meet the end of a library browser window, for each kind of window (windowless,
 // child, popup): every copy the library made of their data is freed, on the window's own thread, whether the
 // operation ran or its window went first, and the window's thread keeps the other messages it had, a WM_QUIT among
-// them. Also a child web window that goes before its browser comes, a window whose record is opened again while
-// operations of its earlier browser still wait, and a window that goes without the library seeing its end.
+// them. Also a child web window that goes before its browser comes, a window whose record is opened again as its
+// browser comes while operations posted before still wait, and a window that goes without the library seeing its
+// end.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -329,6 +330,11 @@ class HeldWindow {
     m_release = true;
     return PumpUntil([&] { return m_drained.load(); }, 10000);
   }
+  // Destroys the window with the messages posted to it still queued, and waits until it is gone.
+  bool EndWithMessagesQueued() {
+    m_endNow = true;
+    return PumpUntil([&] { return m_ended.load(); }, 10000);
+  }
 
  private:
   static constexpr UINT kDrainedMessage = WM_APP + 7;
@@ -354,9 +360,10 @@ class HeldWindow {
     m_window = window;
     m_made = true;
     if (!window) return;
-    HandleOnlySentMessagesUntil([&] { return m_release.load(); }, 60000);
-    PumpUntil([&] { return m_finish.load(); }, 60000);
+    HandleOnlySentMessagesUntil([&] { return m_release || m_endNow || m_finish; }, 60000);
+    if (!m_endNow) PumpUntil([&] { return m_finish.load(); }, 60000);
     DestroyWindow(window);
+    m_ended = true;
   }
 
   std::atomic<HWND> m_window{nullptr};
@@ -364,35 +371,52 @@ class HeldWindow {
   std::atomic<bool> m_release{false};
   std::atomic<bool> m_drained{false};
   std::atomic<bool> m_finish{false};
+  std::atomic<bool> m_endNow{false};
+  std::atomic<bool> m_ended{false};
   std::mutex m_lock;
   CefRefPtr<CefBrowser> m_browser;
   std::thread m_thread;
 };
 
+// How the operations queued before the window's browser came end: taken by their messages, or with the window.
+enum class QueuedEnd { kTaken, kWithTheWindow };
+
+class OperationsBeforeTheBrowserComes : public testing::TestWithParam<QueuedEnd> {};
+
 }  // namespace
 
-// A host gives its window one browser after another: the record is opened again while the first browser's
-// operations are still queued, as it is for a window handle that the system hands out anew.
-TEST(OperationsOfAnEarlierBrowser, QueuedWhenTheWindowsNextBrowserComesEachCopyIsFreedOnce) {
+// The library opens the record of a windowless host window as it makes the window, and again as the window's
+// browser comes: the operations posted in between are still queued when the record is opened again.
+TEST_P(OperationsBeforeTheBrowserComes, QueuedWhenTheRecordIsOpenedAgainEachCopyIsFreedOnceOnTheWindowsThread) {
   HeldWindow window;
   ASSERT_TRUE(window.hwnd()) << "the held window could not be made";
   CountedUnknown counted;
-  BrowserInTurn first;
-  ASSERT_TRUE(first.Open(window.hwnd(), WritePage(L"first_in_turn.html", kPage)));
-  window.SetBrowser(first.created);
+  counted.home = GetWindowThreadProcessId(window.hwnd(), nullptr);
+  // As the library does for the windowless host window it makes.
+  PostedOps::instance().openWindow(window.hwnd());
   int answeredOne = 0;
-  for (int i = 0; i < kQueued; ++i)
-    answeredOne += PostCountedCall(window.hwnd(), first.created->GetIdentifier(), counted);
-  ASSERT_TRUE(first.Close());
-  BrowserInTurn second;
-  ASSERT_TRUE(second.Open(window.hwnd(), WritePage(L"second_in_turn.html", kPage)));
-  window.SetBrowser(second.created);
-  EXPECT_TRUE(window.Drain()) << "the held window did not handle its messages within 10 s";
-  window.SetBrowser(nullptr);
-  EXPECT_TRUE(second.Close());
+  for (int i = 0; i < kQueued; ++i) answeredOne += PostCountedCall(window.hwnd(), 0, counted);
+  BrowserInTurn browser;
+  ASSERT_TRUE(browser.Open(window.hwnd(), WritePage(L"opened_again.html", kPage)));
+  if (GetParam() == QueuedEnd::kTaken) {
+    window.SetBrowser(browser.created);
+    EXPECT_TRUE(window.Drain()) << "the held window did not handle its messages within 10 s";
+    window.SetBrowser(nullptr);
+    EXPECT_TRUE(browser.Close());
+  } else {
+    EXPECT_TRUE(browser.Close());
+    EXPECT_TRUE(window.EndWithMessagesQueued()) << "the held window did not end within 10 s";
+  }
   EXPECT_EQ(answeredOne, kQueued);
-  EXPECT_EQ(counted.refs, 1u) << "the copies of the first browser's operations are kept or freed twice";
+  EXPECT_EQ(counted.refs, 1u) << "the copies queued before the browser came are kept or freed twice";
+  EXPECT_EQ(counted.releasesAway, 0) << "copies were freed on another thread than the window's";
 }
+
+INSTANTIATE_TEST_SUITE_P(EitherEnd, OperationsBeforeTheBrowserComes,
+                         testing::Values(QueuedEnd::kTaken, QueuedEnd::kWithTheWindow),
+                         [](const testing::TestParamInfo<QueuedEnd>& info) {
+                           return std::string(info.param == QueuedEnd::kTaken ? "Taken" : "WithTheWindow");
+                         });
 
 // A host's window that the library opened and that went without offering the library its end: the copies it still
 // held are freed on the library's main thread, whichever thread finds the window gone.
