@@ -23,7 +23,7 @@ int RunChildScenario(const std::wstring& name) {
     settings.multi_threaded_message_loop = 1;
     settings.no_sandbox = 1;
     if (!CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, nullptr, nullptr)) return 3;
-    CefPostDelayedTask(TID_UI, base::BindOnce([] {}), 100000);
+    if (!CefPostDelayedTask(TID_UI, base::BindOnce([] {}), 100000)) return 4;
     ExitProcess(7);  // CEF's threads are alive and busy
   }
   if (name == L"print-cookies") {
