@@ -22,10 +22,14 @@
 #include "BenchMenuServer.h"
 #include "DispatchJournal.h"
 #include "MenuProgram.h"
+#include "support/child_output.h"
 
 namespace {
 
 constexpr double kTimeoutMs = 120000;
+// bridge_bench's own wait for its page's report, and the time it is given in all: the wait, its start and its end.
+constexpr int kBridgePageSeconds = 120;
+constexpr int kBridgeEndSeconds = kBridgePageSeconds + 60;
 // The module answers a post only when its command matches an entry exactly, so every request is the same.
 const char kRequest[] = "opt=bench";
 const char kDoneReport[] = "opt=bench_done&ms=";
@@ -85,49 +89,21 @@ struct BridgeResult {
   std::string output;
 };
 
-// bridge_bench.exe beside this build, under the same Wine; its report read from its standard output.
+// bridge_bench.exe beside this build, under the same Wine; its report read from its standard output. It is told to
+// wait for its page less long than it is given here, so that it says itself when the page is late.
 BridgeResult RunBridgeBench(int calls) {
-  BridgeResult result;
   const std::wstring folder = BuiltMenuFolder() + L"\\..\\..\\webview\\bench";
   const std::wstring program = folder + L"\\bridge_bench.exe";
-  std::wstring commandLine = L"\"" + program + L"\" " + std::to_wstring(calls);
-  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return result;
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = writeEnd;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION process{};
-  const bool started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      folder.c_str(), &startup, &process);
-  const DWORD startError = started ? 0 : GetLastError();
-  CloseHandle(writeEnd);
-  if (started) {
-    // Read while it runs; its sub-processes may keep the pipe open after it has ended.
-    char buffer[4096];
-    DWORD read = 0, available = 0;
-    bool ended = false;
-    for (const double deadline = NowMs() + kTimeoutMs; !ended && NowMs() < deadline;) {
-      ended = WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
-      while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
-             ReadFile(readEnd, buffer, sizeof(buffer), &read, nullptr) && read > 0)
-        result.output.append(buffer, read);
-      if (!ended) Sleep(20);
-    }
-    if (!ended) {
-      TerminateProcess(process.hProcess, 1);
-      result.output += "\n(bridge_bench.exe did not end within " + std::to_string(int(kTimeoutMs / 1000)) + " s)\n";
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  } else {
-    result.output = "bridge_bench.exe did not start: error " + std::to_string(startError) + "\n";
+  const std::wstring commandLine =
+      L"\"" + program + L"\" " + std::to_wstring(calls) + L" " + std::to_wstring(kBridgePageSeconds);
+  const cef_test::ChildOutput run = cef_test::RunForOutput(program, commandLine, folder, kBridgeEndSeconds * 1000);
+  BridgeResult result;
+  result.output = run.output;
+  if (!run.started) {
+    result.output = "bridge_bench.exe did not start: error " + std::to_string(run.start_error) + "\n";
+  } else if (!run.ended_in_time) {
+    result.output += "\n(bridge_bench.exe did not end within " + std::to_string(kBridgeEndSeconds) + " s)\n";
   }
-  CloseHandle(readEnd);
   const size_t reply = result.output.find("immediate reply:");
   const size_t answer = result.output.find("answer by page call:");
   if (reply != std::string::npos) result.replyRate = atof(result.output.c_str() + reply + strlen("immediate reply:"));

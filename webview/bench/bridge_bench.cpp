@@ -3,7 +3,7 @@
 //   answer: QVWebApp.PostCPPTask -> DoJsPost -> the host's main window (posted, as the menu client does) answers
 //           with browser operation 7, a call of a page function.
 // The program is also the executable of its CEF sub-processes. Run it under Wine: scripts/wine-run.sh
-// build/webview/bench/bridge_bench.exe [calls]
+// build/webview/bench/bridge_bench.exe [calls] [seconds to wait for the page, 600 by default]
 #include <windows.h>
 
 #include <atomic>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 
 #include "BrowserOps.h"
@@ -24,7 +25,24 @@ const wchar_t kWindowClass[] = L"qvcef_bridge_bench";
 const UINT kAnswerMessage = WM_APP + 1;  // wParam: the browser id
 std::atomic<HWND> g_window{nullptr};
 std::atomic<bool> g_answerLost{false};
-std::string g_result;
+
+// The page's final report, a global of the program: set on CEF's UI thread, read on the main thread.
+class PageResult {
+ public:
+  void Set(const std::string& text) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_text = text;
+  }
+  std::string Get() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_text;
+  }
+
+ private:
+  std::mutex m_lock;
+  std::string m_text;
+};
+PageResult g_result;
 
 // Answers each "answer" call with a page call, and takes the page's final report.
 class BenchHost : public QvCefSdk::IQvBrowserAppEvent, public QvCefSdk::IJSCallbackHandler {
@@ -36,7 +54,7 @@ class BenchHost : public QvCefSdk::IQvBrowserAppEvent, public QvCefSdk::IJSCallb
       if (!PostMessageW(g_window, kAnswerMessage, browserId, 0)) g_answerLost = true;
     } else if (tag == L"done" && args[3].vt == VT_BSTR) {
       std::wstring text = args[3].bstrVal;
-      g_result.assign(text.begin(), text.end());
+      g_result.Set(std::string(text.begin(), text.end()));
     }
     return true;
   }
@@ -104,6 +122,7 @@ int main(int argc, char** argv) {
   int code = QvCefSdk::__init_ex(&host, &host, true, QvCefSdk::SDK_VERSION);
   if (code >= 0) return code;
   int calls = argc > 1 ? std::atoi(argv[1]) : 2000;
+  const DWORD waitSeconds = argc > 2 ? static_cast<DWORD>(std::atoi(argv[2])) : 600;
 
   WNDCLASSEXW wc = {sizeof wc};
   wc.lpfnWndProc = WindowProc;
@@ -129,7 +148,8 @@ int main(int argc, char** argv) {
   }
 
   DWORD start = GetTickCount();
-  while (g_result.empty() && !g_answerLost && GetTickCount() - start < 600000) {
+  std::string result;
+  while ((result = g_result.Get()).empty() && !g_answerLost && GetTickCount() - start < waitSeconds * 1000) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
@@ -138,12 +158,12 @@ int main(int argc, char** argv) {
     std::printf("an answer could not be posted to the bench window\n");
     return 1;
   }
-  if (g_result.empty()) {
-    std::printf("no result from the page within 600 s\n");
+  if (result.empty()) {
+    std::printf("no result from the page within %lu s\n", static_cast<unsigned long>(waitSeconds));
     return 1;
   }
   double replyMs = 0, answerMs = 0;
-  std::sscanf(g_result.c_str(), "%lf %lf", &replyMs, &answerMs);
+  std::sscanf(result.c_str(), "%lf %lf", &replyMs, &answerMs);
   std::printf("%d calls each\n", calls);
   std::printf("bridge, immediate reply:     %8.0f round trips/s (%.3f ms each)\n", calls * 1000.0 / replyMs,
               replyMs / calls);

@@ -6,6 +6,8 @@
 #include <map>
 #include <regex>
 
+#include "AtScopeEnd.h"
+#include "ChildProcess.h"
 #include "LogTestSupport.h"
 #include "LogWriter.h"
 #include "TempDir.h"
@@ -50,6 +52,15 @@ TEST(LogWriterProcesses, TwoProcessesAppendWholeLinesToOneDayFile) {
   SetEnvironmentVariableA(kBaseVariable, base.c_str());
   SetEnvironmentVariableA(kReadyVariable, readyName.c_str());
   SetEnvironmentVariableA(kGoVariable, goName.c_str());
+  PROCESS_INFORMATION child{};
+  // However the test ends, a child still running is ended before its folder goes, and the rest is put back.
+  AtScopeEnd cleanUp([&] {
+    EndChild(child);
+    for (const char* variable : {kBaseVariable, kReadyVariable, kGoVariable})
+      SetEnvironmentVariableA(variable, nullptr);
+    CloseHandle(ready);
+    CloseHandle(go);
+  });
 
   char exe[MAX_PATH];
   GetModuleFileNameA(nullptr, exe, sizeof exe);
@@ -57,7 +68,6 @@ TEST(LogWriterProcesses, TwoProcessesAppendWholeLinesToOneDayFile) {
       std::string("\"") + exe + "\" --gtest_also_run_disabled_tests --gtest_filter=LogWriterChild.DISABLED_WriteLines";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
-  PROCESS_INFORMATION child{};
   ASSERT_TRUE(CreateProcessA(exe, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
   ASSERT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0);
   SetEvent(go);
@@ -80,10 +90,6 @@ TEST(LogWriterProcesses, TwoProcessesAppendWholeLinesToOneDayFile) {
     EXPECT_EQ(std::stoi(m[2]), next[std::stoul(m[1])]++);
   }
   EXPECT_EQ(next.size(), 2u);
-  CloseHandle(child.hThread);
-  CloseHandle(child.hProcess);
-  CloseHandle(ready);
-  CloseHandle(go);
 }
 
 }  // namespace

@@ -21,8 +21,10 @@ TEST(Channel, OnceClosedItDeliversNoFurtherMessageWhileThePeerStillWrites) {
   ASSERT_TRUE(server);
   std::unique_ptr<Channel> peer;
   std::thread connect([&] { peer = Channel::Connect(name); });
-  ASSERT_TRUE(server->WaitForClient(10000, nullptr));
+  // Connect gives up by itself within seconds: the join comes before any check, which may end the test.
+  const bool connected = server->WaitForClient(10000, nullptr);
   connect.join();
+  ASSERT_TRUE(connected);
   ASSERT_TRUE(peer);
 
   // The reader is slower than the writer, so the pipe holds unread messages whenever the close comes.

@@ -148,7 +148,9 @@ class WindowedInput : public testing::Test {
   }
   void TearDown() override { DestroyOnUI(host_window_); }
 
-  void Post(UINT message, WPARAM wparam, int x, int y) { PostMessageW(widget_, message, wparam, MAKELPARAM(x, y)); }
+  void Post(UINT message, WPARAM wparam, int x, int y) {
+    EXPECT_TRUE(PostMessageW(widget_, message, wparam, MAKELPARAM(x, y))) << "error " << GetLastError();
+  }
 
   HttpServer server_;
   HWND host_window_ = nullptr;

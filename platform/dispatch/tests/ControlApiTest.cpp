@@ -1,6 +1,8 @@
 // The control requests on their own, without the server's sockets.
 #include "ControlApi.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -56,7 +58,9 @@ TEST_F(ControlApiTest, APollerOfTheJournalSeesEveryEntryOnceWhileRequestsArrive)
   uint64_t since = 0;
   uint64_t expected = 1;
   bool gap = false;
-  while (since < kEntries && !gap) {
+  // Polls that never reach the last entry end too, with a count short of the entries.
+  const DWORD start = GetTickCount();
+  while (since < kEntries && !gap && GetTickCount() - start < 60000) {
     Json::Value page = Parse(Get("/journal", "since=" + std::to_string(since)));
     for (const Json::Value& entry : page["entries"]) {
       if (entry["seq"].asUInt64() != expected) gap = true;

@@ -44,8 +44,11 @@ void TestMainWindow::Run(HANDLE ready) {
   window_ = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, this);
   SetEvent(ready);
   if (!window_) return;
+  // A thread timer wakes the loop, so that a stop needs no message that could be lost.
+  SetTimer(nullptr, 0, 10, nullptr);
   MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  while (!stop_ && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  if (IsWindow(window_)) DestroyWindow(window_);
 }
 
 void TestMainWindow::Destroy() {
@@ -57,7 +60,7 @@ void TestMainWindow::Destroy() {
   while (IsWindow(window) && GetTickCount() - start < 10000) Sleep(5);
   if (!IsWindow(window)) return;
   ADD_FAILURE() << "the test main window was not destroyed within 10 s";
-  PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+  stop_ = true;
 }
 
 void TestMainWindow::OnSent(SentHandler handler) {

@@ -56,5 +56,6 @@ class TestMainWindow {
   SentHandler sentHandler_;
   std::atomic<HWND> window_{nullptr};
   std::atomic<DWORD> threadId_{0};
+  std::atomic<bool> stop_{false};  // ends the window's thread without a message
   std::thread thread_;
 };

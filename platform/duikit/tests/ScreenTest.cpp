@@ -196,7 +196,8 @@ class ForeignRedChild {
     // its destruction talks to the parent's thread, this one
     if (!PumpUntil([this] { return m_ended.load(); })) {
       ADD_FAILURE() << "the foreign child window's thread did not end within 3 s";
-      ::PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
+      m_stop = true;
+      PumpUntil([this] { return m_ended.load(); });
     }
     m_thread.join();
   }
@@ -218,7 +219,6 @@ class ForeignRedChild {
     return ::DefWindowProcW(w, message, wparam, lparam);
   }
   void Run(HWND parent, RECT rc) {
-    m_threadId = ::GetCurrentThreadId();
     WNDCLASSW wc{};
     wc.lpfnWndProc = Proc;
     wc.hInstance = ::GetModuleHandleW(nullptr);
@@ -235,15 +235,18 @@ class ForeignRedChild {
     ::SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     m_window = w;
     ::ShowWindow(w, SW_SHOWNA);
+    // A thread timer wakes the loop, so that a stop needs no message that could be lost.
+    ::SetTimer(nullptr, 0, 10, nullptr);
     MSG msg;
-    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) ::DispatchMessageW(&msg);
+    while (!m_stop && ::GetMessageW(&msg, nullptr, 0, 0) > 0) ::DispatchMessageW(&msg);
+    if (::IsWindow(w)) ::DestroyWindow(w);
     m_ended = true;
   }
 
   std::atomic<HWND> m_window{nullptr};
   std::atomic<bool> m_painted{false};
   std::atomic<bool> m_ended{false};
-  std::atomic<DWORD> m_threadId{0};
+  std::atomic<bool> m_stop{false};
   std::thread m_thread;
 };
 

@@ -73,13 +73,19 @@ int ShutDownAtTheLastClose() {
   Library().createOsrWeb(100, 100, 200, 150, WritePage("shutdown_at_close.html", "<body>closing</body>").c_str(),
                          &sink);
   SinkEvent created;
-  if (!sink.WaitFor("loadend", 1, 10000) || !sink.Find("created", &created)) return Fail("the page's load");
+  if (!sink.WaitFor("loadend", 1, 10000) || !sink.Find("created", &created)) {
+    Library().unInitialize();
+    return Fail("the page's load");
+  }
   UiThreadBusyFromDestroy busy(created.hwnd);
   HWND counter = CreateCloseCounter();
-  if (Library().closeAll(counter)) return Fail("close_all found a browser");
-  if (!sink.WaitFor("closed", 1, 10000)) return Fail("OnBrowserClosed");
+  // Whatever close_all did, the UI thread, whose procedures read busy and sink, is let go and ended before they go.
+  const bool foundBrowser = Library().closeAll(counter);
+  const bool closed = !foundBrowser && sink.WaitFor("closed", 1, 10000);
   busy.ShuttingDown();
   Library().unInitialize();
+  if (foundBrowser) return Fail("close_all found a browser");
+  if (!closed) return Fail("OnBrowserClosed");
   PumpUntil([&] { return CloseNoticesOf(counter) > 0; }, 5000);
   PumpFor(300);  // a second notice, if one comes, comes close behind the first
   const int notices = CloseNoticesOf(counter);

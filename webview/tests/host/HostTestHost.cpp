@@ -1,5 +1,7 @@
 #include "HostTestHost.h"
 
+#include <gtest/gtest.h>
+
 #include "PumpWait.h"
 #include "TestText.h"
 
@@ -24,11 +26,13 @@ HostedPage::HostedPage() {
   RegisterTestWindowClass(kHostWindowClass, DefWindowProcW);
   host = CreateWindowExW(0, kHostWindowClass, L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 660, 500, nullptr,
                          nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (!host) ADD_FAILURE() << "the host window was not created: error " << GetLastError();
 }
 
 HostedPage::~HostedPage() { Close(); }
 
 bool HostedPage::Open(const std::wstring& url) {
+  if (!host) return false;
   Library().createChildWeb(&web, host, 0, 0, 640, 460, url.c_str(), &sink);
   if (!web || !sink.WaitFor("created", 1, 10000)) return false;
   SinkEvent created;

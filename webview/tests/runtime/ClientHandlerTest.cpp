@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "AtScopeEnd.h"
 #include "ProcessTools.h"
 #include "Scenarios.h"
 #include "ChildProcess.h"
@@ -298,6 +299,12 @@ TEST(ClientHandler, DetachWaitsForACallOnAnotherThread) {
   CefRefPtr<CefRequest> request = CefRequest::Create();
   request->SetURL("http://example.invalid/");
   std::thread io([&] { handler->OnBeforeResourceLoad(nullptr, nullptr, request, nullptr); });
+  // However the test ends, the call is let go and its thread joined.
+  AtScopeEnd joinIo([&] {
+    if (!io.joinable()) return;
+    sink.released = true;
+    io.join();
+  });
   ASSERT_TRUE(PumpUntil([&] { return sink.entered.load(); }, 2000));
   std::thread releaser([&] {
     Sleep(300);

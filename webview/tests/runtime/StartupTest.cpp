@@ -1,6 +1,7 @@
 // Start-up in the browser process and in sub-processes, the switch map, and the exports that need no start-up.
 #include <gtest/gtest.h>
 
+#include "AtScopeEnd.h"
 #include "ChildProcess.h"
 #include "QvCefSdk.h"
 #include "RuntimeTestHost.h"
@@ -79,11 +80,10 @@ TEST(Startup, SubProcessWithoutApplicationReturnsItsExitCode) {
     STARTUPINFOW startup = {sizeof startup};
     PROCESS_INFORMATION process = {};
     ASSERT_TRUE(CreateProcessW(program, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    AtScopeEnd endChild([&] { EndChild(process); });
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 20000));
     DWORD code = 1234;
     GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
     EXPECT_EQ(0u, code);
     std::string prefix = "[" + std::to_string(process.dwProcessId) + "]-[QvCefSdk.cpp:";
     EXPECT_EQ(1, log.Count(prefix, ":QvCefSdk::__init] CefExecuteProcess return val:0"));

@@ -27,6 +27,17 @@ int Fail(const char* what) {
   return 1;
 }
 
+void EndChild(PROCESS_INFORMATION& process) {
+  if (!process.hProcess) return;
+  if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, 5000);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  process = PROCESS_INFORMATION{};
+}
+
 std::string ScenarioOfCommandLine() {
   std::wstring line = GetCommandLineW();
   if (line.find(L"--type=") != std::wstring::npos) return std::string();

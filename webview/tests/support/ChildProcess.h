@@ -17,6 +17,9 @@ int Fail(const char* what);
 // (logs and marker files then stay apart); extraArgs follow the scenario switch.
 int RunScenarioChild(const std::string& name, const std::wstring& folder = std::wstring(),
                      const std::wstring& extraArgs = std::wstring(), const std::vector<HMODULE>& companions = {});
+// Ends the child unless it has ended, waiting up to 5 s for its end, and closes its handles; nothing when it was
+// never started (a null process handle).
+void EndChild(PROCESS_INFORMATION& process);
 // A fresh folder under the temporary folder.
 std::wstring MakeScratchFolder(const std::wstring& stem);
 // A fresh folder holding an empty file named like this program with the given extension.

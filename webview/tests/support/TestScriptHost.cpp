@@ -78,7 +78,7 @@ bool TestScriptHost::DoJsSend(int browserId, const char* functionName, const VAR
       return true;
     else if (request == "after") {
       std::lock_guard<std::mutex> hold(m_lock);
-      *result = MakeBstr(WideOfUtf8(m_lastAfter).c_str());
+      *result = MakeBstr(WideOfUtf8(m_lastAfter[browserId]).c_str());
     } else {
       *result = MakeBstr(WideOfUtf8(Describe(browserId, functionName, args, argCount)).c_str());
     }
@@ -101,7 +101,7 @@ bool TestScriptHost::OnBeforeJsCallback(int browserId, const char* messageName, 
 void TestScriptHost::OnAfterJsCallback(int browserId, const char* messageName, const char* functionName,
                                        VARIANT* result) {
   std::lock_guard<std::mutex> hold(m_lock);
-  m_lastAfter = std::string(messageName) + "|" + functionName + "|" + VariantText(*result);
+  m_lastAfter[browserId] = std::string(messageName) + "|" + functionName + "|" + VariantText(*result);
 }
 
 bool TestScriptHost::DoJsPost(int browserId, const char* messageName, const VARIANT* args, int argCount) {

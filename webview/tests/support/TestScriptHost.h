@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,9 +34,11 @@ struct PostRecord {
 // Renderer rules:
 // - sync "Describe": answers a BSTR "id=<browser>;fn=<name>;<VariantsText of the arguments>".
 // - sync "SendCPPTask"(req, json): req "uint" answers VT_UINT 0xFFFFFFFF, "ui4" VT_UI4 5, "bool" VT_BOOL 0xFFFF,
-//   "int" VT_INT -7, "none" nothing, "after" the last after-callback record, anything else as "Describe".
+//   "int" VT_INT -7, "none" nothing, "after" the calling browser's last after-callback record (empty until its
+//   first), anything else as "Describe".
 // - before-callback of a page function named "withExtras": appends VT_I4 42, VT_BSTR "extra", VT_UI4 1.
-// - after-callback: keeps "<message>|<function>|<VariantText of the result>" for "after".
+// - after-callback: keeps "<message>|<function>|<VariantText of the result>" for "after", a record a browser, so
+//   that a test's fresh browser never reads what an earlier test's page left, however renderers are shared.
 class TestScriptHost : public QvCefSdk::IQvBrowserAppEvent, public QvCefSdk::IJSCallbackHandler {
  public:
   explicit TestScriptHost(const ScriptHostExports& exports) : m_exports(exports) {}
@@ -74,7 +77,7 @@ class TestScriptHost : public QvCefSdk::IQvBrowserAppEvent, public QvCefSdk::IJS
   std::mutex m_lock;
   std::vector<PostRecord> m_posts;
   std::function<void(const PostRecord&)> m_reaction;
-  std::string m_lastAfter;
+  std::map<int, std::string> m_lastAfter;  // by browser id
   std::vector<VARIANT> m_extras;
 };
 

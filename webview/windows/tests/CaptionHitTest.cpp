@@ -132,6 +132,7 @@ class ClaimsEveryPoint : public IBrowserEvent {
 TEST_F(CaptionHit, ChildSubclassWithoutItsObjectOrPreviousProcedureStepsAside) {
   HWND widget =
       CreateTestWindow(L"caption_subclassed", 0, WS_CHILD | WS_VISIBLE, clicked_, RECT{0, 0, 100, 50}, CountingProc);
+  ASSERT_TRUE(widget) << "error " << GetLastError();
   ClaimsEveryPoint object;
   SetWindowLongPtrW(widget, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ChildCaptionWndProc));
   SetPropW(widget, L"CHILDWBE_OLD_PROC", reinterpret_cast<HANDLE>(CountingProc));

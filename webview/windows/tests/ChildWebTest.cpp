@@ -180,7 +180,7 @@ TEST_F(ChildWeb, DisplayChangesMakeTheBrowserRereadTheScreenAndRelayoutOnce) {
     const char* name;
     std::function<void()> tell;
   } cases[] = {
-      {"WM_DPICHANGED", [child] { PostMessageW(child, WM_DPICHANGED, MAKEWPARAM(144, 144), 0); }},
+      {"WM_DPICHANGED", [child] { EXPECT_TRUE(PostMessageW(child, WM_DPICHANGED, MAKEWPARAM(144, 144), 0)); }},
       {"notify_screeninfo_changed", [] { QvCefSdk::notify_screeninfo_changed(); }},
   };
   for (const auto& c : cases) {
@@ -203,7 +203,7 @@ TEST_F(ChildWeb, PopupTheHostDeclinesIsOpenedByTheLibrary) {
                 "<html><head><title>opener</title></head><body><script>window.open('child_popup_target.html');</script>"
                 "</body></html>");
   HostEventRecorder popupSink;
-  App().popupSink = &popupSink;
+  PopupSinkForTest popups(popupSink);
   HWND child = Open(opener);
   ASSERT_TRUE(sink_.WaitFor("OnBeforePopup"));
   const HostEvent ask = sink_.Last("OnBeforePopup");
@@ -253,7 +253,7 @@ TEST_F(ChildWeb, PopupWithoutPopupSinkStillShowsItsTitleAndCloses) {
 TEST_F(ChildWeb, PopupTheHostHandlesOpensNothingAndItsObjectGoesOnTheMainThread) {
   WritePage(L"child_handled_target.html", "<html><head><title>never</title></head><body></body></html>");
   HostEventRecorder popupSink;
-  App().popupSink = &popupSink;
+  PopupSinkForTest popups(popupSink);
   HANDLE asked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   sink_.handlePopup = [asked](const HostEvent&) {
     SetEvent(asked);

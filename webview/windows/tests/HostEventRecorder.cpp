@@ -1,5 +1,7 @@
 #include "HostEventRecorder.h"
 
+#include <gtest/gtest.h>
+
 #include "ScreenCapture.h"
 
 std::string Utf8(const wchar_t* text) {
@@ -145,4 +147,11 @@ bool HostEventRecorder::WaitFor(const std::string& name, int count, DWORD timeou
 HostEvent HostEventRecorder::Last(const std::string& name) {
   std::vector<HostEvent> named = EventsNamed(name);
   return named.empty() ? HostEvent() : named.back();
+}
+
+void CloseWhatOpened(HostEventRecorder& sink) {
+  const HWND window = sink.Last("OnBroserCreated").hwnd;
+  if (sink.Count("OnBroserCreated") <= sink.Count("OnBrowserClosed") || !IsWindow(window)) return;
+  EXPECT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+  EXPECT_TRUE(sink.WaitFor("OnBrowserClosed"));
 }

@@ -74,3 +74,7 @@ class HostEventRecorder : public QvCefSdk::IQvBrowserEvent {
 };
 
 std::string Utf8(const wchar_t* text);
+
+// Closes the browser that sink heard created, unless it heard it closed too, and waits for its end: a sink must
+// outlive its browser, also when a test ends early.
+void CloseWhatOpened(HostEventRecorder& sink);

@@ -10,10 +10,12 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "AtScopeEnd.h"
 #include "BrowserOps.h"
 #include "CountedCall.h"
 #include "HostEventRecorder.h"
@@ -108,6 +110,25 @@ class CallAtDestroy {
   std::atomic<int> m_answer{-1};
 };
 
+// A step handed to CEF's UI thread: shared by the task and the test's thread, which may give up waiting. The step
+// uses the test's locals, so a task that has not begun by then never runs it.
+struct StepHandover {
+  std::mutex lock;
+  bool begun = false;
+  bool abandoned = false;
+  std::atomic<bool> done{false};
+};
+
+void RunHandedOver(const std::function<void()>* step, std::shared_ptr<StepHandover> handover) {
+  {
+    std::lock_guard<std::mutex> hold(handover->lock);
+    if (handover->abandoned) return;
+    handover->begun = true;
+  }
+  (*step)();
+  handover->done = true;
+}
+
 class OperationAtWindowEnd : public testing::TestWithParam<WindowKind> {
  protected:
   void Open(const std::wstring& page) {
@@ -120,14 +141,21 @@ class OperationAtWindowEnd : public testing::TestWithParam<WindowKind> {
   // this thread.
   void OnWindowThread(const std::function<void()>& step) {
     if (!GetParam().onUiThread) return step();
-    std::atomic<bool> done{false};
-    CefPostTask(TID_UI, base::BindOnce(
-                            [](const std::function<void()>* run, std::atomic<bool>* ran) {
-                              (*run)();
-                              *ran = true;
-                            },
-                            &step, &done));
-    ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 30000)) << "the step on the window's thread did not end";
+    auto handover = std::make_shared<StepHandover>();
+    const bool posted = CefPostTask(TID_UI, base::BindOnce(&RunHandedOver, &step, handover));
+    ASSERT_TRUE(posted) << "the step was not posted to the window's thread";
+    if (PumpUntil([&] { return handover->done.load(); }, 30000)) return;
+    bool begun = false;
+    {
+      std::lock_guard<std::mutex> hold(handover->lock);
+      begun = handover->begun;
+      handover->abandoned = !begun;
+    }
+    ASSERT_TRUE(begun) << "the step was not begun on the window's thread within 30 s";
+    // A step that has begun is let end, within its own bounds, before the locals it uses go.
+    EXPECT_TRUE(PumpUntil([&] { return handover->done.load(); }, 30000))
+        << "the step on the window's thread did not end within 60 s";
+    FAIL() << "the step on the window's thread took more than 30 s";
   }
   // On the window's thread.
   void Close() { GetParam().close(window_, browserId_, host_.hwnd()); }
@@ -148,7 +176,7 @@ class OperationAtWindowEnd : public testing::TestWithParam<WindowKind> {
 }  // namespace
 
 TEST_P(OperationAtWindowEnd, QueuedWhileTheirThreadSendsToTheWindowEachCopyIsFreed) {
-  Open(L"_queued.html");
+  ASSERT_NO_FATAL_FAILURE(Open(L"_queued.html"));
   std::atomic<int> answeredOne{0};
   std::atomic<bool> sending{false};
   std::atomic<bool> windowOutlivedCaller{false};
@@ -185,7 +213,7 @@ TEST_P(OperationAtWindowEnd, QueuedWhileTheirThreadSendsToTheWindowEachCopyIsFre
 }
 
 TEST_P(OperationAtWindowEnd, AskedForAtTheWindowsOwnDestroyItKeepsNoCopy) {
-  Open(L"_destroy.html");
+  ASSERT_NO_FATAL_FAILURE(Open(L"_destroy.html"));
   CallAtDestroy host(window_, browserId_, counted_);
   OnWindowThread([&] { Close(); });
   WaitForTheEnd();
@@ -194,7 +222,7 @@ TEST_P(OperationAtWindowEnd, AskedForAtTheWindowsOwnDestroyItKeepsNoCopy) {
 }
 
 TEST_P(OperationAtWindowEnd, QueuedAtItsEndEachCopyIsFreedOnTheWindowsThread) {
-  Open(L"_thread.html");
+  ASSERT_NO_FATAL_FAILURE(Open(L"_thread.html"));
   counted_.home = GetWindowThreadProcessId(window_, nullptr);
   int answeredOne = 0;
   OnWindowThread([&] {
@@ -208,7 +236,7 @@ TEST_P(OperationAtWindowEnd, QueuedAtItsEndEachCopyIsFreedOnTheWindowsThread) {
 }
 
 TEST_P(OperationAtWindowEnd, AQuitPostedBeforeTheCloseIsStillThereAfterIt) {
-  Open(L"_quit.html");
+  ASSERT_NO_FATAL_FAILURE(Open(L"_quit.html"));
   constexpr int kExitCode = 0x51;
   int answer = 0;
   bool quitKept = false;
@@ -234,20 +262,26 @@ TEST(ChildWebOperationBeforeItsBrowser, QueuedWhenTheWindowGoesEachCopyIsFreed) 
   HostWindow host(100, 100, 320, 220);
   HostEventRecorder sink;
   CountedUnknown counted;
-  std::atomic<bool> release{false};
-  // CEF's UI thread makes no browser while the host posts and destroys its window.
-  CefPostTask(TID_UI, base::BindOnce(
-                          [](std::atomic<bool>* go) {
-                            while (!*go) Sleep(1);
-                          },
-                          &release));
+  // CEF's UI thread makes no browser while the host posts and destroys its window. The task shares its flag, and
+  // however the test ends, the window goes and then the thread is let go.
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  AtScopeEnd letGo([&host, release] {
+    DestroyWindow(host.hwnd());
+    *release = true;
+  });
+  ASSERT_TRUE(CefPostTask(TID_UI, base::BindOnce(
+                                      [](std::shared_ptr<std::atomic<bool>> go) {
+                                        while (!*go) Sleep(1);
+                                      },
+                                      release)))
+      << "the UI thread's hold was not posted";
   HWND child = nullptr;
   QvCefSdk::create_child_web(&child, host.hwnd(), 0, 0, 300, 200, WritePage(L"Child_early.html", kPage).c_str(), &sink);
   ASSERT_TRUE(IsWindow(child));
   int answeredOne = 0;
   for (int i = 0; i < kQueued; ++i) answeredOne += PostCountedCall(child, 0, counted);
   DestroyWindow(host.hwnd());
-  release = true;
+  *release = true;
   cef_testing::RunOnUIAndWait(base::BindOnce([] {}));
   PumpFor(300);
   EXPECT_EQ(answeredOne, kQueued);
@@ -316,6 +350,8 @@ class HeldWindow {
     if (!PumpUntil([&] { return m_made.load(); }, 10000)) ADD_FAILURE() << "the held window's thread did not start";
   }
   ~HeldWindow() {
+    // A test that ended before its Drain lets the messages through too, so the thread ends at once.
+    m_release = true;
     m_finish = true;
     m_thread.join();
   }

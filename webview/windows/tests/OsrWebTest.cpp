@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "AtScopeEnd.h"
 #include "CountedCall.h"
 #include "DefaultPopWebWnd.h"
 #include "DpiHelper.h"
@@ -44,10 +45,7 @@ LPARAM PointParam(int x, int y) {
 class OsrWeb : public testing::Test {
  protected:
   void TearDown() override {
-    if (IsWindow(host_) && sink_.Count("OnBroserCreated") > sink_.Count("OnBrowserClosed")) {
-      EXPECT_TRUE(PostMessageW(host_, WM_CLOSE, 0, 0));
-      EXPECT_TRUE(sink_.WaitFor("OnBrowserClosed"));
-    }
+    CloseWhatOpened(sink_);
     DpiHelper::Api() = DpiHelper::SystemFunctions();
   }
 
@@ -90,7 +88,7 @@ void UseMonitorScale(double scale) {
 }  // namespace
 
 TEST_F(OsrWeb, EveryEventNamesTheLayeredHostWindowOnItsThread) {
-  Open(WritePage(L"osr_events.html", kInputPage));
+  ASSERT_NO_FATAL_FAILURE(Open(WritePage(L"osr_events.html", kInputPage)));
   wchar_t className[64];
   GetClassNameW(host_, className, 64);
   EXPECT_STREQ(className, L"Client_OsrWindow");
@@ -123,7 +121,7 @@ TEST_F(OsrWeb, EveryEventNamesTheLayeredHostWindowOnItsThread) {
 }
 
 TEST_F(OsrWeb, ThePageIsPaintedIntoTheLayeredWindowAtItsPlace) {
-  Open(WritePage(L"osr_paint.html", kInputPage), 200, 150, 400, 300);
+  ASSERT_NO_FATAL_FAILURE(Open(WritePage(L"osr_paint.html", kInputPage), 200, 150, 400, 300));
   EXPECT_EQ(ScreenPixelOnceItIs(200 + 390, 150 + 290, 0x00C000), 0x00C000u);
   EXPECT_EQ(ScreenPixelOnceItIs(200 + 200, 150 + 200, 0x00C000), 0x00C000u);
   const RECT rect = WindowRect();
@@ -134,18 +132,18 @@ TEST_F(OsrWeb, ThePageIsPaintedIntoTheLayeredWindowAtItsPlace) {
 }
 
 TEST_F(OsrWeb, TheWindowClassTakesTheTransparentColourGivenFirst) {
-  Open(WritePage(L"osr_colour.html", kInputPage));
+  ASSERT_NO_FATAL_FAILURE(Open(WritePage(L"osr_colour.html", kInputPage)));
   LOGBRUSH brush = {};
   ASSERT_TRUE(GetObjectW(reinterpret_cast<HBRUSH>(GetClassLongPtrW(host_, GCLP_HBRBACKGROUND)), sizeof(brush), &brush));
   EXPECT_EQ(brush.lbColor, RGB(0x12, 0x34, 0x56));
+  AtScopeEnd restoreColour([] { QvCefSdk::set_osr_transparent_color(kOsrTransparentColor); });
   EXPECT_EQ(QvCefSdk::set_osr_transparent_color(0xABCDEF), 0xABCDEF);
-  GetObjectW(reinterpret_cast<HBRUSH>(GetClassLongPtrW(host_, GCLP_HBRBACKGROUND)), sizeof(brush), &brush);
+  ASSERT_TRUE(GetObjectW(reinterpret_cast<HBRUSH>(GetClassLongPtrW(host_, GCLP_HBRBACKGROUND)), sizeof(brush), &brush));
   EXPECT_EQ(brush.lbColor, RGB(0x12, 0x34, 0x56)) << "the class is registered once a process";
-  QvCefSdk::set_osr_transparent_color(kOsrTransparentColor);
 }
 
 TEST_F(OsrWeb, MouseAndKeysReachThePage) {
-  Open(WritePage(L"osr_input.html", kInputPage));
+  ASSERT_NO_FATAL_FAILURE(Open(WritePage(L"osr_input.html", kInputPage)));
   Click(40, 30);
   EXPECT_TRUE(WaitForTitle("down 1 at 40,30"));
   EXPECT_TRUE(PostMessageW(host_, WM_KEYDOWN, 'A', 0x001E0001));
@@ -153,10 +151,11 @@ TEST_F(OsrWeb, MouseAndKeysReachThePage) {
 }
 
 TEST_F(OsrWeb, QuickClicksAtOnePlaceCountUpToThree) {
-  Open(WritePage(L"osr_clicks.html",
-                 "<html><body><script>var counts = [];"
-                 "document.onmousedown = function (e) { counts.push(e.detail); document.title = counts.join(','); };"
-                 "</script></body></html>"));
+  ASSERT_NO_FATAL_FAILURE(Open(
+      WritePage(L"osr_clicks.html",
+                "<html><body><script>var counts = [];"
+                "document.onmousedown = function (e) { counts.push(e.detail); document.title = counts.join(','); };"
+                "</script></body></html>")));
   for (int i = 0; i < 5; ++i) Click(60, 60);
   EXPECT_TRUE(WaitForTitle("1,2,3,3,3"));
   // Another button starts a new series, and so does a press farther away than half the double-click size.
@@ -170,11 +169,12 @@ TEST_F(OsrWeb, QuickClicksAtOnePlaceCountUpToThree) {
 }
 
 TEST_F(OsrWeb, WheelOverTheWindowScrollsThePageAndShiftMakesItHorizontal) {
-  Open(WritePage(L"osr_wheel.html",
-                 "<html><body><script>"
-                 "document.onwheel = function (e) { document.title = 'wheel ' + e.deltaX + ' ' + e.deltaY; };"
-                 "</script></body></html>"),
-       200, 150, 400, 300);
+  ASSERT_NO_FATAL_FAILURE(
+      Open(WritePage(L"osr_wheel.html",
+                     "<html><body><script>"
+                     "document.onwheel = function (e) { document.title = 'wheel ' + e.deltaX + ' ' + e.deltaY; };"
+                     "</script></body></html>"),
+           200, 150, 400, 300));
   auto wheel = [&](int screenX, int screenY) {
     EXPECT_TRUE(PostMessageW(host_, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), PointParam(screenX, screenY)));
   };
@@ -203,7 +203,7 @@ TEST_F(OsrWeb, WheelOverTheWindowScrollsThePageAndShiftMakesItHorizontal) {
 }
 
 TEST_F(OsrWeb, ShiftDragNeverReachesThePage) {
-  Open(WritePage(L"osr_shift.html", kInputPage));
+  ASSERT_NO_FATAL_FAILURE(Open(WritePage(L"osr_shift.html", kInputPage)));
   CefRefPtr<CefBrowser> browser = BrowserOf(BrowserId());
   const int downs = cef_testing::GetPageMouseDownCount(browser);
   EXPECT_TRUE(PostMessageW(host_, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, PointParam(50, 50)));
@@ -215,7 +215,7 @@ TEST_F(OsrWeb, ShiftDragNeverReachesThePage) {
 }
 
 TEST_F(OsrWeb, PressInTheCaptionRectangleDragsTheHostWindowItself) {
-  Open(WritePage(L"osr_caption.html", kInputPage));
+  ASSERT_NO_FATAL_FAILURE(Open(WritePage(L"osr_caption.html", kInputPage)));
   DragTap tap(host_);
   ASSERT_NE(QvCefSdk::set_caption_rect(host_, 0, 0, -1, 30), 0);
   CefRefPtr<CefBrowser> browser = BrowserOf(BrowserId());
@@ -239,7 +239,7 @@ TEST_F(OsrWeb, PressInTheCaptionRectangleDragsTheHostWindowItself) {
 
 TEST_F(OsrWeb, BrowserOperationsThroughTheHostWindowAnswerZeroOrOne) {
   const std::wstring second = WritePage(L"osr_second.html", "<html><head><title>second</title></head></html>");
-  Open(WritePage(L"osr_ops.html", kInputPage));
+  ASSERT_NO_FATAL_FAILURE(Open(WritePage(L"osr_ops.html", kInputPage)));
   const int id = BrowserId();
   EXPECT_EQ(QvCefSdk::sync_op_browser(host_, id, QvCefSdk::eBrowserOp_can_go_back, 0), 0);
   EXPECT_EQ(QvCefSdk::sync_op_browser(host_, id, QvCefSdk::eBrowserOp_get_host_hwnd, 0), 1);
@@ -260,7 +260,7 @@ TEST_F(OsrWeb, ViewOfNoWidthIsOneUnitWide) {
 TEST_F(OsrWeb, FramesFollowTheMonitorScale) {
   UseMonitorScale(1.5);
   // 301 x 201 pixels are a view of 200 x 134 units at 150 %, painted 300 x 201.
-  Open(WritePage(L"osr_scale.html", kInputPage), 100, 100, 301, 201);
+  ASSERT_NO_FATAL_FAILURE(Open(WritePage(L"osr_scale.html", kInputPage), 100, 100, 301, 201));
   ASSERT_TRUE(PumpUntil([&] { return WindowRect().right - WindowRect().left == 300; }, 5000));
   EXPECT_EQ(WindowRect().bottom - WindowRect().top, 201);
   // A click at device (30, 45) is at (20, 30) in the page.
@@ -278,10 +278,11 @@ TEST_F(OsrWeb, FramesFollowTheMonitorScale) {
 }
 
 TEST_F(OsrWeb, PopupWidgetIsDrawnOverTheViewWithoutResizingTheWindow) {
-  Open(WritePage(L"osr_select.html",
-                 "<html><body style=\"background-color:#ffffff\"><select><option>first option</option>"
-                 "<option>second option</option><option>third option</option></select></body></html>"),
-       200, 150, 400, 300);
+  ASSERT_NO_FATAL_FAILURE(
+      Open(WritePage(L"osr_select.html",
+                     "<html><body style=\"background-color:#ffffff\"><select><option>first option</option>"
+                     "<option>second option</option><option>third option</option></select></body></html>"),
+           200, 150, 400, 300));
   // Below the select box the view is white until the list opens over it.
   const RECT below = {200 + 10, 150 + 40, 200 + 120, 150 + 90};
   auto drawnBelow = [&] {
@@ -313,7 +314,8 @@ TEST_F(OsrWeb, PopupThePageOpensIsMadeByTheLibraryUnlessTheHostHandlesIt) {
   for (const bool hostHandles : {false, true}) {
     SCOPED_TRACE(hostHandles ? "the host handles it" : "the host declines");
     HostEventRecorder openerSink, popupSink;
-    App().popupSink = &popupSink;
+    AtScopeEnd closeOpener([&] { CloseWhatOpened(openerSink); });
+    PopupSinkForTest popups(popupSink);
     openerSink.handlePopup = [hostHandles](const HostEvent&) { return hostHandles; };
     QvCefSdk::create_osr_web(200, 150, 400, 300, opener.c_str(), &openerSink);
     ASSERT_TRUE(openerSink.WaitFor("OnBeforePopup"));
@@ -329,18 +331,20 @@ TEST_F(OsrWeb, PopupThePageOpensIsMadeByTheLibraryUnlessTheHostHandlesIt) {
       ASSERT_TRUE(popupSink.WaitFor("OnTitleChange"));
       EXPECT_EQ(popupSink.Last("OnTitleChange").detail, "osr popup");
       // Each browser has a window of its own, which the operations posted to it rely on.
-      EXPECT_NE(popupSink.Last("OnBroserCreated").hwnd, host) << "the popup shares its opener's window";
-      EXPECT_TRUE(PostMessageW(popupSink.Last("OnBroserCreated").hwnd, WM_CLOSE, 0, 0));
+      ASSERT_GE(popupSink.Count("OnBroserCreated"), 1) << "the popup's creation was not told";
+      const HWND popup = popupSink.Last("OnBroserCreated").hwnd;
+      EXPECT_TRUE(IsWindow(popup));
+      EXPECT_NE(popup, host) << "the popup shares its opener's window";
+      EXPECT_TRUE(PostMessageW(popup, WM_CLOSE, 0, 0));
       EXPECT_TRUE(popupSink.WaitFor("OnBrowserClosed"));
     }
-    App().popupSink = nullptr;
     EXPECT_TRUE(PostMessageW(host, WM_CLOSE, 0, 0));
     EXPECT_TRUE(openerSink.WaitFor("OnBrowserClosed"));
   }
 }
 
 TEST_F(OsrWeb, WmCloseClosesTheBrowserAndTheWindow) {
-  Open(WritePage(L"osr_close.html", kInputPage));
+  ASSERT_NO_FATAL_FAILURE(Open(WritePage(L"osr_close.html", kInputPage)));
   EXPECT_TRUE(PostMessageW(host_, WM_CLOSE, 0, 0));
   ASSERT_TRUE(sink_.WaitFor("OnBrowserClosed"));
   EXPECT_EQ(sink_.Count("OnBrowserClosing"), 1);
@@ -349,7 +353,7 @@ TEST_F(OsrWeb, WmCloseClosesTheBrowserAndTheWindow) {
 }
 
 TEST_F(OsrWeb, CloseAllClosesTheBrowserAndTakesItsWindowAway) {
-  Open(WritePage(L"osr_close_all.html", kInputPage));
+  ASSERT_NO_FATAL_FAILURE(Open(WritePage(L"osr_close_all.html", kInputPage)));
   HWND notice = CreateNoticeWindow();
   EXPECT_FALSE(QvCefSdk::close_all(notice));
   ASSERT_TRUE(sink_.WaitFor("OnBrowserClosed"));
@@ -360,8 +364,9 @@ TEST_F(OsrWeb, CloseAllClosesTheBrowserAndTakesItsWindowAway) {
 }
 
 TEST_F(OsrWeb, CloseAllTakesEachWindowAwayWithItsBrowser) {
-  Open(WritePage(L"osr_close_all_first.html", kInputPage));
+  ASSERT_NO_FATAL_FAILURE(Open(WritePage(L"osr_close_all_first.html", kInputPage)));
   HostEventRecorder secondSink;
+  AtScopeEnd closeSecond([&] { CloseWhatOpened(secondSink); });
   QvCefSdk::create_osr_web(300, 250, 200, 150, WritePage(L"osr_close_all_second.html", kInputPage).c_str(),
                            &secondSink);
   ASSERT_TRUE(secondSink.WaitFor("OnLoadEnd"));
@@ -421,7 +426,7 @@ class OsrWebOperationAtClose : public OsrWeb {
 };
 
 TEST_F(OsrWebOperationAtClose, AfterOnBrowserClosedItFindsNoWindowAndKeepsNoCopy) {
-  Open(WritePage(L"osr_op_after_close.html", kInputPage));
+  ASSERT_NO_FATAL_FAILURE(Open(WritePage(L"osr_op_after_close.html", kInputPage)));
   HWND notice = CreateNoticeWindow();
   EXPECT_FALSE(QvCefSdk::close_all(notice));
   {
@@ -437,7 +442,7 @@ TEST_F(OsrWebOperationAtClose, AfterOnBrowserClosedItFindsNoWindowAndKeepsNoCopy
 }
 
 TEST_F(OsrWebOperationAtClose, StillWaitingWhenTheWindowGoesItsCopyIsFreed) {
-  Open(WritePage(L"osr_op_before_close.html", kInputPage));
+  ASSERT_NO_FATAL_FAILURE(Open(WritePage(L"osr_op_before_close.html", kInputPage)));
   HWND notice = CreateNoticeWindow();
   {
     // The window's thread is busy: the close comes first, then the operation, which finds the window still there.

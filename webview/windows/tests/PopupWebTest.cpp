@@ -59,7 +59,7 @@ class PopupWeb : public testing::Test {
 }  // namespace
 
 TEST_F(PopupWeb, TopLevelWindowWherePlacedOwnedByTheParent) {
-  Open(WritePage(L"pop_place.html", kTitledPage));
+  ASSERT_NO_FATAL_FAILURE(Open(WritePage(L"pop_place.html", kTitledPage)));
   RECT rect = {};
   GetWindowRect(top_, &rect);
   EXPECT_EQ(rect.left, 100);
@@ -86,13 +86,13 @@ TEST_F(PopupWeb, TopLevelWindowWherePlacedOwnedByTheParent) {
 }
 
 TEST_F(PopupWeb, HiddenWhenAskedAndStillReported) {
-  Open(WritePage(L"pop_hidden.html", kTitledPage), false);
+  ASSERT_NO_FATAL_FAILURE(Open(WritePage(L"pop_hidden.html", kTitledPage), false));
   EXPECT_EQ(sink_.Last("OnAfterCreated").hwnd, top_);
   EXPECT_FALSE(IsWindowVisible(top_));
 }
 
 TEST_F(PopupWeb, WithoutTitleTheTextIsEmptyUntilThePageGivesOne) {
-  Open(WritePage(L"pop_untitled.html", kTitledPage), true, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Open(WritePage(L"pop_untitled.html", kTitledPage), true, nullptr));
   EXPECT_EQ(initialText_, L"");
   ASSERT_TRUE(sink_.WaitFor("OnTitleChange"));
   wchar_t text[64] = {};
@@ -116,7 +116,7 @@ TEST_F(PopupWeb, CalledFromAWorkerThreadTheWindowFollows) {
 
 TEST_F(PopupWeb, OperationsSentToTheTopWindowRunThere) {
   const std::wstring next = WritePage(L"pop_next.html", "<html><head><title>next page</title></head></html>");
-  Open(WritePage(L"pop_ops.html", kTitledPage));
+  ASSERT_NO_FATAL_FAILURE(Open(WritePage(L"pop_ops.html", kTitledPage)));
   ASSERT_TRUE(sink_.WaitFor("OnLoadEnd"));
   FlushUiThread();
   const int id = sink_.Last("OnBroserCreated").browserId;
@@ -128,7 +128,7 @@ TEST_F(PopupWeb, OperationsSentToTheTopWindowRunThere) {
 }
 
 TEST_F(PopupWeb, CaptionRectangleDragsTheTopWindowItself) {
-  Open(WritePage(L"pop_caption.html", kTitledPage));
+  ASSERT_NO_FATAL_FAILURE(Open(WritePage(L"pop_caption.html", kTitledPage)));
   ASSERT_TRUE(sink_.WaitFor("OnLoadEnd"));
   FlushUiThread();
   DragTap tap(top_);
@@ -149,9 +149,9 @@ TEST_F(PopupWeb, CaptionRectangleDragsTheTopWindowItself) {
 TEST_F(PopupWeb, PopupOfItsPageIsOpenedByTheLibraryWhenTheHostDeclines) {
   WritePage(L"pop_nested_target.html", "<html><head><title>nested</title></head></html>");
   HostEventRecorder nestedSink;
-  App().popupSink = &nestedSink;
-  Open(WritePage(L"pop_nested.html",
-                 "<html><body><script>window.open('pop_nested_target.html');</script></body></html>"));
+  PopupSinkForTest popups(nestedSink);
+  ASSERT_NO_FATAL_FAILURE(Open(WritePage(
+      L"pop_nested.html", "<html><body><script>window.open('pop_nested_target.html');</script></body></html>")));
   ASSERT_TRUE(sink_.WaitFor("OnBeforePopup"));
   EXPECT_EQ(sink_.Last("OnBeforePopup").hwnd, top_);
   ASSERT_TRUE(nestedSink.WaitFor("OnTitleChange"));
@@ -164,7 +164,7 @@ TEST_F(PopupWeb, PopupOfItsPageIsOpenedByTheLibraryWhenTheHostDeclines) {
 }
 
 TEST_F(PopupWeb, ClosingByTheUserEndsWithOnBrowserClosed) {
-  Open(WritePage(L"pop_close.html", kTitledPage));
+  ASSERT_NO_FATAL_FAILURE(Open(WritePage(L"pop_close.html", kTitledPage)));
   ASSERT_TRUE(sink_.WaitFor("OnLoadEnd"));
   EXPECT_TRUE(PostMessageW(top_, WM_CLOSE, 0, 0));
   ASSERT_TRUE(sink_.WaitFor("OnBrowserClosed"));

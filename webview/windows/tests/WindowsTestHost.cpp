@@ -1,5 +1,7 @@
 #include "WindowsTestHost.h"
 
+#include <gtest/gtest.h>
+
 #include <map>
 
 #include "TestWindows.h"
@@ -56,7 +58,9 @@ LRESULT CALLBACK HostWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 
 HostWindow::HostWindow(int x, int y, int width, int height)
     : m_hwnd(CreateTestWindow(L"windows_test_host", 0, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, nullptr,
-                              RECT{x, y, x + width, y + height}, HostWindowProc)) {}
+                              RECT{x, y, x + width, y + height}, HostWindowProc)) {
+  if (!m_hwnd) ADD_FAILURE() << "the test's host window was not created: error " << GetLastError();
+}
 
 HostWindow::~HostWindow() {
   DestroyWindow(m_hwnd);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 
+#include "HostEventRecorder.h"
 #include "IQvCef.h"
 #include "include/cef_browser.h"
 
@@ -17,6 +18,22 @@ class TestApp : public QvCefSdk::IQvBrowserAppEvent {
   std::atomic<QvCefSdk::IQvBrowserEvent*> popupSink{nullptr};
 };
 TestApp& App();
+
+// The host application's popup sink for one test: set while this lives; at its end the popup it heard of is closed
+// and the sink taken back, however the test ended. Lives on the test's thread; owned by the test.
+class PopupSinkForTest {
+ public:
+  explicit PopupSinkForTest(HostEventRecorder& sink) : m_sink(sink) { App().popupSink = &sink; }
+  ~PopupSinkForTest() {
+    CloseWhatOpened(m_sink);
+    App().popupSink = nullptr;
+  }
+  PopupSinkForTest(const PopupSinkForTest&) = delete;
+  PopupSinkForTest& operator=(const PopupSinkForTest&) = delete;
+
+ private:
+  HostEventRecorder& m_sink;
+};
 
 // The transparent colour of the windowless host windows, set before the first of them.
 constexpr unsigned kOsrTransparentColor = 0x123456;
