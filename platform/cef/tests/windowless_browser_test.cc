@@ -59,9 +59,12 @@ class WindowlessBrowser : public WindowlessBrowserTest {
                              "Windowless page</body></html>"});
   }
 
-  // Waits for a view frame painted after everything recorded so far.
-  RecordingClient::Frame NextViewFrame() {
+  // Makes a change and waits for a view frame painted after it. The count is read before the change, since its
+  // frame may be painted before this thread looks again, and no other would follow.
+  template <typename Change>
+  RecordingClient::Frame ViewFrameAfter(Change change) {
     int before = client_->view_frame().count;
+    change();
     EXPECT_TRUE(WaitUntil([&] { return client_->view_frame().count > before; }));
     return client_->view_frame();
   }
@@ -72,8 +75,7 @@ TEST_F(WindowlessBrowser, PaintsTheViewSizeTimesTheScaleInBgraWithThePagesColour
   client_->device_scale = 1.5f;
   CefRefPtr<CefBrowser> browser = Open(server_.Url("/green"));
   ASSERT_TRUE(browser);
-  browser->GetHost()->Invalidate(PET_VIEW);
-  RecordingClient::Frame frame = NextViewFrame();
+  RecordingClient::Frame frame = ViewFrameAfter([&] { browser->GetHost()->Invalidate(PET_VIEW); });
   EXPECT_EQ(frame.width, 600);
   EXPECT_EQ(frame.height, 450);
   EXPECT_EQ(PixelAt(frame, 599, 449), RGB(0, 255, 0));
@@ -88,24 +90,20 @@ TEST_F(WindowlessBrowser, PaintsTheViewSizeTimesTheScaleInBgraWithThePagesColour
 
 TEST_F(WindowlessBrowser, FramesFollowInvalidateAndResizeOnlyWhileShown) {
   CefRefPtr<CefBrowser> browser = Open(server_.Url("/green"));
-  browser->GetHost()->Invalidate(PET_VIEW);
-  EXPECT_EQ(NextViewFrame().width, 800);
+  EXPECT_EQ(ViewFrameAfter([&] { browser->GetHost()->Invalidate(PET_VIEW); }).width, 800);
   client_->view_rect = CefRect(0, 0, 320, 200);
-  browser->GetHost()->WasResized();
-  RecordingClient::Frame resized = NextViewFrame();
+  RecordingClient::Frame resized = ViewFrameAfter([&] { browser->GetHost()->WasResized(); });
   EXPECT_EQ(resized.width, 320);
   EXPECT_EQ(resized.height, 200);
   client_->device_scale = 2.0f;
-  browser->GetHost()->NotifyScreenInfoChanged();
-  EXPECT_EQ(NextViewFrame().width, 640);
+  EXPECT_EQ(ViewFrameAfter([&] { browser->GetHost()->NotifyScreenInfoChanged(); }).width, 640);
   browser->GetHost()->WasHidden(true);
   Sleep(100);
   int count = client_->view_frame().count;
   browser->GetHost()->Invalidate(PET_VIEW);
   Sleep(300);
   EXPECT_EQ(client_->view_frame().count, count);
-  browser->GetHost()->WasHidden(false);
-  EXPECT_GT(NextViewFrame().count, count);
+  EXPECT_GT(ViewFrameAfter([&] { browser->GetHost()->WasHidden(false); }).count, count);
 }
 
 TEST_F(WindowlessBrowser, ASlowPaintKeepsTheFrameRatesCadenceWhenTheViewChangesAfterEachFrame) {
