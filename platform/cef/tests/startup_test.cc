@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "include/base/cef_bind.h"
@@ -90,6 +92,43 @@ TEST(Threads, TasksRunInOrderOnTheirThreadInterleavedWithWindowMessages) {
   EXPECT_EQ(order, (std::vector<std::string>{"task 1", "message", "task 2", "task 3", "delayed"}));
   DestroyOnUI(window);
   CloseHandle(done);
+}
+
+// What tasks on the UI thread did, in order; shared with them, so that it outlives a test that stopped waiting.
+class TaskRecord {
+ public:
+  void Add(const char* what) {
+    std::lock_guard<std::mutex> lock(lock_);
+    order_.push_back(what);
+  }
+  std::vector<std::string> Order() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return order_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::string> order_;
+};
+
+base::OnceClosure Records(std::shared_ptr<TaskRecord> record, const char* what) {
+  return base::BindOnce([](std::shared_ptr<TaskRecord> r, const char* w) { r->Add(w); }, record, what);
+}
+
+TEST(Threads, ADelayedTaskPostedByADelayedTaskRunsAfterWhatWasPostedWithoutDelayBeforeIt) {
+  auto record = std::make_shared<TaskRecord>();
+  EXPECT_TRUE(CefPostDelayedTask(TID_UI,
+                                 base::BindOnce(
+                                     [](std::shared_ptr<TaskRecord> r) {
+                                       r->Add("first delayed");
+                                       EXPECT_TRUE(CefPostTask(TID_UI, Records(r, "posted without delay")));
+                                       EXPECT_TRUE(CefPostDelayedTask(TID_UI, Records(r, "posted with 1 ms"), 1));
+                                       Sleep(5);  // due before this task ends
+                                     },
+                                     record),
+                                 10));
+  ASSERT_TRUE(WaitUntil([&] { return record->Order().size() == 3; }, 5000));
+  EXPECT_EQ(record->Order(), (std::vector<std::string>{"first delayed", "posted without delay", "posted with 1 ms"}));
 }
 
 TEST(Threads, IoThreadIsItsOwnAndPlatformIdsAreWindowsIds) {

@@ -128,8 +128,10 @@ TEST_F(WindowlessBrowser, ASlowPaintKeepsTheFrameRatesCadenceWhenTheViewChangesA
   std::vector<double> gaps = slow->SortedGaps();
   ASSERT_GE(gaps.size(), 10u);
   // One frame a tick of 33 ms, not one per tick plus the paint's 20 ms; on average never faster than the rate
-  // (single gaps vary with the time each frame takes to draw before it is handed over).
-  EXPECT_LT(gaps[gaps.size() / 2], 42.0);
+  // (single gaps vary with the time each frame takes to draw before it is handed over). Ticks on time give a
+  // median of about 34 ms (up to 37 beside a busy loop on every core), and ticks that wait a further timer
+  // interval (10 ms) about 44: the bound lies between, clear of both.
+  EXPECT_LT(gaps[gaps.size() / 2], 39.0);
   EXPECT_GE(std::accumulate(gaps.begin(), gaps.end(), 0.0) / gaps.size(), 31.5);
 }
 

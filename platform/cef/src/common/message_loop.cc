@@ -1,5 +1,6 @@
 #include "src/common/message_loop.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "include/wrapper/cef_closure_task.h"
@@ -8,12 +9,41 @@ namespace cefimpl {
 namespace {
 
 constexpr UINT kRunTaskMessage = WM_APP + 0x51;
-constexpr UINT_PTR kDelayTimer = 1;
+// What a kRunTaskMessage asks for.
+enum : WPARAM { kRunOneTask, kTimerFired };
 const wchar_t kWindowClass[] = L"CefTaskWindow";
 
 std::atomic<MessageLoop*> g_named[TID_RENDERER + 1];
 
-uint64_t NowMs() { return GetTickCount64(); }
+// The tick count lags the performance counter by up to a clock interrupt (more under Wine, where it also stands
+// still through a busy loop), so a timer that fired on time would find its task not yet due by it.
+int64_t NowUs() {
+  static const int64_t frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f.QuadPart;
+  }();
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  return counter.QuadPart / frequency * 1000000 + counter.QuadPart % frequency * 1000000 / frequency;
+}
+
+// The timer expires on the system's clock interrupts, so by a precise clock it fires up to one interrupt
+// interval before its time. Waiting again for less would not come nearer the due time, only later.
+int64_t TimerGranularityUs() {
+  static const int64_t granularity = [] {
+    DWORD adjustment = 0, interrupt_interval = 0;  // the interval in 100 ns units
+    BOOL adjustment_disabled = FALSE;
+    return GetSystemTimeAdjustment(&adjustment, &interrupt_interval, &adjustment_disabled) ? interrupt_interval / 10
+                                                                                           : int64_t{0};
+  }();
+  return granularity;
+}
+
+// On a pool thread: wakes the loop, whose window then decides what is due.
+void CALLBACK OnTimerFired(PTP_CALLBACK_INSTANCE, void* window, PTP_TIMER) {
+  PostMessageW(static_cast<HWND>(window), kRunTaskMessage, kTimerFired, 0);
+}
 
 }  // namespace
 
@@ -29,6 +59,7 @@ MessageLoop::MessageLoop() : thread_id_(GetCurrentThreadId()) {
   window_ =
       CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  timer_ = CreateThreadpoolTimer(OnTimerFired, window_, nullptr);
 }
 
 bool MessageLoop::PostTask(CefRefPtr<CefTask> task, int64_t delay_ms) {
@@ -36,15 +67,12 @@ bool MessageLoop::PostTask(CefRefPtr<CefTask> task, int64_t delay_ms) {
   std::lock_guard<std::mutex> lock(lock_);
   if (stopped_) return false;
   if (delay_ms > 0) {
-    delayed_.emplace(NowMs() + static_cast<uint64_t>(delay_ms), task);
-    if (GetCurrentThreadId() == thread_id_)
-      ArmTimer();
-    else
-      PostMessageW(window_, kRunTaskMessage, 1, 0);  // wakes the loop to re-arm its timer
+    delayed_.emplace(std::make_pair(NowUs() + delay_ms * 1000, delayed_posted_++), task);
+    ArmTimer();
     return true;
   }
   tasks_.push_back(task);
-  return PostMessageW(window_, kRunTaskMessage, 0, 0) != FALSE;
+  return PostMessageW(window_, kRunTaskMessage, kRunOneTask, 0) != FALSE;
 }
 
 void MessageLoop::Run() {
@@ -69,22 +97,23 @@ void MessageLoop::RunPending() {
 
 void MessageLoop::Quit() {
   std::deque<CefRefPtr<CefTask>> dropped;
-  std::multimap<uint64_t, CefRefPtr<CefTask>> dropped_delayed;
+  std::map<std::pair<int64_t, uint64_t>, CefRefPtr<CefTask>> dropped_delayed;
   {
     std::lock_guard<std::mutex> lock(lock_);
     if (stopped_) return;
     stopped_ = true;
     dropped.swap(tasks_);
     dropped_delayed.swap(delayed_);
+    ArmTimer();  // stops it
   }
   PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
 }
 
 bool MessageLoop::WaitForThreadEnd(DWORD timeout_ms) {
   if (!thread_ || GetCurrentThreadId() == thread_id_) return true;
-  const uint64_t deadline = NowMs() + timeout_ms;
+  const uint64_t deadline = GetTickCount64() + timeout_ms;
   for (;;) {
-    const uint64_t now = NowMs();
+    const uint64_t now = GetTickCount64();
     if (now >= deadline) return false;
     DWORD woken = MsgWaitForMultipleObjectsEx(1, &thread_, static_cast<DWORD>(deadline - now), QS_SENDMESSAGE, 0);
     if (woken == WAIT_OBJECT_0) return true;
@@ -112,17 +141,31 @@ void MessageLoop::RunOneTask() {
 }
 
 void MessageLoop::RunDueTasks() {
+  int64_t timer_due_us;
+  uint64_t posted_before;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    // By a precise clock a timer fires up to its granularity early: what it was set for is then due.
+    const int64_t now = NowUs();
+    timer_due_us = armed_for_us_ - now <= TimerGranularityUs() ? armed_for_us_ : now;
+    // Tasks posted from here on wait for a later timer, so that a delayed task that posts itself again cannot
+    // keep the tasks posted without delay before it, or the thread's messages, waiting.
+    posted_before = delayed_posted_;
+  }
   for (;;) {
     CefRefPtr<CefTask> task;
     {
       std::lock_guard<std::mutex> lock(lock_);
-      auto it = delayed_.begin();
-      if (it == delayed_.end() || it->first > NowMs()) {
+      const int64_t due_by = std::max(NowUs(), timer_due_us);
+      auto due = std::find_if(delayed_.begin(), delayed_.end(), [&](const auto& entry) {
+        return entry.first.first > due_by || entry.first.second < posted_before;
+      });
+      if (due == delayed_.end() || due->first.first > due_by) {
         ArmTimer();
         return;
       }
-      task = it->second;
-      delayed_.erase(it);
+      task = due->second;
+      delayed_.erase(due);
     }
     task->Execute();
   }
@@ -130,26 +173,25 @@ void MessageLoop::RunDueTasks() {
 
 void MessageLoop::ArmTimer() {
   if (delayed_.empty()) {
-    KillTimer(window_, kDelayTimer);
+    SetThreadpoolTimer(timer_, nullptr, 0, 0);
     return;
   }
-  uint64_t due = delayed_.begin()->first, now = NowMs();
-  SetTimer(window_, kDelayTimer, due > now ? static_cast<UINT>(due - now) : USER_TIMER_MINIMUM, nullptr);
+  // Relative, in 100 ns units; a window timer would wait no less than USER_TIMER_MINIMUM.
+  ULARGE_INTEGER due;
+  due.QuadPart = static_cast<ULONGLONG>(-std::max<int64_t>(1, (delayed_.begin()->first.first - NowUs()) * 10));
+  FILETIME due_time{due.LowPart, due.HighPart};
+  SetThreadpoolTimer(timer_, &due_time, 0, 0);
+  armed_for_us_ = delayed_.begin()->first.first;
 }
 
 LRESULT CALLBACK MessageLoop::WndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* loop = reinterpret_cast<MessageLoop*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (loop && message == kRunTaskMessage) {
-    if (wparam == 1) {
-      std::lock_guard<std::mutex> lock(loop->lock_);
-      loop->ArmTimer();
+    if (wparam == kTimerFired) {
+      loop->RunDueTasks();
     } else {
       loop->RunOneTask();
     }
-    return 0;
-  }
-  if (loop && message == WM_TIMER && wparam == kDelayTimer) {
-    loop->RunDueTasks();
     return 0;
   }
   return DefWindowProcW(hwnd, message, wparam, lparam);

@@ -1,5 +1,6 @@
 // A thread's task loop: a hidden message-only window receives one posted message per task, so tasks run in
-// FIFO order interleaved with the thread's other window messages; delayed tasks wait on a window timer.
+// FIFO order interleaved with the thread's other window messages; delayed tasks wait on a pool timer that posts
+// to the window, and are judged due by a precise clock.
 #pragma once
 
 #include <windows.h>
@@ -41,16 +42,22 @@ class MessageLoop {
   friend MessageLoop* StartLoopThread(const char* name);
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   void RunOneTask();
+  // Loop thread, when the timer fired: runs the delayed tasks that are due, in order of due time.
   void RunDueTasks();
+  // Under lock_: sets the timer for the first delayed task, or stops it when none waits.
   void ArmTimer();
 
   DWORD thread_id_;
   HANDLE thread_ = nullptr;  // set by StartLoopThread; never closed, as the loop is never destroyed
   HWND window_ = nullptr;
+  PTP_TIMER timer_ = nullptr;  // never closed, as the loop is never destroyed
   mutable std::mutex lock_;
   bool stopped_ = false;
   std::deque<CefRefPtr<CefTask>> tasks_;
-  std::multimap<uint64_t, CefRefPtr<CefTask>> delayed_;  // due time (ms) -> task, FIFO among equal times
+  // (due time in us on the precise clock, order of posting) -> task: FIFO among equal times.
+  std::map<std::pair<int64_t, uint64_t>, CefRefPtr<CefTask>> delayed_;
+  uint64_t delayed_posted_ = 0;  // how many delayed tasks were posted: the next one's order
+  int64_t armed_for_us_ = 0;     // the due time the timer was last set for
 };
 
 // Starts a thread running its own MessageLoop and returns the loop once it exists. CefShutdown waits for the
