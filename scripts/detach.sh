@@ -3,10 +3,11 @@
 # its caller must not hold the caller's files and pipes open (CTest's log and output pipe, a lock).
 exec_detached() {
   local keep=" 0 1 2 " fd
-  while [ "$1" != -- ]; do
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
     keep+="$1 "
     shift
   done
+  [ $# -gt 1 ] || { echo "usage: exec_detached [fd...] -- command [args...]" >&2; return 2; }
   shift
   exec </dev/null >/dev/null 2>&1
   for fd in /proc/"$BASHPID"/fd/*; do

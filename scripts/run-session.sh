@@ -2,27 +2,31 @@
 # when set) until it ends, for a given time or until stopped, with an optional screenshot at the end. Ctrl-C,
 # SIGTERM and a closed terminal end it at once; everything it started is stopped and cleaned up.
 #   session_start                               display and signal handling, first
-#   session_track PID                           a helper it started (a local server, say), stopped at the end
 #   session_run SECONDS SHOT program.exe [args] SECONDS 0: until the program ends; SHOT "" for none
+# What the caller starts in the background meanwhile (a local server, say) is stopped at the end too.
+if ((BASH_VERSINFO[0] * 100 + BASH_VERSINFO[1] < 501)); then # wait -n -p
+  echo "run: needs bash 5.1 or newer; this is bash $BASH_VERSION" >&2
+  exit 2
+fi
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 session_runner=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine-run.sh
-session_pids=()
 xvfb_pid=
 
-session_track() { session_pids+=("$1"); }
-
-session_stop() { # the tracked processes in reverse order (the runner cleans up its Wine), then the display
-  local i
-  for ((i = ${#session_pids[@]} - 1; i >= 0; i--)); do
-    kill -TERM "${session_pids[i]}" 2>/dev/null && wait "${session_pids[i]}" 2>/dev/null || true
+session_stop() { # every background job, recorded or not, newest first (the runner cleans up its Wine), then the
+  # display
+  local jobs i
+  jobs=($(jobs -p))
+  for ((i = ${#jobs[@]} - 1; i >= 0; i--)); do
+    [ "${jobs[i]}" = "$xvfb_pid" ] || { kill -TERM "${jobs[i]}" 2>/dev/null && wait "${jobs[i]}" 2>/dev/null; } || true
   done
-  session_pids=()
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
+  # a display that ended already changes nothing
+  [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null; } || true
   xvfb_pid=
 }
 
 session_end() { # exit code; a signal
-  trap - INT TERM HUP
+  # Further signals are ignored until the clean-up is done, by what it starts too, and the first one's code stays.
+  trap '' INT TERM HUP
   set +e
   echo "run: stopping" >&2 2>/dev/null
   session_stop
@@ -46,14 +50,12 @@ session_run() { # seconds screenshot program.exe [args...]
   # the run ends when asked to, not after the runner's default time-out
   VORN_DISPLAY=$DISPLAY VORN_TIMEOUT=$((seconds > 0 ? seconds + 120 : 366 * 24 * 3600)) "$session_runner" "$@" &
   runner=$!
-  session_track "$runner"
   if [ "$seconds" -eq 0 ]; then
     wait "$runner" || rc=$?
     return $rc
   fi
   sleep "$seconds" &
   timer=$!
-  session_track "$timer"
   wait -n -p ended "$runner" "$timer" || rc=$?
   if [ "$ended" = "$runner" ]; then
     echo "run: the program ended (exit $rc) before its ${seconds}s were up" >&2

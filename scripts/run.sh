@@ -5,6 +5,7 @@
 #   scripts/run.sh [--screenshot file.png] [--seconds N]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/run-session.sh"
 build=${VORN_BUILD_DIR:-$here/../build}
 usage() { echo "usage: $0 [--screenshot file.png] [--seconds N]   (N: whole seconds, 1 or more)" >&2; exit 2; }
 screenshot=""
@@ -57,8 +58,6 @@ mkdir -p "\$notice_dir" && cp '$here/../samples/notice/notice.json' "\$notice_di
 SETUP
 export VORN_WINE_SETUP=$setup
 
-source "$here/run-session.sh"
 session_start
 python3 "$samples/menu_server.py" "$menu_server" 8048 "$menu_pages" >/dev/null 2>&1 &
-session_track $!
 session_run "$seconds" "$screenshot" "$program" "${program_args[@]}"

@@ -57,20 +57,34 @@ lock_template() {
   flock -x 9
   if [ ! -f "$template/.complete" ]; then
     echo "wine-run: making the Wine template $template" >&2
-    local fresh log
-    fresh=$(mktemp -d "$template.new.XXXXXX")
-    log=$fresh.log
-    if ! (build_template "$fresh") >"$log" 2>&1; then
+    # Named before it exists, so that a signal finds it. Only the holder of the lock builds: any other is left by
+    # a build that was killed outright.
+    template_fresh=$template.new.$$
+    rm -rf "$template".new.*
+    mkdir "$template_fresh" || return
+    # in a session of its own, so that a signal ends it with what it started, and in the background, so that the
+    # signal is handled at once
+    setsid bash -c "$(declare -p zh shared_files; declare -f build_template); build_template '$template_fresh'" \
+      </dev/null >"$template_fresh.log" 2>&1 &
+    if ! wait $!; then
       echo "wine-run: the Wine template could not be made:" >&2
-      tail -n 20 "$log" >&2
-      rm -rf "$fresh" "$log"
+      tail -n 20 "$template_fresh.log" >&2
+      discard_fresh_template
       return 1
     fi
-    rm -rf "$template" "$log"
-    touch "$fresh/.complete"
-    mv "$fresh" "$template"
+    rm -rf "$template" "$template_fresh.log"
+    touch "$template_fresh/.complete"
+    mv "$template_fresh" "$template"
+    template_fresh=
   fi
   flock -s 9
+}
+
+discard_fresh_template() {
+  [ -n "$template_fresh" ] || return 0
+  WINEPREFIX=$template_fresh wineserver -k >/dev/null 2>&1
+  rm -rf "$template_fresh" "$template_fresh.log"
+  template_fresh=
 }
 
 make_prefix() { # folder; hard links to the shared files, copies of everything else
@@ -115,6 +129,31 @@ start_server() { # with no inherited pipes or locks; it puts itself in the backg
   (exec_detached -- wineserver -p0)
 }
 
+# named before it exists, so that a signal or the watchdog finds it however early the run ends
+prefix=$cache/run.$$
+template_fresh=
+end_run() {
+  discard_fresh_template
+  cleanup "$prefix"
+}
+stop() { # exit code
+  # Further signals are ignored until the clean-up is done, by what it starts too, and the first one's code stays.
+  trap '' INT TERM HUP
+  local job
+  # What runs in the background, its pid recorded or not: the program (under timeout, which leads a process group
+  # of its own) or the template's build (a session of its own), with what they started.
+  for job in $(jobs -p); do
+    kill -TERM -- "-$job" 2>/dev/null || kill -TERM "$job" 2>/dev/null
+  done
+  [ -z "$template_fresh" ] || wait
+  end_run
+  exit "$1"
+}
+trap 'stop 130' INT
+trap 'stop 143' TERM
+trap 'stop 129' HUP
+trap end_run EXIT
+
 lock_template || exit 3
 if [ "$1" = --prepare ]; then
   exit 0
@@ -122,19 +161,6 @@ fi
 program=$1
 shift
 
-# named before it exists, so that a signal or the watchdog finds it however early the run ends
-prefix=$cache/run.$$
-program_pid=
-stop() { # exit code
-  trap - INT TERM HUP
-  [ -n "$program_pid" ] && kill -TERM "$program_pid" 2>/dev/null
-  cleanup "$prefix"
-  exit "$1"
-}
-trap 'stop 130' INT
-trap 'stop 143' TERM
-trap 'stop 129' HUP
-trap 'cleanup "$prefix"' EXIT
 start_watchdog
 rm -rf "$prefix" # left by an earlier run with this process number that was killed outright
 mkdir -p "$prefix/.vorn-run"
@@ -160,10 +186,8 @@ if [ "$allotted" -le 0 ]; then
 fi
 # in the background, so that a signal to this script is handled at once
 "${zh[@]}" timeout -k 3 "$allotted" wine "$program" "$@" 9>&- 8>&- &
-program_pid=$!
-wait "$program_pid"
+wait $!
 rc=$?
-program_pid=
 if [ $rc -eq 124 ] || { [ $rc -eq 137 ] && [ $SECONDS -ge $((budget - cleanup_reserve)) ]; }; then
   echo "wine-run: $(basename "$program") timed out after ${allotted}s" >&2
   rc=124

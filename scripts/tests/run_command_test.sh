@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The run command as a user runs it, in the given build folder: --seconds 2 with a screenshot of its own
-# display; without --seconds it runs until Ctrl-C or a closed terminal, then ends at once and leaves no Wine
-# process, display or prefix behind. Its terminal shows the program's own output (the sample menu page's console
-# line) and its display the main window with that page; no line of a sound driver searching for a card that this
-# machine does not have. Wine manages no window on the run's own display, which has no window manager, and keeps
-# its default on a display the user gives.
+# display; without --seconds it runs until Ctrl-C or a closed terminal, then ends at once with that signal's status
+# and leaves no Wine process, display, menu server or prefix behind, even when the signal comes twice. Its terminal
+# shows the program's own output (the sample menu page's console line) and its display the main window with that
+# page; no line of a sound driver searching for a card that this machine does not have. Wine manages no window on
+# the run's own display, which has no window manager, and keeps its default on a display the user gives.
 source "$(dirname "$0")/test-lib.sh"
 run=$scripts/run.sh
 export VORN_BUILD_DIR=$1
@@ -20,6 +20,9 @@ descendants() { # pid
     echo "$child"
     descendants "$child"
   done
+}
+descendant_running() { # awk condition on "pid command line": the run's processes that meet it
+  for child in $(descendants "$pid"); do ps -o pid=,args= -p "$child"; done | awk "$1 { print \$1 }"
 }
 alive() { # pid; a zombie counts as ended
   local state
@@ -45,15 +48,18 @@ start_run() { # sets pid, prefix and display
   done
   fail "the program did not start: $(tail -n 5 "$work/log")"
 }
-stop_run() { # signal; the run ends at once and leaves no prefix or Wine process behind
-  local start=$SECONDS
+stop_run() { # signal [seconds]: the run ends at once, with the signal's status, and leaves no prefix or Wine
+  # process behind; with seconds, the signal comes again that much later
+  local start=$SECONDS rc=0
   kill -"$1" "$pid"
+  [ -z "${2:-}" ] || { sleep "$2"; kill -"$1" "$pid" 2>/dev/null || true; }
   for _ in $(seq 100); do
     alive "$pid" || break
     sleep 0.1
   done
   ! alive "$pid" || fail "SIG$1: the run did not end within 10 s"
-  wait "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || rc=$?
+  [ $rc -eq $((128 + $(kill -l "$1"))) ] || fail "SIG$1: the run ended with $rc"
   [ $((SECONDS - start)) -le 5 ] || fail "SIG$1: the run took $((SECONDS - start))s to end"
   for _ in $(seq 50); do
     if [ ! -e "$prefix" ] && [ -z "$(processes_of_prefix "$prefix")" ] && ! alive "${xvfb:-0}"; then break; fi
@@ -82,11 +88,14 @@ managed_setting() { # prefix; Wine's X11 setting "Managed" of the running progra
 # the program's own output: its renderer's line for the sample menu page's console message
 page_line='console: "menu page loaded"'
 set -m # so that the background run does not ignore SIGINT
-for signal in INT HUP; do
+# the signal, and how long after it it comes again (a closed terminal sends SIGHUP twice)
+for stop in "INT 0.5" "HUP 0.1"; do
   start_run
   [ "$(managed_setting "$prefix")" = N ] || fail "Wine manages windows on the run's own display"
-  xvfb=$(for child in $(descendants "$pid"); do ps -o pid=,comm= -p "$child"; done | awk '$2 == "Xvfb" { print $1 }')
+  xvfb=$(descendant_running '$2 ~ /(^|\/)Xvfb$/')
   [ -n "$xvfb" ] || fail "no display of its own"
+  menu_server=$(descendant_running '/menu_server\.py/')
+  [ -n "$menu_server" ] || fail "no menu server"
   # the main window has searched for its audio before its page loads
   for _ in $(seq 600); do
     grep -q "$page_line" "$work/log" && break
@@ -95,8 +104,9 @@ for signal in INT HUP; do
   grep -q "$page_line" "$work/log" || fail "no output of the program: $(tail -n 5 "$work/log")"
   main_page_shown
   sleep 2
-  stop_run "$signal"
-  ! alive "$xvfb" || fail "SIG$signal: the display was left running"
+  stop_run $stop
+  ! alive "$xvfb" || fail "$stop: the display was left running"
+  ! alive "$menu_server" || fail "$stop: the menu server was left running"
   ! grep -m 3 'ALSA' "$work/log" || fail "a sound driver wrote to the terminal"
 done
 

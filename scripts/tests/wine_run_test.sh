@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # wine-run.sh with stand-ins for wine, wineboot and wineserver (a real Xvfb): a display of its own whatever
-# DISPLAY says, holding none of its caller's descriptors; nothing left behind after a time-out, a signal at any
-# point or a kill of its whole process tree, by the runner or by the run command's session over it; a template
-# per Wine version, kept only when it was made in full, and never changed by what a program writes.
+# DISPLAY says, which like the watchdog and the Wine server holds none of its caller's descriptors; nothing left
+# behind after a time-out, a signal at any point (its own traps, with the watchdog held), further signals during
+# the clean-up, a signal to the whole group or a kill of the whole process tree, by the runner or by the run
+# command's session over it; a template per Wine version, kept only when it was made in full, and never changed by
+# what a program writes.
 source "$(dirname "$0")/test-lib.sh"
 runner=$scripts/wine-run.sh
 real_xvfb=$(command -v Xvfb) || fail "no Xvfb"
@@ -12,20 +14,27 @@ export PATH=$work/bin:$PATH VORN_WINE_CACHE=$work/cache STUB_PIDS=$work/pids STU
 export STUB_HOLD_FIFO=$work/hold TMPDIR=$work/tmp
 unset VORN_KEEP_PREFIX VORN_DISPLAY VORN_WINE_SETUP STUB_HOLD
 
-ours() { # every process this test started: they inherit its cache's name, which this shell was started without
+ours() { # [cache pattern]: the processes of the runs on that cache (default: every run of this test); they
+  # inherit its name, which this shell was started without
   local file
-  for file in $(env -u VORN_WINE_CACHE grep -lsz "^VORN_WINE_CACHE=$VORN_WINE_CACHE\$" /proc/[0-9]*/environ); do
+  for file in $(env -u VORN_WINE_CACHE grep -lsz "^VORN_WINE_CACHE=${1:-$work/}" /proc/[0-9]*/environ); do
     file=${file#/proc/}
     echo "${file%/environ}"
   done
 }
-leftovers() { # those of them that run on outside this shell's tree
-  local p q stat
-  for p in $(ours); do
+stat_of() { # pid: its state, parent, process group and session, from after the name in parentheses
+  local stat
+  read -r stat </proc/"$1"/stat && echo "${stat##*) }"
+}
+leftovers() { # the current cache's processes that run on outside this shell's tree, but for a watchdog held still
+  local p q held= sid
+  [ -z "${watchdog_held:-}" ] || held=$(cat "$STUB_PIDS/watchdog.sid" 2>/dev/null) || true
+  for p in $(ours "$VORN_WINE_CACHE\$"); do
+    read -r _ _ _ sid _ < <(stat_of "$p" 2>/dev/null) || continue # gone meanwhile
+    [ "$sid" != "$held" ] || continue
     q=$p
     while [ "$q" -gt 1 ] && [ "$q" -ne $$ ]; do
-      # the parent's pid follows the state, after the name in parentheses
-      { read -r stat </proc/"$q"/stat && read -r _ q _ <<<"${stat##*) }"; } 2>/dev/null || q=$$ # gone meanwhile
+      read -r _ q _ < <(stat_of "$q" 2>/dev/null) || q=$$
     done
     [ "$q" -eq $$ ] || echo "$p"
   done
@@ -46,6 +55,11 @@ trap end_ours EXIT
 cat > "$work/bin/wineboot" <<'STUB'
 #!/bin/bash
 [ "$STUB_BOOT" = ok ] || { echo "wineboot: stand-in failure" >&2; exit 1; }
+# STUB_HOLD=template holds the making of the template
+if [ "${STUB_HOLD:-}" = template ]; then
+  : >"$STUB_PIDS/reached"
+  read -r -t 60 <>"$STUB_HOLD_FIFO" || true
+fi
 mkdir -p "$WINEPREFIX/drive_c/windows/system32"
 echo template > "$WINEPREFIX/system.reg"
 echo template > "$WINEPREFIX/drive_c/windows/win.ini"
@@ -61,7 +75,13 @@ case "$1" in
     # the runner's first step after its display answered: STUB_HOLD=answered holds it there for a second
     [ "${STUB_HOLD:-}" != answered ] || { : >"$STUB_PIDS/reached"; sleep 1; }
     sleep "${STUB_SERVER_START:-0}"; sleep 1000 & echo $! > "$pidfile" ;;
-  -k) [ -f "$pidfile" ] && kill "$(cat "$pidfile")" 2>/dev/null; rm -f "$pidfile" ;;
+  -k)
+    # the first step of a clean-up: STUB_HOLD_STOP holds it there until the test releases it
+    if [ -n "${STUB_HOLD_STOP:-}" ]; then
+      : >"$STUB_PIDS/stopping"
+      for _ in $(seq 200); do [ -e "$STUB_PIDS/release" ] && break; sleep 0.1; done
+    fi
+    [ -f "$pidfile" ] && kill "$(cat "$pidfile")" 2>/dev/null; rm -f "$pidfile" ;;
 esac
 exit 0
 STUB
@@ -95,14 +115,29 @@ if [ "\${STUB_HOLD:-}" = display ]; then
 fi
 exec $real_xvfb "\$@"
 STUB
+real_tail=$(command -v tail)
+cat > "$work/bin/tail" <<STUB
+#!/bin/bash
+# as the watchdog's wait for its runner, it records where the watchdog runs; STUB_WATCHDOG=held holds it still
+# until the test releases it, so that only the runner's own clean-up can leave the run clean
+if [[ \${1:-} == --pid=* ]]; then
+  echo \$\$ >"\$STUB_PIDS/watchdog"
+  ps -o sid= -p \$\$ | tr -d ' ' >"\$STUB_PIDS/watchdog.new" && mv "\$STUB_PIDS/watchdog.new" "\$STUB_PIDS/watchdog.sid"
+  if [ "\${STUB_WATCHDOG:-}" = held ]; then
+    for _ in \$(seq 600); do [ -e "\$STUB_PIDS/watchdog.release" ] && break; sleep 0.1; done
+  fi
+fi
+exec $real_tail "\$@"
+STUB
 chmod +x "$work/bin"/*
-# the run command's session as scripts/run.sh drives it, over the runner
+# the run command's session as scripts/run.sh drives it, over the runner, with a helper of its own (as the menu
+# server) and a time (its timer)
 cat > "$work/session.sh" <<'SESSION'
 set -euo pipefail
 source "$1/run-session.sh"
-shift
 session_start
-session_run 0 "" "$@"
+sleep 1000 &
+session_run "$2" "" "${@:3}"
 SESSION
 
 xvfb_pids() { # of this test's runs: other tests' displays come and go meanwhile
@@ -118,6 +153,7 @@ expect_clean() { # what
     [ -e "$pidfile" ] && fail "$1: a wineserver was left running"
   done
   [ -z "$(find "$VORN_WINE_CACHE" -maxdepth 1 -name 'run.*')" ] || fail "$1: a prefix was left behind"
+  [ -z "$(find "$VORN_WINE_CACHE" -maxdepth 1 -name '*.new.*')" ] || fail "$1: a half-made template was left behind"
   [ -z "$(xvfb_pids)" ] || fail "$1: an Xvfb was left running"
   [ -z "$(ls -A "$TMPDIR")" ] || fail "$1: left in the temporary folder: $(ls -A "$TMPDIR")"
   local left
@@ -179,65 +215,151 @@ sleep 1.5 # past the server's start, had the runner not waited for it
 wait_clean "a run with no time left"
 
 # A signal ends the run at once, with the signal's status, and leaves nothing behind, whenever it comes: while
-# the display starts and has not answered, just after it answered (while the server starts), while the program
-# runs; so does a kill of the run's whole tree, and a SIGKILL of the runner alone, which its watchdog answers.
-# For the runner and for the run command's session. Job control, so that a background run does not ignore SIGINT.
-set -m
+# the template is made, while the display starts and has not answered, just after it answered (while the server
+# starts), while the program runs. The watchdog is held still, so that only the run's own traps can leave it clean;
+# it is free where only it can answer: a kill of the run's whole tree and a SIGKILL of the runner alone. Signals
+# that follow the first one during the clean-up, 0.1 s to 2 s apart, change neither what is left nor the status,
+# nor does a signal to the run command's whole process group. For the runner and for the run command's session.
+# Each case runs in a folder and a cache of its own, beside others; with job control, so that a background run
+# does not ignore SIGINT.
 start_held() { # command moment: starts a run of the hanging program that reaches the moment; sets pid
   rm -f "$STUB_PIDS/reached"
   case $1 in
-    runner) STUB_HOLD=$2 "$runner" hang >"$work/run.log" 2>&1 & ;;
-    session) STUB_HOLD=$2 bash "$work/session.sh" "$scripts" hang >"$work/run.log" 2>&1 & ;;
+    runner) STUB_HOLD=$2 "$runner" hang >"$box/run.log" 2>&1 & ;;
+    session) STUB_HOLD=$2 bash "$work/session.sh" "$scripts" "${seconds:-600}" hang >"$box/run.log" 2>&1 & ;;
   esac
   pid=$!
   for _ in $(seq 200); do
     [ -e "$STUB_PIDS/reached" ] && return
     sleep 0.05
   done
-  fail "the $1 did not reach the moment '$2' within 10 s: $(tail -n 3 "$work/run.log")"
+  fail "the $1 did not reach the moment '$2' within 10 s: $(tail -n 3 "$box/run.log")"
 }
-expect_no_inherited_fds() { # caller what: its display holds no descriptor the caller holds, but /dev/null
-  local display fd target callers
+expect_no_inherited_fds() { # caller what: its display, watchdog and Wine server hold no descriptor the caller
+  # holds, but /dev/null
+  local display watchdog watchdog_shell server fd target callers p
   display=$(xvfb_pids)
   [ -n "$display" ] || fail "$2: no display"
+  watchdog=$(cat "$STUB_PIDS/watchdog" 2>/dev/null) || fail "$2: no watchdog"
+  server=$(cat "$STUB_PIDS"/server.run.* 2>/dev/null) || fail "$2: no Wine server"
   callers=$(for fd in /proc/"$1"/fd/*; do readlink "$fd" || true; done 2>/dev/null)
-  grep -qxF "$work/held-open" <<<"$callers" || fail "$2: the caller does not hold the test's descriptor"
-  for fd in /proc/"$display"/fd/*; do
-    target=$(readlink "$fd" 2>/dev/null) || continue
-    [ "$target" = /dev/null ] || ! grep -qxF "$target" <<<"$callers" ||
-      fail "$2: the display holds its caller's descriptor $target"
+  grep -qxF "$box/held-open" <<<"$callers" || fail "$2: the caller does not hold the test's descriptor"
+  read -r _ watchdog_shell _ < <(stat_of "$watchdog") || fail "$2: the watchdog ended"
+  for p in "$display" "$watchdog_shell" "$watchdog" "$server"; do
+    for fd in /proc/"$p"/fd/*; do
+      target=$(readlink "$fd" 2>/dev/null) || continue
+      [ "$target" = /dev/null ] || ! grep -qxF "$target" <<<"$callers" ||
+        fail "$2: $(ps -o comm= -p "$p") (pid $p) holds its caller's descriptor $target"
+    done
   done
 }
-end_at() { # command moment signal|tree
-  local what="the $1, SIG$3 at the moment '$2'" start expected
-  [ "$3" != tree ] || what="the $1, a kill of its tree at the moment '$2'"
-  start_held "$1" "$2"
-  [ "$2" != program ] || expect_no_inherited_fds "$pid" "$what"
-  start=$SECONDS
-  if [ "$3" = tree ]; then
-    kill_tree "$pid"
+end_at() { # command moment pid|group|tree gap signal...: the first signal goes to the run or its group, or its
+  # tree is killed; the others go to the run, the gap in seconds apart, while its clean-up is held
+  local command=$1 moment=$2 target=$3 gap=$4 first=${5:-} start expected what
+  shift 4
+  shift $(($# > 0))
+  what="the $command, SIG$first${*:+$(printf ', SIG%s' "$@")} to its $target at the moment '$moment'"
+  [ "$target" != tree ] || what="the $command, a kill of its tree at the moment '$moment'"
+  if [ "$target" = tree ] || [ "$first" = KILL ]; then
     expected=137
   else
-    kill -"$3" "$pid"
-    expected=$((128 + $(kill -l "$3")))
+    expected=$((128 + $(kill -l "$first")))
+    export STUB_WATCHDOG=held
+    watchdog_held=1
   fi
+  [ $# -eq 0 ] || export STUB_HOLD_STOP=1
+  start_held "$command" "$moment"
+  [ "$moment" != program ] || expect_no_inherited_fds "$pid" "$what"
+  case $target in
+    tree) kill_tree "$pid" ;;
+    group) kill -"$first" -- "-$pid" ;;
+    pid) kill -"$first" "$pid" ;;
+  esac
+  if [ $# -gt 0 ]; then
+    for _ in $(seq 200); do
+      [ -e "$STUB_PIDS/stopping" ] && break
+      sleep 0.05
+    done
+    [ -e "$STUB_PIDS/stopping" ] || fail "$what: no clean-up began within 10 s"
+    what+=" ($gap s apart)"
+    for signal; do
+      sleep "$gap"
+      kill -"$signal" "$pid" 2>/dev/null || true
+    done
+    : >"$STUB_PIDS/release"
+  fi
+  start=$SECONDS
   run_ended "$pid" "$what"
   [ "$rc" -eq "$expected" ] || fail "$what: the run ended with $rc, not $expected"
   # at once, not at the run's time-out: beside the whole suite its clean-up alone has taken over 3 s
   [ $((SECONDS - start)) -le 6 ] || fail "$what took $((SECONDS - start))s"
   wait_clean "$what"
+  if [ -n "${watchdog_held:-}" ]; then
+    : >"$STUB_PIDS/watchdog.release"
+    watchdog_held=
+    wait_clean "$what, once the watchdog was released"
+  fi
 }
-exec {held}>"$work/held-open" # a descriptor of the caller's own, which no display may hold
-for command in runner session; do
-  for moment in display answered program; do
-    for signal in TERM INT HUP; do
-      end_at "$command" "$moment" "$signal"
-    done
+display_dies() { # the session's display ends before its time is up: the run still ends with status 0
+  local what="a session whose display ended"
+  seconds=3 start_held session program
+  kill -KILL "$(xvfb_pids)"
+  run_ended "$pid" "$what"
+  [ "$rc" -eq 0 ] || fail "$what ended with $rc, not 0"
+  wait_clean "$what"
+}
+run_case() { # number function [args...]: in a folder, a cache and a temporary folder of its own
+  box=$work/cases/$1
+  shift
+  mkdir -p "$box/pids" "$box/tmp"
+  export VORN_WINE_CACHE=$box/cache STUB_PIDS=$box/pids TMPDIR=$box/tmp
+  set -m
+  exec {held}>"$box/held-open" # a descriptor of the caller's own, which nothing it starts may hold
+  "$@"
+}
+run_cases() { # reads the cases, one a line, 10 at a time: a function and its arguments
+  local n=0 ended failed=()
+  local -A cases
+  while read -r line; do
+    n=$((n + 1))
+    run_case "$n" $line >"$work/case.$n.log" 2>&1 &
+    cases[$!]="$n $line"
+    [ ${#cases[@]} -lt 10 ] || { wait -n -p ended || failed+=("${cases[$ended]}"); unset "cases[$ended]"; }
   done
-  end_at "$command" display tree
-done
-end_at runner display KILL
-exec {held}>&-
+  while [ ${#cases[@]} -gt 0 ]; do
+    wait -n -p ended || failed+=("${cases[$ended]}")
+    unset "cases[$ended]"
+  done
+  for line in "${failed[@]}"; do
+    echo "case $line:" >&2
+    cat "$work/case.${line%% *}.log" >&2
+  done
+  [ ${#failed[@]} -eq 0 ] || fail "${#failed[@]} of $n signal cases"
+  echo "wine_run_test: $n signal cases passed"
+}
+set -m
+moments="template display answered program"
+run_cases < <(
+  for command in runner session; do
+    for moment in $moments; do
+      for signal in TERM INT HUP; do echo "end_at $command $moment pid - $signal"; done
+      # the session has no clean-up to hold while its display starts
+      [ "$command/$moment" = session/display ] || printf "end_at $command $moment pid %s\n" \
+        "0.1 TERM INT HUP" "0.5 INT HUP TERM" "2 HUP TERM INT"
+    done
+    echo "end_at $command display tree -"
+  done
+  for moment in $moments; do
+    for signal in TERM INT HUP; do echo "end_at session $moment group - $signal"; done
+  done
+  echo "end_at runner display pid - KILL"
+  echo display_dies
+)
+
+# A detached start without "--" fails at once, saying how it is used.
+out=$(timeout 5 bash -c 'source "$1"; exec_detached 3 true' _ "$scripts/detach.sh" 2>&1) &&
+  fail "a detached start without -- succeeded"
+[[ $out == usage:* ]] || fail "a detached start without -- did not end with its usage: '$out'"
 
 # A display whose pid cannot be recorded never runs.
 rm -f "$STUB_PIDS/reached"
