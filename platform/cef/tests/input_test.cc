@@ -94,6 +94,7 @@ TEST_F(WindowlessInput, ASelectOpensAPopupWidgetWhoseChoiceChangesThePage) {
     return box;
   };
   const std::vector<COLORREF> first_chosen = select_box(client_->view_frame());
+  ASSERT_EQ(std::count(first_chosen.begin(), first_chosen.end(), CLR_INVALID), 0) << "no view frame yet";
   CefMouseEvent second(20, y + h / 2, 0);
   host_->SendMouseClickEvent(second, MBT_LEFT, false, 1);
   host_->SendMouseClickEvent(second, MBT_LEFT, true, 1);

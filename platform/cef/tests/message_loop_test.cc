@@ -199,4 +199,23 @@ TEST_F(MessageLoopTest, ADelayTooLongToCountWaitsAndTheLoopGoesOn) {
   }
 }
 
+TEST_F(MessageLoopTest, AWakeUpThatFindsTheThreadsQueueFullComesOnceThereIsRoom) {
+  auto record = std::make_shared<Record>();
+  ASSERT_TRUE(Post(Adds(record, "delayed"), 5));
+  ASSERT_TRUE(Post(base::BindOnce(
+                       [](std::shared_ptr<Record> r) {
+                         // Windows holds 10000 posted messages a queue at the most.
+                         int posted = 0;
+                         while (posted <= 10000 && PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0)) ++posted;
+                         r->Add(posted <= 10000 ? "queue full" : "no limit");
+                         Sleep(50);  // the timer fires meanwhile
+                       },
+                       record),
+                   0));
+  ASSERT_TRUE(record->WaitFor("delayed")) << "the wake-up was lost";
+  const std::vector<std::string> order = record->Order();
+  if (order.front() == "no limit") GTEST_SKIP() << "this system's message queues have no limit";
+  EXPECT_EQ(order, (std::vector<std::string>{"queue full", "delayed"}));
+}
+
 }  // namespace
