@@ -68,14 +68,15 @@ class Record {
 class MessageLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A timer fires up to the system's timer interval before its time, which this makes 1 ms.
-    ASSERT_EQ(timeBeginPeriod(1), static_cast<UINT>(TIMERR_NOERROR));
     loop_ = cefimpl::StartLoopThread("test");
+    // A timer fires up to the system's timer interval before its time, which this makes 1 ms.
+    period_set_ = timeBeginPeriod(1) == TIMERR_NOERROR;
+    ASSERT_TRUE(period_set_);
   }
   void TearDown() override {
     loop_->Quit();
     EXPECT_TRUE(loop_->WaitForThreadEnd(5000));
-    timeEndPeriod(1);
+    if (period_set_) timeEndPeriod(1);
   }
 
   static base::OnceClosure Adds(std::shared_ptr<Record> record, const char* what) {
@@ -86,13 +87,14 @@ class MessageLoopTest : public ::testing::Test {
   }
 
   cefimpl::MessageLoop* loop_ = nullptr;
+  bool period_set_ = false;
 };
 
-// One round's set-up: makes the loop run "measured", posted with kDelayMs at record->posted, and adds "done"
-// when the round's tasks have all run.
+// One round's set-up: has the loop run the measured task, which was posted with kDelayMs at record->posted, and
+// marks record->started and adds "done" when it starts.
 using Scenario = std::function<void(cefimpl::MessageLoop* loop, std::shared_ptr<Record> record)>;
 
-// Posts "measured" from a task of the loop or another thread.
+// Posts the measured task, from a task of the loop or from another thread.
 void PostMeasured(cefimpl::MessageLoop* loop, std::shared_ptr<Record> record) {
   record->Mark(&record->posted);
   EXPECT_TRUE(loop->PostTask(CefCreateClosureTask(base::BindOnce(

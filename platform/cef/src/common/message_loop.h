@@ -1,7 +1,8 @@
 // A thread's task loop: a hidden message-only window receives one posted message per task, so tasks run in
 // FIFO order interleaved with the thread's other window messages; delayed tasks wait on a pool timer that posts
 // to the window, and are judged due by a precise clock. Delayed tasks run in order of due time, FIFO among equal
-// times; one wake-up runs those due when it began, up to the first that was posted after it began, which waits
+// times: a wake-up runs, in that order, the tasks that were waiting and due when it began (the one the timer was
+// set for is due when the timer fired for it within its granularity), and stops at the first other, which waits
 // for a later wake-up.
 #pragma once
 
