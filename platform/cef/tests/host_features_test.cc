@@ -20,6 +20,7 @@ TEST_F(HostFeatures, DevToolsOpenOneRealTopLevelWindowWithTheGivenName) {
   browser->GetHost()->ShowDevTools(info, nullptr, CefBrowserSettings(), CefPoint());
   browser->GetHost()->ShowDevTools(info, nullptr, CefBrowserSettings(), CefPoint());
   ASSERT_TRUE(WaitUntil([&] { return browser->GetHost()->HasDevTools(); }));
+  OnUI([] {});  // the first request made the window: the second has been handled too
   std::vector<cef_testing::DevToolsWindowInfo> windows = cef_testing::GetDevToolsWindows();
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_EQ(windows[0].title.ToString(), "dev_tool");

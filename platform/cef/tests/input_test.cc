@@ -1,6 +1,9 @@
 // Input: mouse and keys reach the page and take their default actions (links, selects); popups from pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "tests/test_support.h"
 
 namespace cef_test {
@@ -82,12 +85,21 @@ TEST_F(WindowlessInput, ASelectOpensAPopupWidgetWhoseChoiceChangesThePage) {
   // The popup lies under the select; its second row is the second option.
   int y, h;
   sscanf(popup[1].c_str(), "OnPopupSize 8,%d %*dx%d", &y, &h);
-  int before = client_->view_frame().count;
+  // The select's own box, above the popup, shows the chosen option. The popup's close repaints the view too, so
+  // only these pixels tell that the choice changed the page.
+  auto select_box = [&](const RecordingClient::Frame& view) {
+    std::vector<COLORREF> box;
+    for (int row = std::max(0, y - h / 3); row < y; ++row)
+      for (int x = 8; x < 8 + frame.width; ++x) box.push_back(PixelAt(view, x, row));
+    return box;
+  };
+  const std::vector<COLORREF> first_chosen = select_box(client_->view_frame());
+  ASSERT_EQ(std::count(first_chosen.begin(), first_chosen.end(), CLR_INVALID), 0) << "no view frame yet";
   CefMouseEvent second(20, y + h / 2, 0);
   host_->SendMouseClickEvent(second, MBT_LEFT, false, 1);
   host_->SendMouseClickEvent(second, MBT_LEFT, true, 1);
   ASSERT_TRUE(client_->WaitFor("OnPopupShow show=0"));
-  EXPECT_TRUE(WaitUntil([&] { return client_->view_frame().count > before; }));
+  EXPECT_TRUE(WaitUntil([&] { return select_box(client_->view_frame()) != first_chosen; }));
   EXPECT_EQ(client_->Count("OnBeforeBrowse"), 0);
 }
 

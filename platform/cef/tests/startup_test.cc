@@ -51,49 +51,6 @@ TEST(Startup, ContextInitializedOnTheUiThreadAndSettingsRecorded) {
   EXPECT_NE(GetFileAttributesW(CefString(&settings.cache_path).ToWString().c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST(Threads, TasksRunInOrderOnTheirThreadInterleavedWithWindowMessages) {
-  std::mutex lock;
-  std::vector<std::string> order;
-  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  HWND window = nullptr;
-  OnUI([&] {
-    window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    ASSERT_TRUE(window);
-    SetWindowLongPtrW(window, GWLP_WNDPROC,
-                      reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-                        if (m == WM_APP + 7) {
-                          auto* sink = reinterpret_cast<std::vector<std::string>*>(w);
-                          sink->push_back("message");
-                          return 0;
-                        }
-                        return DefWindowProcW(h, m, w, l);
-                      }));
-  });
-  auto add = [&](const char* what) {
-    EXPECT_TRUE(CefCurrentlyOn(TID_UI));
-    EXPECT_FALSE(CefCurrentlyOn(TID_IO));
-    std::lock_guard<std::mutex> l(lock);
-    order.push_back(what);
-  };
-  EXPECT_TRUE(CefPostTask(TID_UI, base::BindOnce([](decltype(add) f) { f("task 1"); }, add)));
-  EXPECT_TRUE(PostMessageW(window, WM_APP + 7, reinterpret_cast<WPARAM>(&order), 0));
-  EXPECT_TRUE(CefPostTask(TID_UI, base::BindOnce([](decltype(add) f) { f("task 2"); }, add)));
-  EXPECT_TRUE(CefPostDelayedTask(TID_UI,
-                                 base::BindOnce(
-                                     [](decltype(add) f, HANDLE e) {
-                                       f("delayed");
-                                       SetEvent(e);
-                                     },
-                                     add, done),
-                                 50));
-  EXPECT_TRUE(CefPostTask(TID_UI, base::BindOnce([](decltype(add) f) { f("task 3"); }, add)));
-  ASSERT_EQ(WaitForSingleObject(done, 5000), WAIT_OBJECT_0);
-  std::lock_guard<std::mutex> l(lock);
-  EXPECT_EQ(order, (std::vector<std::string>{"task 1", "message", "task 2", "task 3", "delayed"}));
-  DestroyOnUI(window);
-  CloseHandle(done);
-}
-
 // What tasks on the UI thread did, in order; shared with them, so that it outlives a test that stopped waiting.
 class TaskRecord {
  public:
@@ -115,6 +72,42 @@ base::OnceClosure Records(std::shared_ptr<TaskRecord> record, const char* what) 
   return base::BindOnce([](std::shared_ptr<TaskRecord> r, const char* w) { r->Add(w); }, record, what);
 }
 
+// Records `what`, marked when it ran anywhere but on the UI thread alone.
+base::OnceClosure RecordsOnUi(std::shared_ptr<TaskRecord> record, const char* what) {
+  return base::BindOnce(
+      [](std::shared_ptr<TaskRecord> r, const char* w) {
+        r->Add(CefCurrentlyOn(TID_UI) && !CefCurrentlyOn(TID_IO) ? w : "off the UI thread");
+      },
+      record, what);
+}
+
+TEST(Threads, TasksRunInOrderOnTheirThreadInterleavedWithWindowMessages) {
+  auto record = std::make_shared<TaskRecord>();
+  HWND window = nullptr;
+  OnUI([&] {
+    window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(window);
+    SetWindowLongPtrW(window, GWLP_WNDPROC,
+                      reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                        if (m == WM_APP + 7) {
+                          reinterpret_cast<TaskRecord*>(w)->Add("message");
+                          return 0;
+                        }
+                        return DefWindowProcW(h, m, w, l);
+                      }));
+  });
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(CefPostTask(TID_UI, RecordsOnUi(record, "task 1")));
+  EXPECT_TRUE(PostMessageW(window, WM_APP + 7, reinterpret_cast<WPARAM>(record.get()), 0));
+  EXPECT_TRUE(CefPostTask(TID_UI, RecordsOnUi(record, "task 2")));
+  EXPECT_TRUE(CefPostDelayedTask(TID_UI, RecordsOnUi(record, "delayed"), 50));
+  EXPECT_TRUE(CefPostTask(TID_UI, RecordsOnUi(record, "task 3")));
+  const bool all_ran = WaitUntil([&] { return record->Order().size() == 5; }, 5000);
+  DestroyOnUI(window);  // after the message, which came before
+  ASSERT_TRUE(all_ran) << ::testing::PrintToString(record->Order());
+  EXPECT_EQ(record->Order(), (std::vector<std::string>{"task 1", "message", "task 2", "task 3", "delayed"}));
+}
+
 TEST(Threads, ADelayedTaskPostedByADelayedTaskRunsAfterWhatWasPostedWithoutDelayBeforeIt) {
   auto record = std::make_shared<TaskRecord>();
   EXPECT_TRUE(CefPostDelayedTask(TID_UI,
@@ -132,22 +125,19 @@ TEST(Threads, ADelayedTaskPostedByADelayedTaskRunsAfterWhatWasPostedWithoutDelay
 }
 
 TEST(Threads, IoThreadIsItsOwnAndPlatformIdsAreWindowsIds) {
-  DWORD io = 0, ui = 0;
-  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  auto io = std::make_shared<std::atomic<DWORD>>(0);  // shared with the task, which may outlive a failed wait
   ASSERT_TRUE(CefPostTask(TID_IO, base::BindOnce(
-                                      [](DWORD* out, HANDLE e) {
+                                      [](std::shared_ptr<std::atomic<DWORD>> out) {
                                         if (CefCurrentlyOn(TID_IO) && !CefCurrentlyOn(TID_UI))
                                           *out = base::PlatformThread::CurrentId();
-                                        SetEvent(e);
                                       },
-                                      &io, done)));
-  ASSERT_EQ(WaitForSingleObject(done, 5000), WAIT_OBJECT_0);
+                                      io)));
+  ASSERT_TRUE(WaitUntil([&] { return *io != 0; }, 5000));
+  DWORD ui = 0;
   OnUI([&] { ui = GetCurrentThreadId(); });
-  EXPECT_NE(io, 0u);
-  EXPECT_NE(io, ui);
+  EXPECT_NE(*io, ui);
   EXPECT_FALSE(CefCurrentlyOn(TID_UI));
   EXPECT_FALSE(CefPostTask(TID_RENDERER, base::BindOnce([] {})));  // no renderer thread in the browser process
-  CloseHandle(done);
 }
 
 class UiBound : public base::RefCountedThreadSafe<UiBound, CefDeleteOnUIThread> {

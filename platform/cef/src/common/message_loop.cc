@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "include/base/cef_logging.h"
 #include "include/wrapper/cef_closure_task.h"
 
 namespace cefimpl {
@@ -40,9 +41,11 @@ int64_t TimerGranularityUs() {
   return granularity;
 }
 
-// On a pool thread: wakes the loop, whose window then decides what is due.
-void CALLBACK OnTimerFired(PTP_CALLBACK_INSTANCE, void* window, PTP_TIMER) {
-  PostMessageW(static_cast<HWND>(window), kRunTaskMessage, kTimerFired, 0);
+// Relative, in 100 ns units.
+FILETIME RelativeDueTime(int64_t wait_us) {
+  ULARGE_INTEGER due;
+  due.QuadPart = static_cast<ULONGLONG>(-std::max<int64_t>(1, wait_us * 10));
+  return FILETIME{due.LowPart, due.HighPart};
 }
 
 }  // namespace
@@ -59,7 +62,9 @@ MessageLoop::MessageLoop() : thread_id_(GetCurrentThreadId()) {
   window_ =
       CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  timer_ = CreateThreadpoolTimer(OnTimerFired, window_, nullptr);
+  timer_ = CreateThreadpoolTimer(OnTimerFired, this, nullptr);
+  retry_timer_ = CreateThreadpoolTimer(OnRetryWake, this, nullptr);
+  CHECK(timer_ && retry_timer_) << "no pool timer for the task loop: " << GetLastError();
 }
 
 bool MessageLoop::PostTask(CefRefPtr<CefTask> task, int64_t delay_ms) {
@@ -67,7 +72,7 @@ bool MessageLoop::PostTask(CefRefPtr<CefTask> task, int64_t delay_ms) {
   std::lock_guard<std::mutex> lock(lock_);
   if (stopped_) return false;
   if (delay_ms > 0) {
-    delayed_.emplace(std::make_pair(NowUs() + delay_ms * 1000, delayed_posted_++), task);
+    delayed_.emplace(std::make_pair(NowUs() + std::min(delay_ms, kMaxDelayMs) * 1000, delayed_posted_++), task);
     ArmTimer();
     return true;
   }
@@ -140,15 +145,20 @@ void MessageLoop::RunOneTask() {
   task->Execute();
 }
 
-void MessageLoop::RunDueTasks() {
-  int64_t timer_due_us;
+void MessageLoop::RunDueTasks(uint64_t setting) {
+  int64_t due_by;
   uint64_t posted_before;
   {
     std::lock_guard<std::mutex> lock(lock_);
-    // By a precise clock a timer fires up to its granularity early: what it was set for is then due.
     const int64_t now = NowUs();
-    timer_due_us = armed_for_us_ - now <= TimerGranularityUs() ? armed_for_us_ : now;
-    // Tasks posted from here on wait for a later timer, so that a delayed task that posts itself again cannot
+    due_by = now;
+    if (setting == setting_.load()) {
+      wake_awaited_ = false;
+      // By a precise clock a timer fires up to its granularity early: what it was set for is then due. A wake-up
+      // of an earlier setting says nothing of the present one.
+      if (armed_for_us_ - now <= TimerGranularityUs()) due_by = std::max(now, armed_for_us_);
+    }
+    // Tasks posted from here on wait for a later wake-up, so that a delayed task that posts itself again cannot
     // keep the tasks posted without delay before it, or the thread's messages, waiting.
     posted_before = delayed_posted_;
   }
@@ -156,39 +166,60 @@ void MessageLoop::RunDueTasks() {
     CefRefPtr<CefTask> task;
     {
       std::lock_guard<std::mutex> lock(lock_);
-      const int64_t due_by = std::max(NowUs(), timer_due_us);
-      auto due = std::find_if(delayed_.begin(), delayed_.end(), [&](const auto& entry) {
-        return entry.first.first > due_by || entry.first.second < posted_before;
-      });
-      if (due == delayed_.end() || due->first.first > due_by) {
+      auto first = delayed_.begin();
+      if (first == delayed_.end() || first->first.first > due_by || first->first.second >= posted_before) {
         ArmTimer();
         return;
       }
-      task = due->second;
-      delayed_.erase(due);
+      task = first->second;
+      delayed_.erase(first);
     }
     task->Execute();
   }
 }
 
 void MessageLoop::ArmTimer() {
-  if (delayed_.empty()) {
-    SetThreadpoolTimer(timer_, nullptr, 0, 0);
-    return;
-  }
-  // Relative, in 100 ns units; a window timer would wait no less than USER_TIMER_MINIMUM.
-  ULARGE_INTEGER due;
-  due.QuadPart = static_cast<ULONGLONG>(-std::max<int64_t>(1, (delayed_.begin()->first.first - NowUs()) * 10));
-  FILETIME due_time{due.LowPart, due.HighPart};
-  SetThreadpoolTimer(timer_, &due_time, 0, 0);
+  const bool waiting = !delayed_.empty();
+  if (waiting ? wake_awaited_ && delayed_.begin()->first.first == armed_for_us_ : !wake_awaited_) return;
+  // No wake-up of the earlier setting may come under the new setting's number: stop it, and let a callback
+  // already under way post under the old number before the number changes.
+  SetThreadpoolTimer(timer_, nullptr, 0, 0);
+  WaitForThreadpoolTimerCallbacks(timer_, TRUE);
+  setting_.store(setting_.load() + 1);
+  wake_awaited_ = waiting;
+  if (!waiting) return;
   armed_for_us_ = delayed_.begin()->first.first;
+  // A window timer would wait no less than USER_TIMER_MINIMUM.
+  FILETIME due = RelativeDueTime(armed_for_us_ - NowUs());
+  SetThreadpoolTimer(timer_, &due, 0, 0);
+}
+
+void CALLBACK MessageLoop::OnTimerFired(PTP_CALLBACK_INSTANCE, void* loop, PTP_TIMER) {
+  auto* self = static_cast<MessageLoop*>(loop);
+  self->Wake(self->setting_.load());
+}
+
+void CALLBACK MessageLoop::OnRetryWake(PTP_CALLBACK_INSTANCE, void* loop, PTP_TIMER) {
+  auto* self = static_cast<MessageLoop*>(loop);
+  if (self->stopped()) return;
+  if (uint64_t setting = self->lost_wake_.exchange(0)) self->Wake(setting);
+}
+
+void MessageLoop::Wake(uint64_t setting) {
+  if (PostMessageW(window_, kRunTaskMessage, kTimerFired, static_cast<LPARAM>(setting))) return;
+  // The thread's queue is full. Only the latest setting's wake-up matters; a window timer would not be lost.
+  uint64_t lost = lost_wake_.load();
+  while (lost < setting && !lost_wake_.compare_exchange_weak(lost, setting)) {
+  }
+  FILETIME due = RelativeDueTime(1000);
+  SetThreadpoolTimer(retry_timer_, &due, 0, 0);
 }
 
 LRESULT CALLBACK MessageLoop::WndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* loop = reinterpret_cast<MessageLoop*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (loop && message == kRunTaskMessage) {
     if (wparam == kTimerFired) {
-      loop->RunDueTasks();
+      loop->RunDueTasks(static_cast<uint64_t>(lparam));
     } else {
       loop->RunOneTask();
     }

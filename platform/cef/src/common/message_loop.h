@@ -1,10 +1,14 @@
 // A thread's task loop: a hidden message-only window receives one posted message per task, so tasks run in
 // FIFO order interleaved with the thread's other window messages; delayed tasks wait on a pool timer that posts
-// to the window, and are judged due by a precise clock.
+// to the window, and are judged due by a precise clock. Delayed tasks run in order of due time, FIFO among equal
+// times: a wake-up runs, in that order, the tasks that were waiting and due when it began (the one the timer was
+// set for is due when the timer fired for it within its granularity), and stops at the first other, which waits
+// for a later wake-up.
 #pragma once
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -23,7 +27,8 @@ class MessageLoop {
   MessageLoop(const MessageLoop&) = delete;
   MessageLoop& operator=(const MessageLoop&) = delete;
 
-  // Any thread. False once the loop has stopped.
+  // Any thread. False once the loop has stopped. A delay beyond kMaxDelayMs waits kMaxDelayMs.
+  static constexpr int64_t kMaxDelayMs = int64_t{1} << 40;  // about 35 years
   bool PostTask(CefRefPtr<CefTask> task, int64_t delay_ms);
   // Loop thread: dispatches messages until Quit.
   void Run();
@@ -41,16 +46,21 @@ class MessageLoop {
  private:
   friend MessageLoop* StartLoopThread(const char* name);
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  static void CALLBACK OnTimerFired(PTP_CALLBACK_INSTANCE, void* loop, PTP_TIMER);
+  static void CALLBACK OnRetryWake(PTP_CALLBACK_INSTANCE, void* loop, PTP_TIMER);
   void RunOneTask();
-  // Loop thread, when the timer fired: runs the delayed tasks that are due, in order of due time.
-  void RunDueTasks();
+  // Loop thread, on a wake-up from the timer's setting `setting`: runs the delayed tasks that are due.
+  void RunDueTasks(uint64_t setting);
   // Under lock_: sets the timer for the first delayed task, or stops it when none waits.
   void ArmTimer();
+  // Pool thread: posts the wake-up of the timer's setting `setting`, or tries again shortly.
+  void Wake(uint64_t setting);
 
   DWORD thread_id_;
   HANDLE thread_ = nullptr;  // set by StartLoopThread; never closed, as the loop is never destroyed
   HWND window_ = nullptr;
-  PTP_TIMER timer_ = nullptr;  // never closed, as the loop is never destroyed
+  PTP_TIMER timer_ = nullptr;        // never closed, as the loop is never destroyed
+  PTP_TIMER retry_timer_ = nullptr;  // posts a wake-up that found the queue full; never closed either
   mutable std::mutex lock_;
   bool stopped_ = false;
   std::deque<CefRefPtr<CefTask>> tasks_;
@@ -58,6 +68,11 @@ class MessageLoop {
   std::map<std::pair<int64_t, uint64_t>, CefRefPtr<CefTask>> delayed_;
   uint64_t delayed_posted_ = 0;  // how many delayed tasks were posted: the next one's order
   int64_t armed_for_us_ = 0;     // the due time the timer was last set for
+  // The number of the timer's latest setting, which its wake-ups carry: only a wake-up of that setting says the
+  // timer fired for armed_for_us_. Written under lock_ while no callback runs; read by the callback.
+  std::atomic<uint64_t> setting_{0};
+  bool wake_awaited_ = false;           // the latest setting's wake-up has not reached the loop yet
+  std::atomic<uint64_t> lost_wake_{0};  // the setting of a wake-up to post again, or 0
 };
 
 // Starts a thread running its own MessageLoop and returns the loop once it exists. CefShutdown waits for the

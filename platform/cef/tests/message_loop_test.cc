@@ -1,0 +1,223 @@
+// A thread's task loop and its delayed tasks: none runs before its delay, one wake-up runs what was due when it
+// began, and a delay too long to count waits.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+// after windows.h
+#include <timeapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "include/base/cef_bind.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "src/common/message_loop.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;  // the performance counter, as the loop's
+
+constexpr int64_t kDelayMs = 8;
+constexpr int kRounds = 80;
+constexpr auto kWait = std::chrono::seconds(5);
+
+// What a test's tasks did, shared with them, so that it outlives a test that stopped waiting.
+class Record {
+ public:
+  void Add(const std::string& what) {
+    std::lock_guard<std::mutex> lock(lock_);
+    order_.push_back(what);
+    changed_.notify_all();
+  }
+  bool WaitFor(const std::string& what) {
+    std::unique_lock<std::mutex> lock(lock_);
+    return changed_.wait_for(lock, kWait, [&] { return Has(what); });
+  }
+  std::vector<std::string> Order() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return order_;
+  }
+  void Mark(Clock::time_point* at) {
+    std::lock_guard<std::mutex> lock(lock_);
+    *at = Clock::now();
+  }
+  Clock::duration Between(const Clock::time_point& from, const Clock::time_point& to) {
+    std::lock_guard<std::mutex> lock(lock_);
+    return to - from;
+  }
+
+  Clock::time_point posted, started;  // of the task whose wait a round measures; under Mark and Between
+
+ private:
+  bool Has(const std::string& what) const { return std::find(order_.begin(), order_.end(), what) != order_.end(); }
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<std::string> order_;
+};
+
+// A loop on a thread of its own, ended with the test (a loop is never destroyed: its thread ends).
+class MessageLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    loop_ = cefimpl::StartLoopThread("test");
+    // A timer fires up to the system's timer interval before its time, which this makes 1 ms.
+    period_set_ = timeBeginPeriod(1) == TIMERR_NOERROR;
+    ASSERT_TRUE(period_set_);
+  }
+  void TearDown() override {
+    loop_->Quit();
+    EXPECT_TRUE(loop_->WaitForThreadEnd(5000));
+    if (period_set_) timeEndPeriod(1);
+  }
+
+  static base::OnceClosure Adds(std::shared_ptr<Record> record, const char* what) {
+    return base::BindOnce([](std::shared_ptr<Record> r, const char* w) { r->Add(w); }, record, what);
+  }
+  bool Post(base::OnceClosure task, int64_t delay_ms) {
+    return loop_->PostTask(CefCreateClosureTask(std::move(task)), delay_ms);
+  }
+
+  cefimpl::MessageLoop* loop_ = nullptr;
+  bool period_set_ = false;
+};
+
+// One round's set-up: has the loop run the measured task, which was posted with kDelayMs at record->posted, and
+// marks record->started and adds "done" when it starts.
+using Scenario = std::function<void(cefimpl::MessageLoop* loop, std::shared_ptr<Record> record)>;
+
+// Posts the measured task, from a task of the loop or from another thread.
+void PostMeasured(cefimpl::MessageLoop* loop, std::shared_ptr<Record> record) {
+  record->Mark(&record->posted);
+  EXPECT_TRUE(loop->PostTask(CefCreateClosureTask(base::BindOnce(
+                                 [](std::shared_ptr<Record> r) {
+                                   r->Mark(&r->started);
+                                   r->Add("done");
+                                 },
+                                 record)),
+                             kDelayMs));
+}
+
+// P and Q are due together. P posts the measured task when Q is due, which sets the timer for Q at once; Q then
+// runs and the timer is set for the measured task, before the wake-up for Q arrives.
+void SiblingDueTogether(cefimpl::MessageLoop* loop, std::shared_ptr<Record> record) {
+  auto p = base::BindOnce(
+      [](cefimpl::MessageLoop* l, std::shared_ptr<Record> r) {
+        Sleep(1);  // Q is due now
+        PostMeasured(l, r);
+      },
+      loop, record);
+  EXPECT_TRUE(loop->PostTask(CefCreateClosureTask(std::move(p)), 2));
+  EXPECT_TRUE(loop->PostTask(CefCreateClosureTask(base::BindOnce([] { Sleep(2); })), 2));  // Q
+}
+
+// The timer fires for a task while the loop is busy; another thread posts the measured task before the loop
+// takes the wake-up.
+void PostFromAnotherThreadBetweenFireAndWakeUp(cefimpl::MessageLoop* loop, std::shared_ptr<Record> record) {
+  HANDLE busy = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  EXPECT_TRUE(loop->PostTask(CefCreateClosureTask(base::BindOnce([] {})), 1));
+  EXPECT_TRUE(loop->PostTask(CefCreateClosureTask(base::BindOnce(
+                                 [](HANDLE b, HANDLE g) {
+                                   SetEvent(b);
+                                   WaitForSingleObject(g, 5000);
+                                   CloseHandle(b);
+                                   CloseHandle(g);
+                                 },
+                                 busy, go)),
+                             0));
+  EXPECT_EQ(WaitForSingleObject(busy, 5000), WAIT_OBJECT_0);
+  Sleep(20);  // the timer has fired: its wake-up waits behind the busy task
+  PostMeasured(loop, record);
+  SetEvent(go);
+}
+
+struct TimingCase {
+  const char* name;
+  Scenario scenario;
+};
+void PrintTo(const TimingCase& timing_case, std::ostream* out) { *out << timing_case.name; }
+
+class DelayedTaskTiming : public MessageLoopTest, public ::testing::WithParamInterface<TimingCase> {};
+
+TEST_P(DelayedTaskTiming, TheTaskStartsNoSoonerThanItsDelayAfterItWasPosted) {
+  // What a timer firing early may take off: the timer interval, made 1 ms for the test.
+  constexpr auto kAllowance = std::chrono::milliseconds(1);
+  int early = 0;
+  std::string waits;
+  for (int round = 0; round < kRounds; ++round) {
+    auto record = std::make_shared<Record>();
+    GetParam().scenario(loop_, record);
+    ASSERT_TRUE(record->WaitFor("done")) << "round " << round;
+    const auto waited = record->Between(record->posted, record->started);
+    if (waited < std::chrono::milliseconds(kDelayMs) - kAllowance) {
+      ++early;
+      waits += " " + std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(waited).count());
+    }
+  }
+  EXPECT_EQ(early, 0) << "of " << kRounds << " tasks posted with " << kDelayMs
+                      << " ms, these started after (us):" << waits;
+}
+
+INSTANTIATE_TEST_SUITE_P(MessageLoop, DelayedTaskTiming,
+                         ::testing::Values(TimingCase{"SiblingDueTogether", SiblingDueTogether},
+                                           TimingCase{"PostFromAnotherThreadBetweenFireAndWakeUp",
+                                                      PostFromAnotherThreadBetweenFireAndWakeUp}),
+                         [](const ::testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MessageLoopTest, OneWakeUpRunsOnlyTheDelayedTasksThatWereDueWhenItBegan) {
+  auto record = std::make_shared<Record>();
+  constexpr int64_t kLaterMs = 200;
+  const Clock::time_point later_due = Clock::now() + std::chrono::milliseconds(kLaterMs);
+  ASSERT_TRUE(Post(Adds(record, "later"), kLaterMs));
+  ASSERT_TRUE(Post(base::BindOnce(
+                       [](cefimpl::MessageLoop* l, std::shared_ptr<Record> r, Clock::time_point due) {
+                         r->Add(Clock::now() < due ? "first" : "first, late");
+                         EXPECT_TRUE(l->PostTask(CefCreateClosureTask(Adds(r, "posted without delay")), 0));
+                         std::this_thread::sleep_until(due + std::chrono::milliseconds(5));  // "later" is due
+                       },
+                       loop_, record, later_due),
+                   1));
+  ASSERT_TRUE(record->WaitFor("later"));
+  EXPECT_EQ(record->Order(), (std::vector<std::string>{"first", "posted without delay", "later"}));
+}
+
+TEST_F(MessageLoopTest, ADelayTooLongToCountWaitsAndTheLoopGoesOn) {
+  for (int64_t delay_ms : {INT64_MAX, INT64_MAX / 1000 + 1, INT64_MAX / 10}) {
+    SCOPED_TRACE(delay_ms);
+    auto record = std::make_shared<Record>();
+    ASSERT_TRUE(Post(Adds(record, "waiting long"), delay_ms));
+    ASSERT_TRUE(Post(Adds(record, "after 20 ms"), 20));
+    ASSERT_TRUE(record->WaitFor("after 20 ms"));
+    EXPECT_EQ(record->Order(), (std::vector<std::string>{"after 20 ms"}));
+  }
+}
+
+TEST_F(MessageLoopTest, AWakeUpThatFindsTheThreadsQueueFullComesOnceThereIsRoom) {
+  auto record = std::make_shared<Record>();
+  ASSERT_TRUE(Post(Adds(record, "delayed"), 5));
+  ASSERT_TRUE(Post(base::BindOnce(
+                       [](std::shared_ptr<Record> r) {
+                         // Windows holds 10000 posted messages a queue at the most.
+                         int posted = 0;
+                         while (posted <= 10000 && PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0)) ++posted;
+                         r->Add(posted <= 10000 ? "queue full" : "no limit");
+                         Sleep(50);  // the timer fires meanwhile
+                       },
+                       record),
+                   0));
+  ASSERT_TRUE(record->WaitFor("delayed")) << "the wake-up was lost";
+  const std::vector<std::string> order = record->Order();
+  if (order.front() == "no limit") GTEST_SKIP() << "this system's message queues have no limit";
+  EXPECT_EQ(order, (std::vector<std::string>{"queue full", "delayed"}));
+}
+
+}  // namespace
