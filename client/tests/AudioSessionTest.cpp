@@ -361,7 +361,7 @@ TEST(MainWndAudio, WithoutAnAudioDeviceMutingChangesNothingAndStaysSilent) {
     window->SetAudioMute(true);
     window->SetAudioMute(false);
     window->SetAudioMute(true);
-    for (const std::string& line : g_capturedLines) ADD_FAILURE() << "logged: " << line;
+    for (const std::string& line : LogCapture::Lines()) ADD_FAILURE() << "logged: " << line;
   }
   EXPECT_EQ(system.endpoint.endpointQueries, 3) << "each call searches again while no session was found";
   delete window;

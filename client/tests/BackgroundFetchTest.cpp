@@ -63,9 +63,7 @@ NoticeRun RunNoticeReader(const NoticeSource& source, const std::function<void()
     EXPECT_NE(recorder.Messages()[0].wParam, 0u);
     run.text = recorder.Messages()[0].text;
   }
-  for (const std::string& line : g_capturedLines) {
-    if (line.find(":_getNoticeBardata] NetNoticeWnd OpenFile:") != std::string::npos) ++run.opens;
-  }
+  run.opens = static_cast<int>(LogCapture::Count(":_getNoticeBardata] NetNoticeWnd OpenFile:"));
   return run;
 }
 

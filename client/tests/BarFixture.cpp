@@ -10,7 +10,11 @@ HWND BarWindowOrNull() { return CMiniOsr::Bar() ? CMiniOsr::Bar()->GetHostWnd() 
 }  // namespace
 
 testing::AssertionResult StartWithoutABar() {
-  if (CMiniOsr::Bar()) return testing::AssertionFailure() << "a bar of an earlier test is still there";
+  // An earlier test whose close of its bar failed has failed already: its bar gets one more close here.
+  if (CMiniOsr::Bar()) {
+    if (const testing::AssertionResult closed = CloseBar(); !closed)
+      return testing::AssertionFailure() << "a bar of an earlier test is still there: " << closed.message();
+  }
   CMiniOsr::ResetSettings();
   return testing::AssertionSuccess();
 }

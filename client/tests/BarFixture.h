@@ -7,7 +7,7 @@
 
 #include <string>
 
-// No bar of an earlier test, and the module's settings as those of a new process.
+// No bar of an earlier test (one left there is closed first), and the module's settings as those of a new process.
 testing::AssertionResult StartWithoutABar();
 // The settings with which the main window starts the bar: on, allowed to show, owned by owner, at the top edge.
 void StartBarAsTheMainWindowDoes(HWND owner);

@@ -24,12 +24,19 @@ class BoundedWorker {
   BoundedWorker& operator=(const BoundedWorker&) = delete;
 
   // Waits at most timeoutMs for the task's end and joins it; a time-out fails with what was awaited. Pumping, what
-  // the task posted just before it ended is handled too.
+  // the task posted just before it ended is handled too. Once the task has ended, a further call answers at once.
   testing::AssertionResult Await(const std::string& what, DWORD timeoutMs, Waiting waiting = Waiting::Pumping);
   // Tasks of any worker that have not ended yet.
   static int StillRunning();
+  // True on the thread of a task whose test gave up on it: what it does now belongs to no test.
+  static bool OnLeftTask();
 
  private:
-  std::shared_ptr<std::atomic<bool>> m_ended = std::make_shared<std::atomic<bool>>(false);
+  // Shared with the task's thread, which may outlive the object.
+  struct State {
+    std::atomic<bool> ended{false};
+    std::atomic<bool> left{false};
+  };
+  std::shared_ptr<State> m_state = std::make_shared<State>();
   std::thread m_thread;
 };

@@ -17,18 +17,19 @@ Json::Value SendControlMessage(uint16_t port, const Json::Value& message) {
   return answer.json;
 }
 
-Json::Value WaitForJournalEntry(uint16_t port, const std::string& channel, const std::string& command,
-                                DWORD timeoutMs) {
+Json::Value WaitForJournalEntry(uint16_t port, const std::string& channel, const std::string& command, DWORD timeoutMs,
+                                size_t count) {
   const DWORD start = GetTickCount();
   for (;;) {
     const Json::Value entries = HttpCall(port, "GET", "/journal").json["entries"];
+    size_t found = 0;
     for (const Json::Value& entry : entries)
-      if (entry["channel"].asString() == channel && (command.empty() || entry["command"].asString() == command))
-        return entries;
+      found += entry["channel"].asString() == channel && (command.empty() || entry["command"].asString() == command);
+    if (found >= count) return entries;
     if (GetTickCount() - start >= timeoutMs) {
       if (timeoutMs > 0)
-        ADD_FAILURE() << "no journal entry on " << channel << " for " << (command.empty() ? "any command" : command)
-                      << " within " << timeoutMs << " ms";
+        ADD_FAILURE() << found << " of " << count << " journal entries on " << channel << " for "
+                      << (command.empty() ? "any command" : command) << " within " << timeoutMs << " ms";
       return entries;
     }
     Sleep(100);

@@ -13,6 +13,8 @@
 uint16_t UseOwnDispatchPort();
 // POST /message: a message to the client's main window (members as the control server takes them).
 Json::Value SendControlMessage(uint16_t port, const Json::Value& message);
-// The journal entries; waits up to timeoutMs for an entry with that channel and command (any command when
-// command is empty), and fails the test when none came in that time. A timeoutMs of 0 only reads the journal.
-Json::Value WaitForJournalEntry(uint16_t port, const std::string& channel, const std::string& command, DWORD timeoutMs);
+// The journal entries; waits up to timeoutMs for `count` entries with that channel and command (any command when
+// command is empty), and fails the test when they did not come in that time. A timeoutMs of 0 only reads the
+// journal.
+Json::Value WaitForJournalEntry(uint16_t port, const std::string& channel, const std::string& command, DWORD timeoutMs,
+                                size_t count = 1);

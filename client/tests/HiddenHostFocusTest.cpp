@@ -37,7 +37,7 @@ class HostWindowKeyboard : public testing::Test {
   }
   void TearDown() override {
     CloseBarIfThere();
-    CloseNotice();
+    CloseNoticeWindow(m_notice);
     if (m_user) DestroyWindow(m_user);
     CMiniOsr::ResetSettings();
   }
@@ -66,11 +66,6 @@ class HostWindowKeyboard : public testing::Test {
     EXPECT_TRUE(WaitFor(
         "the notice's load-end message", [&] { return m_owner.Messages(WM_OSRWEB_LOADEND).size() > loadEnds; }, 15000));
     return m_notice->IsLoadOk() ? m_notice->GetHostWnd() : nullptr;
-  }
-  void CloseNotice() {
-    if (!m_notice) return;
-    EXPECT_TRUE(CloseHostWindow("the notice", [&] { return m_notice->GetHostWnd(); }));
-    m_notice.reset();
   }
 
   // A visible window of the test's thread in front, with the keyboard focus: the window the user works in.
@@ -108,7 +103,7 @@ class HostWindowKeyboard : public testing::Test {
       ASSERT_NE(host, nullptr) << "the page did not load";
       check(host);
       CloseBarIfThere();
-      CloseNotice();
+      CloseNoticeWindow(m_notice);
       DestroyWindow(m_user);
       m_user = nullptr;
     }

@@ -102,13 +102,17 @@ TEST_F(SecondStart, ForcedRestartReplacesTheRunningClient) {
   MenuProcess first(folder, L"");
   HWND oldWnd = nullptr;
   ASSERT_TRUE(WaitUntilWorking(first, oldWnd)) << folder.LogText();
-  const std::vector<DWORD> oldSubProcesses = ChildrenOf(first.Id());
+  // Held still, the old sub-processes cannot end on their own once their browser process has gone: only an end
+  // from outside, as the restart's, ends them.
+  std::vector<std::unique_ptr<HeldProcess>> oldSubProcesses;
+  for (DWORD id : ChildrenOf(first.Id())) oldSubProcesses.push_back(std::make_unique<HeldProcess>(id));
 
   MenuProcess second(folder, L"ForceReStart");
   HWND newWnd = nullptr;
   ASSERT_TRUE(WaitUntilWorking(second, newWnd)) << folder.LogText();
   EXPECT_EQ(first.Wait(10000), 0u) << "terminated with exit code 0";
-  for (DWORD id : oldSubProcesses) EXPECT_TRUE(GoneWithin(id, 10000));
+  for (const auto& old : oldSubProcesses)
+    EXPECT_EQ(old->Wait(10000), 0u) << "sub-process " << old->Id() << " is terminated with exit code 0";
   EXPECT_TRUE(WaitForWindowGone(oldWnd, 5000));
   EXPECT_FALSE(ChildrenOf(second.Id()).empty()) << "its own sub-processes live";
   EXPECT_EQ(second.Wait(0), static_cast<DWORD>(STILL_ACTIVE));

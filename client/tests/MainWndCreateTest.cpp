@@ -78,44 +78,69 @@ constexpr int kSkinWithoutStripId = 110;  // this program's archive of the main 
 const wchar_t kErrorBoxCaption[] = L"\u5F02\u5E38\u4FE1\u606F";
 const wchar_t kErrorBoxText[] = L"\u521D\u59CB\u5316\u754C\u9762\u8D44\u6E90\u5931\u8D25\uFF01";
 
-// Answers, on a thread of its own, the error box that this process shows while the window is made, and keeps its
-// text. A creation that shows no box and has not ended within 60 s is hung: the program ends there.
+// The first dialog box of a thread, or null.
+HWND DialogBoxOf(DWORD threadId) {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      threadId,
+      [](HWND window, LPARAM param) {
+        wchar_t name[16] = {};
+        GetClassNameW(window, name, 16);
+        if (wcscmp(name, L"#32770") != 0) return TRUE;
+        *reinterpret_cast<HWND*>(param) = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// Answers, on a thread of its own, the box that the test thread shows while the window is made, whatever its
+// caption, and keeps its caption and text. A creation that has neither shown a box nor ended within 60 s fails
+// the test; the answerer goes on looking until it ends.
 class ErrorBoxAnswerer {
  public:
-  ErrorBoxAnswerer() : m_thread([this] { m_text = AnswerBox(); }) {}
-  ~ErrorBoxAnswerer() { Text(); }
+  struct Box {
+    std::wstring caption;
+    std::wstring text;
+  };
+
+  ErrorBoxAnswerer() : m_thread([this] { Answer(); }) {}
+  ~ErrorBoxAnswerer() { Answered(); }
   ErrorBoxAnswerer(const ErrorBoxAnswerer&) = delete;
   ErrorBoxAnswerer& operator=(const ErrorBoxAnswerer&) = delete;
 
-  // The box's text once it is answered; empty when no box came. Called once the creation has ended.
-  const std::wstring& Text() {
+  // The box once it is answered; empty texts when no box came. Called once the creation has ended.
+  const Box& Answered() {
     m_created = true;
     if (m_thread.joinable()) m_thread.join();
-    return m_text;
+    return m_box;
   }
 
  private:
-  std::wstring AnswerBox() const {
-    for (int tries = 0; tries < 1200 && !m_created; ++tries, Sleep(50)) {
-      HWND box = FindWindowW(L"#32770", kErrorBoxCaption);
-      DWORD process = 0;
-      if (box) GetWindowThreadProcessId(box, &process);
-      if (process != GetCurrentProcessId()) continue;
-      wchar_t text[128] = {};
-      GetDlgItemTextW(box, 0xFFFF, text, 128);
-      EXPECT_TRUE(PostMessageW(box, WM_COMMAND, IDOK, 0)) << "the error box takes no answer";
-      return text;
+  void Answer() {
+    const DWORD start = GetTickCount();
+    bool late = false;
+    for (; !m_created; Sleep(50)) {
+      if (HWND box = DialogBoxOf(m_creator)) {
+        wchar_t text[128] = {};
+        GetWindowTextW(box, text, 128);
+        m_box.caption = text;
+        GetDlgItemTextW(box, 0xFFFF, text, 128);
+        m_box.text = text;
+        EXPECT_TRUE(PostMessageW(box, WM_COMMAND, IDOK, 0)) << "the error box takes no answer";
+        return;
+      }
+      if (!late && GetTickCount() - start > 60000) {
+        late = true;
+        ADD_FAILURE() << "the main window's creation neither showed the error box nor ended within 60 s";
+        std::fflush(stdout);
+      }
     }
-    if (!m_created) {
-      ADD_FAILURE() << "the main window's creation neither showed the error box nor ended within 60 s";
-      std::fflush(stdout);
-      std::abort();
-    }
-    return std::wstring();
   }
 
+  const DWORD m_creator = GetCurrentThreadId();
   std::atomic<bool> m_created{false};
-  std::wstring m_text;
+  Box m_box;
   std::thread m_thread;
 };
 
@@ -188,7 +213,9 @@ TEST_F(MainWndCreation, WithoutItsSkinArchiveTheWindowIsNotMadeAndTheDispatchMod
     ErrorBoxAnswerer box;
     const HWND made = Create(window);
     EXPECT_EQ(made, nullptr) << c.archive << ": the window is made without its skin";
-    EXPECT_EQ(box.Text(), kErrorBoxText) << c.archive;
+    const ErrorBoxAnswerer::Box& answered = box.Answered();
+    EXPECT_EQ(answered.caption, kErrorBoxCaption) << c.archive;
+    EXPECT_EQ(answered.text, kErrorBoxText) << c.archive;
     EXPECT_NE(LogCapture::Find("TesselClien:skin archive RESID:109 missing or empty"), "") << c.archive;
     EXPECT_EQ(s_dispatch->CallListener("JsHandleCallback"), 409)
         << c.archive << ": the dispatch module may call the deleted window";

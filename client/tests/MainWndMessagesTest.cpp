@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,15 +53,33 @@ class MainWndMessages : public ::testing::Test {
     delete s_server;
   }
 
-  // Sends the message (unless null) and answers the journal entry it caused (null when none came).
+  // Does `cause` and answers the journal entry it made (null when none came): one more of its kind than the suite's
+  // client had made before.
+  static Json::Value EntryCausedBy(const std::function<void()>& cause, const std::string& channel,
+                                   const std::string& command) {
+    const size_t before = Matching(WaitForJournalEntry(s_port, channel, command, 0), channel, command).size();
+    cause();
+    const std::vector<Json::Value> entries =
+        Matching(WaitForJournalEntry(s_port, channel, command, 10000, before + 1), channel, command);
+    return entries.size() > before ? entries.back() : Json::Value();
+  }
+  // Sends the message and answers the journal entry it caused.
   static Json::Value Deliver(const Json::Value& message, const std::string& channel, const std::string& command) {
-    if (!message.isNull()) {
-      EXPECT_FALSE(SendControlMessage(s_port, message).isNull()) << message.toStyledString();
-    }
-    const Json::Value entries = WaitForJournalEntry(s_port, channel, command, 10000);
+    return EntryCausedBy(
+        [&] { EXPECT_FALSE(SendControlMessage(s_port, message).isNull()) << message.toStyledString(); }, channel,
+        command);
+  }
+  // The client's lines from the length `from` of its day file on: what it logged since then.
+  static std::string ClientLinesSince(size_t from) {
+    const std::string lines = s_folder->ClientDayFile();
+    return from <= lines.size() ? lines.substr(from) : lines;
+  }
+  static std::vector<Json::Value> Matching(const Json::Value& entries, const std::string& channel,
+                                           const std::string& command) {
+    std::vector<Json::Value> found;
     for (const Json::Value& entry : entries)
-      if (entry["channel"].asString() == channel && entry["command"].asString() == command) return entry;
-    return Json::Value();
+      if (entry["channel"].asString() == channel && entry["command"].asString() == command) found.push_back(entry);
+    return found;
   }
 
   static uint16_t s_port;
@@ -120,11 +139,12 @@ TEST_F(MainWndMessages, RecordsOfTheDispatchModuleBecomeItsRequests) {
 
 TEST_F(MainWndMessages, SentQueriesAnswerFromThePageState) {
   // The page has reported "Init": the game need not wait.
+  const size_t logged = s_folder->ClientDayFile().size();
   Json::Value ready = SendControlMessage(s_port, Message("WM_CHECK_BROWSER_READY", {{"game", "g1"}, {"shortcut", 0}}));
   EXPECT_EQ(ready["result"].asInt64(), 1) << ready.toStyledString();
   Json::Value id = SendControlMessage(s_port, Message("WM_GET_BROWSER_ID", {}));
   EXPECT_GE(id["result"].asInt64(), 1) << id.toStyledString();
-  EXPECT_NE(s_folder->LogText().find("Recv msg WM_CHECK_BROWSER_READY,isready:1,game:g1,shortcut:0"),
+  EXPECT_NE(ClientLinesSince(logged).find("Recv msg WM_CHECK_BROWSER_READY,isready:1,game:g1,shortcut:0"),
             std::string::npos);
 }
 
@@ -141,9 +161,10 @@ TEST_F(MainWndMessages, PageInitSendsTheNetBarInformationAndTheCaptionStripIsGon
 }
 
 TEST_F(MainWndMessages, PipeReportsAreReCheckedAtMostOnceASecondAtFirst) {
+  const size_t logged = s_folder->ClientDayFile().size();
   for (int i = 0; i < 10; ++i) SendControlMessage(s_port, Message("WM_PIPE_NOT_EXIST", {}));
   Sleep(500);
-  const std::string log = s_folder->LogText();
+  const std::string log = ClientLinesSince(logged);
   size_t accepted = 0;
   for (size_t at = log.find("PIPE NOT READY,try check "); at != std::string::npos;
        at = log.find("PIPE NOT READY,try check ", at + 1))
@@ -159,6 +180,7 @@ bool WaitForVisible(HWND window, bool visible) {
 
 TEST_F(MainWndMessages, ClosingHidesTheWindowAndTheTrayOrTheShowMessageBringsItBack) {
   ASSERT_TRUE(WaitForVisible(s_mainWnd, true));
+  const size_t logged = s_folder->ClientDayFile().size();
   ASSERT_TRUE(PostMessageW(s_mainWnd, WM_CLOSE, 0, 0));
   EXPECT_TRUE(WaitForVisible(s_mainWnd, false));
   EXPECT_TRUE(IsWindow(s_mainWnd)) << "closing never destroys the main window";
@@ -172,26 +194,29 @@ TEST_F(MainWndMessages, ClosingHidesTheWindowAndTheTrayOrTheShowMessageBringsItB
   ASSERT_TRUE(PostMessageW(s_mainWnd, 6060 /* WM_TRAYICON_NOTIFY */, 0x1234, WM_LBUTTONDOWN));
   EXPECT_TRUE(WaitForVisible(s_mainWnd, true));
   EXPECT_EQ(GetWindowLongPtrW(s_mainWnd, GWL_STYLE) & 0x80, 0);
-  const std::string log = s_folder->LogText();
-  EXPECT_NE(log.find("PVTrace Switch:"), std::string::npos);
+  EXPECT_NE(ClientLinesSince(logged).find("PVTrace Switch:"), std::string::npos);
 }
 
 TEST_F(MainWndMessages, TheWindowKeepsItsSizeForTheScreen) {
   RECT before{};
   GetWindowRect(s_mainWnd, &before);
+  const size_t logged = s_folder->ClientDayFile().size();
   SetWindowPos(s_mainWnd, nullptr, 0, 0, 800, 600, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   RECT after{};
   GetWindowRect(s_mainWnd, &after);
   EXPECT_EQ(after.right - after.left, before.right - before.left);
   EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
-  EXPECT_NE(s_folder->LogText().find("MainWnd Recv WM_WINDOWPOSCHANGING flags:"), std::string::npos);
+  EXPECT_NE(ClientLinesSince(logged).find("MainWnd Recv WM_WINDOWPOSCHANGING flags:"), std::string::npos);
 }
 
 TEST_F(MainWndMessages, KeysAndRegisteredMessagesReachTheDispatchModule) {
-  ASSERT_TRUE(PostMessageW(s_mainWnd, WM_KEYDOWN, VK_F4, 0));
-  EXPECT_FALSE(Deliver(Json::Value(), "GameInfo", "fafa").isNull());
-  ASSERT_TRUE(PostMessageW(s_mainWnd, RegisterWindowMessageW(L"GameTraceProcInfomation"), 0, 0));
-  EXPECT_FALSE(Deliver(Json::Value(), "GameInfo", "opt=GameQuitNotify&game=").isNull());
+  const auto post = [](UINT message, WPARAM wParam) {
+    return [=] { EXPECT_TRUE(PostMessageW(s_mainWnd, message, wParam, 0)); };
+  };
+  EXPECT_FALSE(EntryCausedBy(post(WM_KEYDOWN, VK_F4), "GameInfo", "fafa").isNull());
+  EXPECT_FALSE(
+      EntryCausedBy(post(RegisterWindowMessageW(L"GameTraceProcInfomation"), 0), "GameInfo", "opt=GameQuitNotify&game=")
+          .isNull());
 }
 
 // The texts the page has been given from other programs (the fc data of these tests and the "client_run_js"

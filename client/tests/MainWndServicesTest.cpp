@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,14 +14,12 @@
 #include "LocalHttpServer.h"
 #include "LoopbackHttp.h"
 #include "MenuProgram.h"
-
-namespace fs = std::filesystem;
+#include "NoticeFile.h"
 
 namespace {
 
 constexpr DWORD kStartMs = 60000;
 constexpr DWORD kEventMs = 20000;
-const wchar_t kNoticeFolder[] = L"C:\\Program Files (x86)\\Vorn\\appdata";
 
 // The menu page: Do("name|params") sends a page request, Do("open|url") opens a popup; every event it gets goes
 // back as a "PageSaw" request, which the main window forwards to the dispatch module.
@@ -75,11 +72,7 @@ class MainWndServices : public ::testing::Test {
     m_server = StartMenuServer(kMenuPage);
   }
 
-  void TearDown() override {
-    m_menu.reset();
-    std::error_code error;
-    fs::remove(fs::path(kNoticeFolder) / "notice.json", error);
-  }
+  void TearDown() override { m_menu.reset(); }
 
   // Starts the client and waits for its menu page to have loaded.
   void Start(const wchar_t* stem) {
@@ -164,12 +157,13 @@ class MainWndServices : public ::testing::Test {
 
   uint16_t m_port = 0;
   std::unique_ptr<LocalHttpServer> m_server;
+  std::unique_ptr<NoticeFile> m_notice;  // removed after the client has ended
   std::unique_ptr<MenuProgramFolder> m_folder;
   std::unique_ptr<MenuProcess> m_menu;
 };
 
 TEST_F(MainWndServices, GameParkedBeforeInitIsHandedToThePageOnceAndTheSettingsToolAskedForOnce) {
-  ASSERT_TRUE(WriteCafeDword(L"ShowGameSet", 1));
+  const CafeDwordOverride showGameSet(L"ShowGameSet", 1);
   Start(L"pending-game");
   const Json::Value parked = SendControlMessage(m_port, Message("WM_CHECK_BROWSER_READY", "g1", 0));
   EXPECT_EQ(parked["result"].asInt64(), 0) << parked.toStyledString();
@@ -329,8 +323,7 @@ class NoticeDocuments : public MainWndServices, public ::testing::WithParamInter
 
 TEST_P(NoticeDocuments, ReachTheNoticeWindowOnlyAsAnObjectWithTextContent) {
   const NoticeCase& c = GetParam();
-  fs::create_directories(fs::path(kNoticeFolder));
-  WriteTextFile(std::wstring(kNoticeFolder) + L"\\notice.json", c.document);
+  m_notice = std::make_unique<NoticeFile>(c.document);
   Start(L"notice");
   for (const std::string& line : c.lines) EXPECT_TRUE(WaitForLog(line)) << line << "\n" << m_folder->LogText();
   if (c.shown) {

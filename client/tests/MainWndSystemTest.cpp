@@ -971,6 +971,7 @@ int main(int argc, char** argv) {
   for (const wchar_t* name : {L"ShowMiniMenuDeskIcon", L"ShowMiniMenuOnStart", L"ShowPosition"}) {
     if (const testing::AssertionResult written = WriteCafeDword(name, 0); !written) {
       fprintf(stderr, "%s\n", written.message());
+      ShutDownLibrary(QvCefSdkApi().close_all, QvCefSdkApi().un_initialize);
       return 1;
     }
   }

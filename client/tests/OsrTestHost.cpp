@@ -8,6 +8,7 @@
 
 #include "CodePage.h"
 #include "MainWndMessages.h"
+#include "OsrWnd.h"
 #include "PumpWait.h"
 #include "QvCefSdkBinding.h"
 
@@ -249,6 +250,17 @@ testing::AssertionResult CloseHostWindow(const std::string& what, const std::fun
   if (!posted) return posted << " (" << what << ")";
   return WaitFor(
       what + "'s browser to close", [&] { return hostWnd() == nullptr; }, 10000);
+}
+
+void CloseNoticeWindow(std::unique_ptr<COsrWnd>& notice) {
+  if (!notice) return;
+  if (const testing::AssertionResult closed = CloseHostWindow("the notice", [&] { return notice->GetHostWnd(); });
+      !closed) {
+    ADD_FAILURE() << closed.message() << "; its window object is left to its browser";
+    notice.release();
+    return;
+  }
+  notice.reset();
 }
 
 bool WaitForScreenPixel(int x, int y, uint32_t colour, DWORD timeoutMs) {

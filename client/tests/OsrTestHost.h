@@ -108,5 +108,10 @@ testing::AssertionResult MarkPageReports(int browserId, const std::string& repor
 // waits until hostWnd() answers null, as its owner does once it has heard the browser closed.
 testing::AssertionResult CloseHostWindow(const std::string& what, const std::function<HWND()>& hostWnd);
 
+// Closes the notice window's browser as CloseHostWindow does, then lets its window object go; one whose browser did
+// not close may still be called by it, so it is left to it and the test fails.
+class COsrWnd;
+void CloseNoticeWindow(std::unique_ptr<COsrWnd>& notice);
+
 // Waits until the screen shows colour at (x, y); answers whether it did.
 bool WaitForScreenPixel(int x, int y, uint32_t colour, DWORD timeoutMs = 5000);

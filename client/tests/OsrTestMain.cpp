@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   for (const wchar_t* name : {L"SupportBq", L"ShowPcName"}) {
     if (const testing::AssertionResult written = WriteCafeDword(name, 1); !written) {
       fprintf(stderr, "%s\n", written.message());
+      ShutDownLibrary(QvCefSdkApi().close_all, QvCefSdkApi().un_initialize);
       return 1;
     }
   }

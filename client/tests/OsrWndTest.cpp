@@ -88,18 +88,10 @@ class NoticeWindow : public testing::Test {
     MarkDayFile();
   }
   void TearDown() override {
-    Close();
+    CloseNoticeWindow(m_notice);
     SetDisplayScale(100);
     std::error_code ignored;  // a folder never made is as good as removed
     if (!m_folder.empty()) fs::remove_all(m_folder, ignored);
-  }
-
-  // Closes the window's browser once the window exists, and lets the window go.
-  void Close() {
-    if (m_notice) {
-      EXPECT_TRUE(CloseHostWindow("the notice", [&] { return m_notice->GetHostWnd(); }));
-    }
-    m_notice.reset();
   }
 
   // Creates the notice window as the main window does and waits for its load-end message.
@@ -296,7 +288,7 @@ TEST_F(NoticeWindow, AScaleChangeNearTheBottomMovesTheWindowUpToTheWorkArea) {
     EXPECT_EQ(rect.bottom, area.bottom);
     EXPECT_EQ(rect.top, area.bottom - 450);
     EXPECT_EQ(rect.right - rect.left, 495);
-    Close();
+    CloseNoticeWindow(m_notice);
   }
 }
 

@@ -68,6 +68,7 @@ class EntryTest : public ::testing::Test {
     SetEnvironmentVariableW(L"VORN_PROBE_SUBPROCESSES", std::to_wstring(ownSubProcesses).c_str());
     const auto start = std::chrono::steady_clock::now();
     const PROCESS_INFORMATION second = StartProgram((m_folder / "VornMenu.exe").wstring(), arguments);
+    SetEnvironmentVariableW(L"VORN_PROBE_ROLE", nullptr);  // what this program starts later plays no role
     SecondStart result;
     result.id = second.dwProcessId;
     EXPECT_EQ(WaitForSingleObject(second.hProcess, 30000), WAIT_OBJECT_0);

@@ -53,6 +53,51 @@ void EndEveryProgramProcess() {
     ADD_FAILURE() << "VornMenu.exe " << p.id << " still runs after three rounds of termination";
 }
 
+HeldProcess::HeldProcess(DWORD processId)
+    : m_id(processId), m_process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId)) {
+  if (!m_process) {
+    ADD_FAILURE() << "VornMenu.exe " << processId << " cannot be opened: error " << GetLastError();
+    return;
+  }
+  // A thread that a running one starts meanwhile shows in the next pass; once a pass finds none, none runs.
+  for (bool found = true; found;) {
+    found = false;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+      if (entry.th32OwnerProcessID != processId) continue;
+      HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID);
+      if (!thread) continue;  // ended since the snapshot
+      bool held = false;
+      for (HANDLE other : m_threads) held |= GetThreadId(other) == entry.th32ThreadID;
+      if (held || SuspendThread(thread) == static_cast<DWORD>(-1)) {
+        CloseHandle(thread);
+        continue;
+      }
+      m_threads.push_back(thread);
+      found = true;
+    }
+    CloseHandle(snapshot);
+  }
+  if (m_threads.empty() && Wait(0) == STILL_ACTIVE)
+    ADD_FAILURE() << "no thread of VornMenu.exe " << processId << " could be suspended";
+}
+
+HeldProcess::~HeldProcess() {
+  for (HANDLE thread : m_threads) {
+    ResumeThread(thread);
+    CloseHandle(thread);
+  }
+  if (m_process) CloseHandle(m_process);
+}
+
+DWORD HeldProcess::Wait(DWORD timeoutMs) const {
+  DWORD exitCode = STILL_ACTIVE;
+  if (m_process && WaitForSingleObject(m_process, timeoutMs) == WAIT_OBJECT_0) GetExitCodeProcess(m_process, &exitCode);
+  return exitCode;
+}
+
 PROCESS_INFORMATION StartProgram(const std::wstring& program, const std::wstring& arguments) {
   std::wstring commandLine = L"\"" + program + L"\" " + arguments;
   STARTUPINFOW startup{};

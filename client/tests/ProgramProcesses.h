@@ -20,6 +20,26 @@ std::vector<DWORD> ChildrenOf(DWORD parent);
 // Ends every process of the program file (the test's own, in its own prefix) and waits for each.
 void EndEveryProgramProcess();
 
+// A process held still: every thread of it suspended, so that it cannot end on its own (as a CEF sub-process does
+// once its browser process has gone) and ends only when another process ends it. Lives on the test thread, owned
+// by the test; a process still there when it goes is let run again.
+class HeldProcess {
+ public:
+  explicit HeldProcess(DWORD processId);  // a process that cannot be held fails the test
+  ~HeldProcess();
+  HeldProcess(const HeldProcess&) = delete;
+  HeldProcess& operator=(const HeldProcess&) = delete;
+
+  DWORD Id() const { return m_id; }
+  // Its exit code once it has ended, within timeoutMs; STILL_ACTIVE when it still runs.
+  DWORD Wait(DWORD timeoutMs) const;
+
+ private:
+  DWORD m_id;
+  HANDLE m_process;
+  std::vector<HANDLE> m_threads;  // suspended once each
+};
+
 // Started with the arguments; the caller closes hProcess.
 PROCESS_INFORMATION StartProgram(const std::wstring& program, const std::wstring& arguments);
 

@@ -11,12 +11,6 @@ namespace {
 
 const wchar_t kKey[] = L"SOFTWARE\\VornMenu";
 
-size_t CountLines(const std::string& text) {
-  size_t count = 0;
-  for (const std::string& line : g_capturedLines) count += line.find(text) != std::string::npos ? 1 : 0;
-  return count;
-}
-
 TEST(SharedKeysLogTest, EachReasonForTheDevelopmentKeyIsLoggedOncePerProcess) {
   ForgetLoggedKeyReasons();  // as a process that has read no key yet
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey);
@@ -39,9 +33,9 @@ TEST(SharedKeysLogTest, EachReasonForTheDevelopmentKeyIsLoggedOncePerProcess) {
       ":ReadCheckDataKey] CheckDataKey is not 10 printable ASCII characters, the development key is in use\n",
       ":ReadLaunchArgKey] LaunchArgKey is not 8 bytes in GBK, the development key is in use\n",
   };
-  for (const char* line : lines) EXPECT_EQ(CountLines(line), 1u) << line;
-  EXPECT_EQ(g_capturedLines.size(), std::size(lines));
-  EXPECT_EQ(CountLines("short"), 0u);  // the value stays out of the log
+  for (const char* line : lines) EXPECT_EQ(LogCapture::Count(line), 1u) << line;
+  EXPECT_EQ(LogCapture::Lines().size(), std::size(lines));
+  EXPECT_EQ(LogCapture::Count("short"), 0u);  // the value stays out of the log
 }
 
 }  // namespace

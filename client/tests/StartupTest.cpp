@@ -9,6 +9,7 @@
 #include <regex>
 #include <string>
 
+#include "CafeSettings.h"
 #include "ClientRegistryKeys.h"
 #include "DispatchJournal.h"
 #include "LocalHttpServer.h"
@@ -214,8 +215,7 @@ TEST_F(Startup, WithTheCafesServerDownTheMainWindowShowsTheErrorPageBesideThePro
   SetCafeText(L"NetbarId", L"88");
   SetCafeText(L"OEMID", L"oem7");
   SetCafeText(L"ProductVersion", L"5.1");
-  const DWORD supportBq = 1;
-  RegSetKeyValueW(HKEY_LOCAL_MACHINE, kCafeSettingsKey, L"SupportBq", REG_DWORD, &supportBq, sizeof(supportBq));
+  ASSERT_TRUE(WriteCafeDword(L"SupportBq", 1));
   const std::string homePage =
       "http://" + serverIp + ":8048/tessel_v5/index.html?gid=88&oemid=oem7&support=bramli&ver=5.1&usessl=1";
   const std::string query = "?gid=88&oemid=oem7&ver=5.1&support=bramli";

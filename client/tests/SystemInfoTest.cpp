@@ -53,9 +53,10 @@ TEST_F(SystemInfo, SupportBqIsReadAndLoggedOnce) {
   EXPECT_TRUE(IsSupportBq());
   SetDword(kSettingsKey, L"SupportBq", 0);
   EXPECT_TRUE(IsSupportBq());
-  ASSERT_EQ(g_capturedLines.size(), 1u);
-  EXPECT_NE(g_capturedLines[0].find(" INFO  [SystemInfo.cpp:"), std::string::npos) << g_capturedLines[0];
-  EXPECT_NE(g_capturedLines[0].find(":IsSupportBq] SupportBq :1\n"), std::string::npos) << g_capturedLines[0];
+  const std::vector<std::string> lines = LogCapture::Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(" INFO  [SystemInfo.cpp:"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(":IsSupportBq] SupportBq :1\n"), std::string::npos) << lines[0];
 }
 
 // Wine takes the computer name from the registry, so a test can choose it; the machine's name comes back with the

@@ -302,7 +302,9 @@ TEST_F(WebControlTest, PageRequestsTakeTheirRoadAndTheirAnswersReachThePage) {
 }
 
 TEST_F(WebControlTest, RequestFromABrowserTheTableDoesNotHoldIsIgnored) {
-  StrangerSink sink;
+  // The sink must outlive the browser that reports to it: one that never reported its close is left alive.
+  auto owned = std::make_unique<StrangerSink>();
+  StrangerSink& sink = *owned;
   HWND strangerHost = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(strangerHost) << "the stranger's host window";
   HWND strangerWeb = nullptr;
@@ -318,8 +320,10 @@ TEST_F(WebControlTest, RequestFromABrowserTheTableDoesNotHoldIsIgnored) {
     ADD_FAILURE() << "the stranger's browser was not reported created within 10 s";
   }
   DestroyWindow(strangerHost);
-  // The sink must outlive the browser that reports to it.
-  EXPECT_TRUE(!strangerWeb || PumpUntil([&] { return sink.closed; }, 10000)) << "the stranger's browser closed";
+  if (strangerWeb && !PumpUntil([&] { return sink.closed; }, 10000)) {
+    ADD_FAILURE() << "the stranger's browser did not close within 10 s; its sink is left to it";
+    owned.release();
+  }
 }
 
 TEST_F(WebControlTest, MainFrameStaysOnTrustedHostsAndThePageHearsWhereElseItWanted) {

@@ -55,8 +55,12 @@ std::wstring ReplyFilePath() {
   return file.substr(0, file.rfind(L'.')) + L".json";
 }
 
+// On the test's stack; its calls come on the module's listener thread. The module forgets it before it goes,
+// however the test ended, so that no call reaches it afterwards.
 class RecordingListener : public ILogicTaskListener {
  public:
+  ~RecordingListener() { UnRegisterModule(); }
+
   struct Call {
     std::string function, argument, browserIdText;
     DWORD threadId;

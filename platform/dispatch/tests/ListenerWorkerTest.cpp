@@ -9,14 +9,21 @@
 namespace dispatch {
 namespace {
 
+// On the test's stack, after its worker; called on the worker's thread. The worker forgets it before it goes,
+// however the test ended, so that no call runs in a freed listener.
 class FunctionListener : public ILogicTaskListener {
  public:
-  explicit FunctionListener(std::function<void(const LogicTask&)> body) : body_(std::move(body)) {}
+  FunctionListener(ListenerWorker& worker, std::function<void(const LogicTask&)> body)
+      : worker_(worker), body_(std::move(body)) {}
+  ~FunctionListener() { worker_.SetListener(nullptr); }
+  FunctionListener(const FunctionListener&) = delete;
+  FunctionListener& operator=(const FunctionListener&) = delete;
   void OnLogicTask(std::string function, std::string argument, std::string browserIdText) override {
     body_({function, argument, browserIdText});
   }
 
  private:
+  ListenerWorker& worker_;
   std::function<void(const LogicTask&)> body_;
 };
 
@@ -27,7 +34,7 @@ TEST(ListenerWorkerTest, CallsInOrderOnItsOwnThreadAndOnlyWithAListener) {
   std::vector<std::string> arguments;
   std::atomic<DWORD> callThread{0};
   HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  FunctionListener listener([&](const LogicTask& task) {
+  FunctionListener listener(worker, [&](const LogicTask& task) {
     callThread = GetCurrentThreadId();
     arguments.push_back(task.function + "|" + task.argument + "|" + task.browserIdText);
     if (arguments.size() == 3) SetEvent(done);
@@ -51,7 +58,7 @@ TEST(ListenerWorkerTest, RefusesTasksWhileTheBusyListenersQueueIsFull) {
   HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::atomic<int> calls{0};
-  FunctionListener listener([&](const LogicTask&) {
+  FunctionListener listener(worker, [&](const LogicTask&) {
     ++calls;
     SetEvent(started);
     EXPECT_EQ(WaitForSingleObject(release, 10000), WAIT_OBJECT_0) << "the busy listener was not released in 10 s";
@@ -80,7 +87,7 @@ TEST(ListenerWorkerTest, UnregisteringWaitsForTheCallInProgressWhileItsWindowsSt
   HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::atomic<bool> finished{false};
   std::atomic<int> calls{0};
-  FunctionListener listener([&](const LogicTask&) {
+  FunctionListener listener(worker, [&](const LogicTask&) {
     ++calls;
     SetEvent(started);
     Sleep(200);
@@ -103,7 +110,7 @@ TEST(ListenerWorkerTest, UnregisteringWaitsForTheCallInProgressWhileItsWindowsSt
 TEST(ListenerWorkerTest, AListenerMayUnregisterItselfFromItsOwnCall) {
   ListenerWorker worker;
   HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  FunctionListener listener([&](const LogicTask&) {
+  FunctionListener listener(worker, [&](const LogicTask&) {
     worker.SetListener(nullptr);
     SetEvent(done);
   });

@@ -5,6 +5,7 @@
 #include "KitTestSupport.h"
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 using namespace kittest;
@@ -186,24 +187,37 @@ TEST(RoundCornerScreen, CornersAreCutOffTheWindow) {
 namespace {
 
 // A native window of a thread of its own, inside a kit window, that fills itself red; as a browser window in the
-// child web window, it may paint before the kit window's thread gets to its own paint. Owned by the test.
+// child web window, it may paint before the kit window's thread gets to its own paint. Owned by the test; its
+// thread shares only the state below, which it keeps while it runs.
 class ForeignRedChild {
  public:
-  ForeignRedChild(HWND parent, RECT rc) : m_thread([this, parent, rc] { Run(parent, rc); }) {}
+  ForeignRedChild(HWND parent, RECT rc) : m_thread([state = m_state, parent, rc] { Run(*state, parent, rc); }) {}
   ~ForeignRedChild() {
-    HWND w = m_window.load();
+    HWND w = m_state->window.load();
     if (w && !::PostMessageW(w, WM_CLOSE, 0, 0)) ADD_FAILURE() << "the foreign child's close was not posted";
-    // its destruction talks to the parent's thread, this one
-    if (!PumpUntil([this] { return m_ended.load(); })) {
+    // its destruction talks to the parent's thread, this one, which therefore pumps until the thread has ended
+    const auto ended = [state = m_state] { return state->ended.load(); };
+    if (!PumpUntil(ended)) {
       ADD_FAILURE() << "the foreign child window's thread did not end within 3 s";
-      m_stop = true;
-      PumpUntil([this] { return m_ended.load(); });
+      m_state->stop = true;
+      if (!PumpUntil(ended)) {
+        ADD_FAILURE() << "the foreign child window's thread did not end within 3 s of its stop; it is left to end";
+        m_thread.detach();
+        return;
+      }
     }
     m_thread.join();
   }
-  bool Painted() const { return m_painted.load(); }
+  bool Painted() const { return m_state->painted.load(); }
 
  private:
+  struct State {
+    std::atomic<HWND> window{nullptr};
+    std::atomic<bool> painted{false};
+    std::atomic<bool> ended{false};
+    std::atomic<bool> stop{false};
+  };
+
   static LRESULT CALLBACK Proc(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_PAINT) {
       PAINTSTRUCT ps;
@@ -212,13 +226,13 @@ class ForeignRedChild {
       ::FillRect(dc, &ps.rcPaint, red);
       ::DeleteObject(red);
       ::EndPaint(w, &ps);
-      reinterpret_cast<ForeignRedChild*>(::GetWindowLongPtrW(w, GWLP_USERDATA))->m_painted = true;
+      reinterpret_cast<State*>(::GetWindowLongPtrW(w, GWLP_USERDATA))->painted = true;
       return 0;
     }
     if (message == WM_DESTROY) ::PostQuitMessage(0);
     return ::DefWindowProcW(w, message, wparam, lparam);
   }
-  void Run(HWND parent, RECT rc) {
+  static void Run(State& state, HWND parent, RECT rc) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = Proc;
     wc.hInstance = ::GetModuleHandleW(nullptr);
@@ -229,24 +243,21 @@ class ForeignRedChild {
                                rc.right - rc.left, rc.bottom - rc.top, parent, nullptr, wc.hInstance, nullptr);
     if (!w) {
       ADD_FAILURE() << "the foreign child window was not created: error " << ::GetLastError();
-      m_ended = true;
+      state.ended = true;
       return;
     }
-    ::SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    m_window = w;
+    ::SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
+    state.window = w;
     ::ShowWindow(w, SW_SHOWNA);
     // A thread timer wakes the loop, so that a stop needs no message that could be lost.
     ::SetTimer(nullptr, 0, 10, nullptr);
     MSG msg;
-    while (!m_stop && ::GetMessageW(&msg, nullptr, 0, 0) > 0) ::DispatchMessageW(&msg);
+    while (!state.stop && ::GetMessageW(&msg, nullptr, 0, 0) > 0) ::DispatchMessageW(&msg);
     if (::IsWindow(w)) ::DestroyWindow(w);
-    m_ended = true;
+    state.ended = true;
   }
 
-  std::atomic<HWND> m_window{nullptr};
-  std::atomic<bool> m_painted{false};
-  std::atomic<bool> m_ended{false};
-  std::atomic<bool> m_stop{false};
+  std::shared_ptr<State> m_state = std::make_shared<State>();
   std::thread m_thread;
 };
 

@@ -171,11 +171,37 @@ TEST(Window, EscapeClosesByDefaultAndTheKeyHookCanKeepTheWindow) {
   ::DestroyWindow(keeper);
 }
 
+// Destroys the window should the modal loop it runs not have ended within 5 s, so that the test fails and returns
+// rather than hangs. Lives on the test thread, on one test's stack; one at a time.
+class ModalLoopGuard {
+ public:
+  explicit ModalLoopGuard(HWND window) : m_timer(::SetTimer(nullptr, 0, 5000, &Expire)) {
+    s_window = window;
+    EXPECT_NE(m_timer, 0u) << "the guard's timer";
+  }
+  ~ModalLoopGuard() {
+    ::KillTimer(nullptr, m_timer);
+    s_window = nullptr;
+  }
+  ModalLoopGuard(const ModalLoopGuard&) = delete;
+  ModalLoopGuard& operator=(const ModalLoopGuard&) = delete;
+
+ private:
+  static void CALLBACK Expire(HWND, UINT, UINT_PTR timer, DWORD) {
+    ::KillTimer(nullptr, timer);
+    ADD_FAILURE() << "the modal loop did not end within 5 s";
+    ::DestroyWindow(s_window);
+  }
+  static inline HWND s_window = nullptr;
+  UINT_PTR m_timer;
+};
+
 TEST(Window, CloseIsPostedAndTheModalLoopEndsWithTheWindow) {
   SkinWindow w(kPlainSkin);
   ASSERT_NE(w.Create(nullptr, _T("modal"), WS_POPUP, 0, 0, 0, 100, 100), nullptr);
   w.Close(7);
   EXPECT_FALSE(w.finalMessage) << "posted, not sent";
+  const ModalLoopGuard guard(w);
   EXPECT_EQ(w.ShowModal(SW_HIDE), 7u);
   EXPECT_TRUE(w.finalMessage);
 }
@@ -184,7 +210,10 @@ TEST(Window, AQuitMessageEndsTheModalLoopAndIsPostedAgain) {
   SkinWindow w(kPlainSkin);
   ASSERT_NE(w.Create(nullptr, _T("quit"), WS_POPUP, 0, 0, 0, 100, 100), nullptr);
   ::PostQuitMessage(3);
-  w.ShowModal(SW_HIDE);
+  {
+    const ModalLoopGuard guard(w);
+    w.ShowModal(SW_HIDE);
+  }
   EXPECT_TRUE(::IsWindow(w));
   MSG msg{};
   ASSERT_TRUE(::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));

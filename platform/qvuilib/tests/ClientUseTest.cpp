@@ -5,31 +5,18 @@
 
 #include "UIlib.h"
 
+#include "KitTestSupport.h"
+
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace UiLib;
+using kittest::PumpUntil;
 
 namespace {
 
 constexpr int kSkinArchiveId = 109;
-
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 3000) {
-  DWORD start = ::GetTickCount();
-  while (!done()) {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (!CPaintManagerUI::TranslateMessage(&msg)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-      }
-    }
-    if (::GetTickCount() - start > timeoutMs) return done();
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  return true;
-}
 
 // The client's own control type, answered to the builder's callback.
 class TestWebControl : public CControlUI {
