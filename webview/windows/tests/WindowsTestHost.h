@@ -42,6 +42,12 @@ constexpr unsigned kOsrTransparentColor = 0x123456;
 DWORD MainThreadId();
 DWORD UiThreadId();
 
+// Every task posted to CEF's UI thread before the call has run when it returns.
+void FlushUiThread();
+// Every task posted to the library's main thread (this one) before the call has run when it answers true; false
+// when that took more than 5 s.
+bool FlushMainThread();
+
 // The live browser with that id, from the library's registry; empty when there is none.
 CefRefPtr<CefBrowser> BrowserOf(int browserId);
 
