@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -91,12 +92,20 @@ TEST_F(ChildWeb, EveryEventNamesTheChildWindowAndTheBrowserOnItsThread) {
 
 TEST_F(ChildWeb, CreatedFromAWorkerThreadTheHandleIsThereOnReturn) {
   HWND child = nullptr;
+  std::atomic<HWND> atReturn{nullptr};
+  std::atomic<bool> returned{false};
   const std::wstring url = WritePage(L"child_worker.html", kPlainPage);
-  std::thread worker([&] { QvCefSdk::create_child_web(&child, host_.hwnd(), 0, 0, 320, 240, url.c_str(), &sink_); });
+  std::thread worker([&] {
+    QvCefSdk::create_child_web(&child, host_.hwnd(), 0, 0, 320, 240, url.c_str(), &sink_);
+    // What the worker holds as the call returns: a handle written later, on the main thread, would not count.
+    atReturn = child;
+    returned = true;
+  });
   // The window is made on this thread, the library's main thread, so it must keep pumping meanwhile.
-  EXPECT_TRUE(PumpUntil([&] { return child != nullptr; }, 10000)) << "create_child_web returned on the worker";
+  EXPECT_TRUE(PumpUntil([&] { return returned.load(); }, 10000)) << "create_child_web did not return on the worker";
   worker.join();
-  EXPECT_TRUE(IsWindow(child));
+  EXPECT_TRUE(IsWindow(atReturn.load())) << "no window when create_child_web returned on the worker";
+  EXPECT_EQ(atReturn.load(), child);
   EXPECT_TRUE(sink_.WaitFor("OnLoadEnd"));
 }
 
