@@ -268,7 +268,9 @@ TEST_F(ChildWeb, PopupTheHostHandlesOpensNothingAndItsObjectGoesOnTheMainThread)
     return true;
   };
   Open(WritePage(L"child_handled.html", kPlainPage));
-  BrowserOf(BrowserId())->GetMainFrame()->ExecuteJavaScript("window.open('child_handled_target.html');", "", 0);
+  CefRefPtr<CefBrowser> browser = BrowserOf(BrowserId());
+  ASSERT_TRUE(browser) << "no browser to open the popup from";
+  browser->GetMainFrame()->ExecuteJavaScript("window.open('child_handled_target.html');", "", 0);
 
   // This thread, the main thread, does not pump meanwhile: the prepared object must wait for it, since only
   // the main thread detaches the object's client handler.
