@@ -25,8 +25,8 @@ class PopupSinkForTest {
  public:
   explicit PopupSinkForTest(HostEventRecorder& sink) : m_sink(sink) { App().popupSink = &sink; }
   ~PopupSinkForTest() {
+    App().popupSink = nullptr;  // first, so that no popup asked for from here on takes the sink
     CloseWhatOpened(m_sink);
-    App().popupSink = nullptr;
   }
   PopupSinkForTest(const PopupSinkForTest&) = delete;
   PopupSinkForTest& operator=(const PopupSinkForTest&) = delete;
