@@ -53,9 +53,13 @@ TEST(LogWriterProcesses, TwoProcessesAppendWholeLinesToOneDayFile) {
   SetEnvironmentVariableA(kReadyVariable, readyName.c_str());
   SetEnvironmentVariableA(kGoVariable, goName.c_str());
   PROCESS_INFORMATION child{};
-  // However the test ends, a child still running is ended before its folder goes, and the rest is put back.
+  // However the test ends, a child still running is ended before its folder goes (one that outlives its end keeps
+  // the folder), and the rest is put back.
   AtScopeEnd cleanUp([&] {
-    EndChild(child);
+    if (!EndChild(child)) {
+      ADD_FAILURE() << "the writing child still runs; its folder " << dir.path() << " is left";
+      dir.Keep();
+    }
     for (const char* variable : {kBaseVariable, kReadyVariable, kGoVariable})
       SetEnvironmentVariableA(variable, nullptr);
     CloseHandle(ready);

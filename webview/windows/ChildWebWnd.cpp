@@ -66,6 +66,11 @@ CChildWebWnd::~CChildWebWnd() {
   m_url.clear();
 }
 
+void CChildWebWnd::LetGoOfUnmadeWindow() {
+  // The posted browser creation holds the handler, and a browser made before the window went still calls it.
+  if (m_clientHandler) m_clientHandler->DetachDelegate();
+}
+
 LPCTSTR CChildWebWnd::GetWindowClassName() const { return L"qv_cef_sdk_child_web_wnd"; }
 
 DuiLib::CDuiString CChildWebWnd::GetSkinFolder() { return L"Skin"; }
@@ -145,7 +150,8 @@ HWND QvCefSdk::CreateChildWebWnd(HWND parent, const RECT& rect, const std::wstri
   auto* window = new CChildWebWnd(url, sink);
   HWND hwnd = window->Create(parent, L"", style, WS_EX_NOACTIVATE, rect);
   if (!hwnd) {
-    // No window means the init hook never ran: nothing else refers to the object.
+    // Destroyed during its creation, perhaps after the init hook ran.
+    window->LetGoOfUnmadeWindow();
     delete window;
     return nullptr;
   }

@@ -10,11 +10,15 @@
 #include "client_handler.h"
 
 // Lives on the library's main thread; owns itself from CreateChildWebWnd until the pump window deletes it after
-// its browser has closed.
+// its browser has closed, or CreateChildWebWnd deletes it when the window went during its creation.
 class CChildWebWnd : public DuiLib::WindowImplBase, public CHostEventForwarder {
  public:
   CChildWebWnd(const std::wstring& url, QvCefSdk::IQvBrowserEvent* sink);
   ~CChildWebWnd() override;
+
+  // Main thread, when the window was destroyed during its creation (its record closed at its last message): what
+  // the init hook began no longer reaches this object or the host, so the object may be deleted.
+  void LetGoOfUnmadeWindow();
 
   // Window kit hooks.
   LPCTSTR GetWindowClassName() const override;

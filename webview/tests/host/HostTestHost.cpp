@@ -29,7 +29,7 @@ HostedPage::HostedPage() {
   if (!host) ADD_FAILURE() << "the host window was not created: error " << GetLastError();
 }
 
-HostedPage::~HostedPage() { Close(); }
+HostedPage::~HostedPage() { EXPECT_TRUE(Close()) << "the page's browser did not close within 10 s"; }
 
 bool HostedPage::Open(const std::wstring& url) {
   if (!host) return false;
@@ -43,7 +43,8 @@ bool HostedPage::Open(const std::wstring& url) {
 
 bool HostedPage::Close() {
   if (!IsWindow(host)) return true;
-  bool hadBrowser = sink.Count("created") > 0;
+  // One heard of on CEF's UI thread only is closing too, and its sink must outlive it.
+  bool hadBrowser = sink.Count("aftercreated") > 0 || sink.Count("created") > 0;
   DestroyWindow(host);
   return !hadBrowser || sink.WaitFor("closed", 1, 10000);
 }

@@ -182,7 +182,8 @@ TEST(ClientHandler, DefaultClientShowsTheTitleAsTheWindowText) {
   HWND parent = CreateWindowExW(0, L"STATIC", L"parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
                                 nullptr, nullptr, nullptr);
   ASSERT_TRUE(parent);
-  size_t before = browser_mgr::instance().snapshot().size();
+  // However the test ends, the browser goes with its parent.
+  AtScopeEnd destroyParent([&] { DestroyWindow(parent); });
   CefWindowInfo info;
   info.SetAsChild(parent, CefRect(0, 0, 300, 200));
   std::wstring url = WritePage("plain.html", "<head><title>Plain title</title></head><body>plain</body>");
@@ -192,8 +193,18 @@ TEST(ClientHandler, DefaultClientShowsTheTitleAsTheWindowText) {
   EXPECT_TRUE(PumpUntil([&] { return made.load(); }, 10000)) << "the browser was made on the worker";
   maker.join();
   ASSERT_TRUE(made);
-  ASSERT_TRUE(PumpUntil([&] { return browser_mgr::instance().snapshot().size() == before + 1; }, 10000));
-  CefRefPtr<CefBrowser> plain = browser_mgr::instance().snapshot().back()->browser;
+  // This test's browser is the one whose window is in parent: a count of the registry would take in browsers of
+  // earlier tests that are still closing.
+  CefRefPtr<CefBrowser> plain;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        for (const auto& entry : browser_mgr::instance().snapshot())
+          if (entry->browser && GetParent(entry->browser->GetHost()->GetWindowHandle()) == parent)
+            plain = entry->browser;
+        return plain != nullptr;
+      },
+      10000));
+  const int id = plain->GetIdentifier();
   HWND own = plain->GetHost()->GetWindowHandle();
   EXPECT_TRUE(PumpUntil(
       [&] {
@@ -203,7 +214,7 @@ TEST(ClientHandler, DefaultClientShowsTheTitleAsTheWindowText) {
       },
       10000));
   DestroyWindow(parent);
-  EXPECT_TRUE(PumpUntil([&] { return browser_mgr::instance().snapshot().size() == before; }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return !browser_mgr::instance().findById(id)->browser; }, 10000));
 }
 
 TEST(ClientHandler, NavigationTheDelegateCancelsDoesNotLoad) {

@@ -1,6 +1,7 @@
 // The pump window: thread hops to the library's main thread, deferred deletion and the watchdog timer.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -46,13 +47,21 @@ TEST(Pump, ClosuresPostedFromAWorkerRunOnTheMainThreadInOrder) {
 }
 
 TEST(Pump, SentClosureFromAWorkerWaitsForTheMainThread) {
-  DWORD ranOn = 0;
+  std::atomic<DWORD> ranOn{0};
+  std::atomic<DWORD> ranOnAtReturn{0};
+  std::atomic<bool> returned{false};
   int64_t answer = 0;
-  std::thread worker([&] { answer = SendClosureToPump(base::BindOnce([&ranOn] { ranOn = GetCurrentThreadId(); })); });
-  EXPECT_TRUE(PumpUntil([&] { return ranOn != 0; }, 5000)) << "the sent closure ran on the main thread";
+  std::thread worker([&] {
+    answer = SendClosureToPump(base::BindOnce([&ranOn] { ranOn = GetCurrentThreadId(); }));
+    // Read as the send returns: a closure that runs only afterwards does not count.
+    ranOnAtReturn = ranOn.load();
+    returned = true;
+  });
+  EXPECT_TRUE(PumpUntil([&] { return returned.load(); }, 5000)) << "the send did not return on the worker";
   worker.join();
   EXPECT_EQ(1, answer);
-  EXPECT_EQ(GetCurrentThreadId(), ranOn);
+  EXPECT_EQ(GetCurrentThreadId(), ranOnAtReturn.load())
+      << "the send returned before the closure ran on the main thread";
 }
 
 TEST(Pump, WindowNeverShows) {

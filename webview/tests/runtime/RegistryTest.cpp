@@ -13,7 +13,8 @@ using namespace QvCefSdk;
 
 namespace {
 
-// Counts the screen-change notices that reach a window, keeping its procedure otherwise.
+// Counts the screen-change notices that reach a window, keeping its procedure otherwise; at its end the window has
+// its own procedure back, since the window outlives the counter.
 struct NoticeCounter {
   static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<NoticeCounter*>(GetPropW(hwnd, L"test_counter"));
@@ -21,9 +22,16 @@ struct NoticeCounter {
     return CallWindowProcW(self ? self->previous : DefWindowProcW, hwnd, message, wParam, lParam);
   }
   void Attach(HWND hwnd) {
+    window = hwnd;
     SetPropW(hwnd, L"test_counter", this);
     previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
   }
+  ~NoticeCounter() {
+    if (!IsWindow(window)) return;
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    RemovePropW(window, L"test_counter");
+  }
+  HWND window = nullptr;
   WNDPROC previous = nullptr;
   int count = 0;
 };

@@ -116,9 +116,11 @@ TEST_F(ScriptBridge, ArgumentShapes) {
   EXPECT_EQ("VT_I4:-1,VT_BSTR:cyclic,VT_EMPTY", PostArgs("Post", 1, "VT_BSTR:cyclic"));
   EXPECT_EQ("VT_I4:-1,VT_BSTR:deep,VT_EMPTY", PostArgs("Post", 1, "VT_BSTR:deep"));
   EXPECT_EQ("ok", Report("done")) << "the renderer survived the cyclic and the deep array";
+  // Only this page's posts: an earlier test's call without arguments must not answer for this one.
   bool emptyCall = false;
-  for (const PostRecord& post : Host().Posts()) {
-    if (post.name == "Post" && post.texts.empty()) emptyCall = true;
+  const std::vector<PostRecord> posts = Host().Posts();
+  for (size_t i = mark; i < posts.size(); ++i) {
+    if (posts[i].name == "Post" && posts[i].browserId == id && posts[i].texts.empty()) emptyCall = true;
   }
   EXPECT_TRUE(emptyCall) << "a call without arguments carries an empty list";
   EXPECT_EQ(0, browser.delegate().Count("terminated"));

@@ -80,7 +80,7 @@ TEST(Startup, SubProcessWithoutApplicationReturnsItsExitCode) {
     STARTUPINFOW startup = {sizeof startup};
     PROCESS_INFORMATION process = {};
     ASSERT_TRUE(CreateProcessW(program, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
-    AtScopeEnd endChild([&] { EndChild(process); });
+    AtScopeEnd endChild([&] { EXPECT_TRUE(EndChild(process)) << "the sub-process still runs after its end"; });
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 20000));
     DWORD code = 1234;
     GetExitCodeProcess(process.hProcess, &code);

@@ -123,6 +123,8 @@ TestBrowser::TestBrowser(QvCefSdk::IQvBrowserEvent* sink) : m_delegate(sink) {
 
 TestBrowser::~TestBrowser() {
   Close();
+  // A browser that came after Open gave up, or did not close in time, no longer reaches the delegate that goes now.
+  if (m_handler) m_handler->DetachDelegate();
   if (IsWindow(m_window)) {
     SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
     DestroyWindow(m_window);

@@ -27,15 +27,21 @@ int Fail(const char* what) {
   return 1;
 }
 
-void EndChild(PROCESS_INFORMATION& process) {
-  if (!process.hProcess) return;
-  if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) {
+bool EndChild(PROCESS_INFORMATION& process) {
+  if (!process.hProcess) return true;
+  bool ended = WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
+  if (!ended) {
     TerminateProcess(process.hProcess, 1);
-    WaitForSingleObject(process.hProcess, 5000);
+    ended = WaitForSingleObject(process.hProcess, 5000) == WAIT_OBJECT_0;
+  }
+  if (!ended) {
+    std::printf("child process %lu still runs 5 s after it was ended\n", process.dwProcessId);
+    std::fflush(stdout);
   }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   process = PROCESS_INFORMATION{};
+  return ended;
 }
 
 std::string ScenarioOfCommandLine() {
@@ -94,9 +100,8 @@ int RunScenarioChild(const std::string& name, const std::wstring& folder, const 
   } else {
     std::printf("scenario %s: the child process did not end within 60 s\n", name.c_str());
     std::fflush(stdout);
-    TerminateProcess(process.hProcess, 99);
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  // A child that outlives its end is told of there, and the answer stays -2.
+  EndChild(process);
   return static_cast<int>(code);
 }

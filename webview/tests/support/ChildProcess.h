@@ -13,13 +13,14 @@ std::string ScenarioOfCommandLine();
 int Fail(const char* what);
 
 // Runs a scenario in a child process and answers its exit code: -1 when it did not start, -2 when it did not end
-// within 60 s (it is ended then). With a folder, the program and its companion modules are first copied there
-// (logs and marker files then stay apart); extraArgs follow the scenario switch.
+// within 60 s (it is ended then, as by EndChild). With a folder, the program and its companion modules are first copied
+// there (logs and marker files then stay apart); extraArgs follow the scenario switch.
 int RunScenarioChild(const std::string& name, const std::wstring& folder = std::wstring(),
                      const std::wstring& extraArgs = std::wstring(), const std::vector<HMODULE>& companions = {});
 // Ends the child unless it has ended, waiting up to 5 s for its end, and closes its handles; nothing when it was
-// never started (a null process handle).
-void EndChild(PROCESS_INFORMATION& process);
+// never started (a null process handle). Answers whether it has ended: a child still running is told of on the
+// output, and its files must stay.
+bool EndChild(PROCESS_INFORMATION& process);
 // A fresh folder under the temporary folder.
 std::wstring MakeScratchFolder(const std::wstring& stem);
 // A fresh folder holding an empty file named like this program with the given extension.

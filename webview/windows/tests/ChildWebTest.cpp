@@ -1,12 +1,15 @@
 // The child web window through create_child_web, as the menu client uses it: host events with the child web
-// window's handle, the browser id and the right thread; caption drag; keys; size; popups; closing.
+// window's handle, the browser id and the right thread; caption drag; keys; size; popups; closing; a window that
+// its parent destroys while it is being created.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
+#include "CountedCall.h"
 #include "DefaultPopWebWnd.h"
 #include "HostEventRecorder.h"
 #include "LibMessages.h"
@@ -27,10 +30,7 @@ class ChildWeb : public testing::Test {
  protected:
   void TearDown() override {
     App().popupSink = nullptr;
-    if (IsWindow(host_.hwnd()) && sink_.Count("OnBroserCreated") > sink_.Count("OnBrowserClosed")) {
-      DestroyWindow(host_.hwnd());
-      EXPECT_TRUE(sink_.WaitFor("OnBrowserClosed"));
-    }
+    CloseWhatOpened(sink_);
   }
 
   // Opens the page in a child web window covering the host window and waits for its first load end.
@@ -92,12 +92,20 @@ TEST_F(ChildWeb, EveryEventNamesTheChildWindowAndTheBrowserOnItsThread) {
 
 TEST_F(ChildWeb, CreatedFromAWorkerThreadTheHandleIsThereOnReturn) {
   HWND child = nullptr;
+  std::atomic<HWND> atReturn{nullptr};
+  std::atomic<bool> returned{false};
   const std::wstring url = WritePage(L"child_worker.html", kPlainPage);
-  std::thread worker([&] { QvCefSdk::create_child_web(&child, host_.hwnd(), 0, 0, 320, 240, url.c_str(), &sink_); });
+  std::thread worker([&] {
+    QvCefSdk::create_child_web(&child, host_.hwnd(), 0, 0, 320, 240, url.c_str(), &sink_);
+    // What the worker holds as the call returns: a handle written later, on the main thread, would not count.
+    atReturn = child;
+    returned = true;
+  });
   // The window is made on this thread, the library's main thread, so it must keep pumping meanwhile.
-  EXPECT_TRUE(PumpUntil([&] { return child != nullptr; }, 10000)) << "create_child_web returned on the worker";
+  EXPECT_TRUE(PumpUntil([&] { return returned.load(); }, 10000)) << "create_child_web did not return on the worker";
   worker.join();
-  EXPECT_TRUE(IsWindow(child));
+  EXPECT_TRUE(IsWindow(atReturn.load())) << "no window when create_child_web returned on the worker";
+  EXPECT_EQ(atReturn.load(), child);
   EXPECT_TRUE(sink_.WaitFor("OnLoadEnd"));
 }
 
@@ -260,7 +268,9 @@ TEST_F(ChildWeb, PopupTheHostHandlesOpensNothingAndItsObjectGoesOnTheMainThread)
     return true;
   };
   Open(WritePage(L"child_handled.html", kPlainPage));
-  BrowserOf(BrowserId())->GetMainFrame()->ExecuteJavaScript("window.open('child_handled_target.html');", "", 0);
+  CefRefPtr<CefBrowser> browser = BrowserOf(BrowserId());
+  ASSERT_TRUE(browser) << "no browser to open the popup from";
+  browser->GetMainFrame()->ExecuteJavaScript("window.open('child_handled_target.html');", "", 0);
 
   // This thread, the main thread, does not pump meanwhile: the prepared object must wait for it, since only
   // the main thread detaches the object's client handler.
@@ -339,4 +349,104 @@ TEST_F(ChildWeb, BrowsersOpenedAndClosedOneAfterAnotherLeaveNoHandlesBehind) {
   // Renderer processes and their threads end a little after their browsers.
   EXPECT_TRUE(PumpUntil([&] { return OpenHandleCount() < before + kBrowsers / 2; }, 10000))
       << before << " handles before, " << OpenHandleCount() << " after " << kBrowsers << " browsers";
+}
+
+namespace {
+
+// A host window that destroys the child web window being made in it as the child announces itself (WM_PARENTNOTIFY
+// for WM_CREATE, before CreateWindowEx returns), once `first` has run with the child's handle. Lives on the
+// test's thread; owned by the test.
+class ParentThatDestroysItsChild {
+ public:
+  explicit ParentThatDestroysItsChild(std::function<void(HWND child)> first)
+      : m_first(std::move(first)),
+        m_hwnd(CreateTestWindow(L"child_destroying_parent", 0, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, nullptr,
+                                RECT{100, 100, 420, 340}, Proc)) {
+    if (m_hwnd) SetPropW(m_hwnd, kSelf, this);
+  }
+  ~ParentThatDestroysItsChild() { DestroyWindow(m_hwnd); }
+  ParentThatDestroysItsChild(const ParentThatDestroysItsChild&) = delete;
+  ParentThatDestroysItsChild& operator=(const ParentThatDestroysItsChild&) = delete;
+  HWND hwnd() const { return m_hwnd; }
+  // The child it destroyed; null until then.
+  HWND destroyed() const { return m_destroyed; }
+
+ private:
+  static constexpr const wchar_t* kSelf = L"test_destroying_parent";
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = static_cast<ParentThatDestroysItsChild*>(GetPropW(hwnd, kSelf));
+    if (self && message == WM_PARENTNOTIFY && LOWORD(wParam) == WM_CREATE && !self->m_destroyed) {
+      const HWND child = reinterpret_cast<HWND>(lParam);
+      wchar_t className[64] = {};
+      GetClassNameW(child, className, 64);
+      if (wcscmp(className, L"qv_cef_sdk_child_web_wnd") == 0) {
+        self->m_destroyed = child;  // first, since `first` may pump and other children announce themselves
+        self->m_first(child);
+        DestroyWindow(child);
+      }
+    } else if (message == WM_NCDESTROY) {
+      RemovePropW(hwnd, kSelf);
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+
+  std::function<void(HWND)> m_first;
+  HWND m_hwnd;
+  HWND m_destroyed = nullptr;
+};
+
+}  // namespace
+
+// create_child_web returns no window, and the host hears nothing of it afterwards, whether the browser was still
+// on its way or already there (the parent pumped until it came). A copy of an operation posted to the window in its
+// creation is freed with it, a browser made for it closes, and the next child web window works.
+TEST(ChildWebDestroyedInItsCreation, NothingOfItReachesTheHostAfterwardsAndTheNextWindowWorks) {
+  const std::wstring url = WritePage(L"child_unmade.html", kPlainPage);
+  const struct {
+    const char* name;
+    bool browserFirst;
+  } cases[] = {
+      {"destroyed with its browser still to come", false},
+      {"destroyed once its browser was there", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostEventRecorder sink;
+    CountedUnknown counted;
+    int posted = 0;
+    ParentThatDestroysItsChild parent([&](HWND child) {
+      posted = PostCountedCall(child, 0, counted);
+      if (c.browserFirst) {
+        EXPECT_TRUE(sink.WaitFor("OnBroserCreated")) << "the browser did not come within 10 s";
+      }
+    });
+    ASSERT_TRUE(parent.hwnd()) << "the parent window could not be made";
+    HWND child = parent.hwnd();  // anything but null, so that the write shows
+    QvCefSdk::create_child_web(&child, parent.hwnd(), 0, 0, 320, 240, url.c_str(), &sink);
+    const std::vector<HostEvent> heard = sink.Events();
+    ASSERT_TRUE(parent.destroyed()) << "the parent never heard of the child's creation";
+    EXPECT_EQ(child, nullptr);
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(counted.refs, 1u) << "the copy of the operation posted to the window is kept";
+
+    // What the library still had under way for the window comes to its end.
+    const int id = sink.Last("OnBroserCreated").browserId;
+    EXPECT_EQ(id != 0, c.browserFirst);
+    EXPECT_TRUE(PumpUntil([&] { return !BrowserOf(id); }, 10000)) << "the browser made for the window lives on";
+    FlushUiThread();
+    EXPECT_TRUE(FlushMainThread());
+    const std::vector<HostEvent> after = sink.Events();
+    EXPECT_EQ(after.size(), heard.size()) << "the host heard " << after.back().name << " afterwards";
+    if (!c.browserFirst) {
+      EXPECT_EQ(heard.size(), 0u) << "the host heard " << heard.front().name;
+    }
+  }
+
+  HostWindow host(100, 100, 320, 240);
+  HostEventRecorder sink;
+  HWND child = nullptr;
+  QvCefSdk::create_child_web(&child, host.hwnd(), 0, 0, 320, 240, url.c_str(), &sink);
+  EXPECT_TRUE(IsWindow(child));
+  EXPECT_TRUE(sink.WaitFor("OnLoadEnd")) << "the next child web window's page did not load";
+  CloseWhatOpened(sink);
 }

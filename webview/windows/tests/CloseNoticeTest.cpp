@@ -27,6 +27,10 @@ const char kPage[] = "<html><head><title>closing page</title></head><body>closin
 // of the notice window; owned by the test.
 class EndingHost {
  public:
+  // A round that ended early leaves no browser that calls a sink of this host once it has gone.
+  ~EndingHost() {
+    for (auto& sink : m_sinks) CloseWhatOpened(*sink);
+  }
   HostEventRecorder& AddSink() {
     m_sinks.push_back(std::make_unique<HostEventRecorder>());
     m_sinks.back()->onRecord = [this](const HostEvent&) {

@@ -149,9 +149,29 @@ HostEvent HostEventRecorder::Last(const std::string& name) {
   return named.empty() ? HostEvent() : named.back();
 }
 
+std::map<int, HWND> HostEventRecorder::OpenBrowsers() {
+  std::map<int, HWND> open;
+  for (const HostEvent& event : Events()) {
+    if (event.name == "OnAfterCreated" || event.name == "OnBroserCreated")
+      open[event.browserId] = event.hwnd;
+    else if (event.name == "OnBrowserClosed")
+      open.erase(event.browserId);
+  }
+  return open;
+}
+
 void CloseWhatOpened(HostEventRecorder& sink) {
-  const HWND window = sink.Last("OnBroserCreated").hwnd;
-  if (sink.Count("OnBroserCreated") <= sink.Count("OnBrowserClosed") || !IsWindow(window)) return;
-  EXPECT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
-  EXPECT_TRUE(sink.WaitFor("OnBrowserClosed"));
+  const std::map<int, HWND> open = sink.OpenBrowsers();
+  if (open.empty()) return;
+  // A window already gone leaves a browser that is closing: it is waited for all the same.
+  for (const auto& [id, window] : open)
+    if (IsWindow(window)) EXPECT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0)) << "browser " << id;
+  auto stillOpen = [&] {
+    const std::map<int, HWND> now = sink.OpenBrowsers();
+    size_t left = 0;
+    for (const auto& entry : open) left += now.count(entry.first);
+    return left;
+  };
+  EXPECT_TRUE(PumpUntil([&] { return stillOpen() == 0; }, 10000))
+      << stillOpen() << " of the " << open.size() << " browsers asked to close are still open 10 s later";
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -64,6 +65,9 @@ class HostEventRecorder : public QvCefSdk::IQvBrowserEvent {
   bool WaitFor(const std::string& name, int count = 1, DWORD timeoutMs = 10000);
   // The last event of that name; an empty event when none came.
   HostEvent Last(const std::string& name);
+  // The browsers heard created (on CEF's UI thread or the main thread) and not heard closed, by id, with the window
+  // each was named by.
+  std::map<int, HWND> OpenBrowsers();
 
  private:
   HostEvent Record(const char* name, HWND hwnd, int browserId, const std::string& detail);
@@ -75,6 +79,6 @@ class HostEventRecorder : public QvCefSdk::IQvBrowserEvent {
 
 std::string Utf8(const wchar_t* text);
 
-// Closes the browser that sink heard created, unless it heard it closed too, and waits for its end: a sink must
-// outlive its browser, also when a test ends early.
+// Closes every browser that sink heard created and not closed, and waits for the end of each: a sink must outlive
+// its browsers, also when a test ends early.
 void CloseWhatOpened(HostEventRecorder& sink);

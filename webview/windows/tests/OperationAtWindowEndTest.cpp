@@ -2,8 +2,8 @@
 // child, popup): every copy the library made of their data is freed, on the window's own thread, whether the
 // operation ran or its window went first, and the window's thread keeps the other messages it had, a WM_QUIT among
 // them. Also a child web window that goes before its browser comes, a window whose record is opened again as its
-// browser comes while operations posted before still wait, and a window that goes without the library seeing its
-// end.
+// browser comes while operations posted before still wait, a window that goes without the library seeing its end,
+// and one whose handle comes again before the library saw it go.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "CountedCall.h"
 #include "HostEventRecorder.h"
 #include "IBrowserEvent.h"
+#include "LibMessages.h"
 #include "PostedOps.h"
 #include "PumpWait.h"
 #include "QvCefSdk.h"
@@ -52,7 +53,7 @@ struct WindowKind {
 HWND LoadedWindow(HostEventRecorder& sink) {
   if (!sink.WaitFor("OnLoadEnd")) return nullptr;
   // Every subclass that the library puts on its windows from the UI thread is in place.
-  cef_testing::RunOnUIAndWait(base::BindOnce([] {}));
+  FlushUiThread();
   return sink.Last("OnBroserCreated").hwnd;
 }
 
@@ -131,6 +132,13 @@ void RunHandedOver(const std::function<void()>* step, std::shared_ptr<StepHandov
 
 class OperationAtWindowEnd : public testing::TestWithParam<WindowKind> {
  protected:
+  // A test that ended early leaves no browser that calls sink_, and no window that holds copies of counted_, once
+  // the fixture has gone.
+  void TearDown() override {
+    CloseWhatOpened(sink_);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window_); }, 5000)) << "the window outlives its browser by 5 s";
+  }
+
   void Open(const std::wstring& page) {
     const std::string kind = GetParam().name;
     window_ = GetParam().open(WritePage(std::wstring(kind.begin(), kind.end()) + page, kPage), sink_, host_.hwnd());
@@ -282,7 +290,7 @@ TEST(ChildWebOperationBeforeItsBrowser, QueuedWhenTheWindowGoesEachCopyIsFreed) 
   for (int i = 0; i < kQueued; ++i) answeredOne += PostCountedCall(child, 0, counted);
   DestroyWindow(host.hwnd());
   *release = true;
-  cef_testing::RunOnUIAndWait(base::BindOnce([] {}));
+  FlushUiThread();
   PumpFor(300);
   EXPECT_EQ(answeredOne, kQueued);
   EXPECT_EQ(counted.refs, 1u) << "copies of the operations' data are kept";
@@ -332,6 +340,13 @@ class BrowserInTurn : public IBrowserEvent {
     const bool ended = PumpUntil([&] { return closed; }, 10000);
     m_handler->DetachDelegate();
     return ended;
+  }
+  // A test that ended early: the browser is closed, and one still to come calls no one.
+  ~BrowserInTurn() {
+    if (created && !closed) {
+      EXPECT_TRUE(Close()) << "the browser did not close within 10 s";
+    }
+    if (m_handler) m_handler->DetachDelegate();
   }
 
   CefRefPtr<CefBrowser> created;
@@ -489,4 +504,45 @@ TEST(OperationsOfAWindowGoneUnseen, EachCopyIsFreedOnTheLibrarysMainThread) {
   EXPECT_TRUE(PumpUntil([&] { return counted.refs == 1u; }, 5000))
       << counted.refs << " references left 5 s after the window was found gone, where 1 is expected";
   EXPECT_EQ(counted.releasesAway, 0) << "copies were freed on another thread than the library's main thread";
+}
+
+// The system may hand a window's handle out anew before the library saw that window go: the record, opened again
+// for the new window, keeps the copies of the earlier one, whose messages went with it, and frees them on the new
+// window's thread at its end. One window plays both here: its operation messages are dropped unseen, as the system
+// drops those of a window it destroys, before its record is opened again.
+TEST(OperationsOfAWindowWhoseHandleComesAgain, KeptUntilTheNewWindowEndsAndFreedOnItsThread) {
+  CountedUnknown counted;
+  counted.home = UiThreadId();
+  HWND window = nullptr;
+  int answeredOne = 0;
+  // Every step runs on CEF's UI thread, the windows' thread.
+  auto onUi = [](std::function<void()> step) {
+    cef_testing::RunOnUIAndWait(base::BindOnce([](std::function<void()>* run) { (*run)(); }, &step));
+  };
+  onUi([&] {
+    window = CreateTestWindow(L"qvcef_test_handle_again", 0, WS_POPUP, nullptr, RECT{0, 0, 200, 150});
+    if (!window) return;
+    PostedOps::instance().openWindow(window);
+    for (int i = 0; i < kQueued; ++i) answeredOne += PostCountedCall(window, 1, counted);
+    MSG message;
+    while (PeekMessageW(&message, window, QvCefSdk::g_msgAsyncBrowserOp, QvCefSdk::g_msgAsyncBrowserOp, PM_REMOVE)) {
+    }
+  });
+  ASSERT_TRUE(window) << "the window could not be made";
+  // However the test ends, no copy of counted is left behind.
+  AtScopeEnd destroy([&] {
+    onUi([&] {
+      PostedOps::instance().closeWindow(window);
+      DestroyWindow(window);
+    });
+  });
+  EXPECT_EQ(answeredOne, kQueued);
+
+  onUi([&] { PostedOps::instance().openWindow(window); });
+  EXPECT_TRUE(FlushMainThread()) << "the library's main thread did not run what was posted to it within 5 s";
+  EXPECT_EQ(counted.refs, 1u + kQueued) << "the earlier window's copies were not kept for the new one";
+
+  onUi([&] { PostedOps::instance().closeWindow(window); });
+  EXPECT_EQ(counted.refs, 1u) << "the earlier window's copies were not freed at the new one's end";
+  EXPECT_EQ(counted.releasesAway, 0) << "copies were freed on another thread than the new window's";
 }

@@ -13,7 +13,6 @@
 #include "ScreenCapture.h"
 #include "TestPages.h"
 #include "WindowsTestHost.h"
-#include "testing/cef_testing.h"
 
 namespace {
 
@@ -21,19 +20,11 @@ const char kTitledPage[] = "<html><head><title>popup page</title></head><body>po
 
 LPARAM PointParam(int x, int y) { return (static_cast<LPARAM>(y) << 16) | static_cast<LPARAM>(x); }
 
-// Every task posted to CEF's UI thread before this call has run when it returns.
-void FlushUiThread() {
-  cef_testing::RunOnUIAndWait(base::BindOnce([] {}));
-}
-
 class PopupWeb : public testing::Test {
  protected:
   void TearDown() override {
     App().popupSink = nullptr;
-    if (IsWindow(top_) && sink_.Count("OnBroserCreated") > sink_.Count("OnBrowserClosed")) {
-      EXPECT_TRUE(PostMessageW(top_, WM_CLOSE, 0, 0));
-      EXPECT_TRUE(sink_.WaitFor("OnBrowserClosed"));
-    }
+    CloseWhatOpened(sink_);
   }
 
   void Open(const std::wstring& url, bool visible = true, const wchar_t* title = L"asked title") {

@@ -25,12 +25,6 @@ std::string OpenerOf(const char* target) {
   return std::string("<html><body><script>window.open('") + target + "');</script></body></html>";
 }
 
-// Closes a library popup window or windowless window through its host window and waits for the last call.
-void CloseBy(HostEventRecorder& sink) {
-  EXPECT_TRUE(PostMessageW(sink.Last("OnBroserCreated").hwnd, WM_CLOSE, 0, 0));
-  EXPECT_TRUE(sink.WaitFor("OnBrowserClosed"));
-}
-
 // In a hidden host window, which goes at once.
 void OpenChildWindow() {
   HWND host = CreateTestWindow(L"windows_log_host", 0, WS_POPUP, nullptr, RECT{0, 0, 200, 150});
@@ -48,8 +42,8 @@ void OpenWindowless() {
   HostEventRecorder sink;
   const std::wstring url = WritePage(L"log_osr.html", kPlainPage);
   QvCefSdk::create_osr_web(0, 0, 200, 150, url.c_str(), &sink);
-  ASSERT_TRUE(sink.WaitFor("OnLoadEnd"));
-  CloseBy(sink);
+  EXPECT_TRUE(sink.WaitFor("OnLoadEnd"));
+  CloseWhatOpened(sink);
 }
 
 // A hidden library popup whose page opens a page's popup (the host declines, so the library opens it); when
@@ -67,8 +61,8 @@ void OpenLibraryPopupWhosePageOpensOne(bool nested) {
     EXPECT_TRUE(popupSink.WaitFor("OnBeforePopup"));
   }
   App().popupSink = nullptr;
-  CloseBy(popupSink);
-  CloseBy(sink);
+  CloseWhatOpened(popupSink);
+  CloseWhatOpened(sink);
 }
 
 // The line holds `head`, a line number, ':' and `text`.

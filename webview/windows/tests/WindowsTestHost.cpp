@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
+#include "PumpTasks.h"
+#include "PumpWait.h"
 #include "TestWindows.h"
 #include "browser_mgr.h"
 #include "testing/cef_testing.h"
@@ -25,6 +28,16 @@ DWORD UiThreadId() {
     return ui;
   }();
   return id;
+}
+
+void FlushUiThread() {
+  cef_testing::RunOnUIAndWait(base::BindOnce([] {}));
+}
+
+bool FlushMainThread() {
+  auto ran = std::make_shared<bool>(false);
+  QvCefSdk::PostClosureToPump(base::BindOnce([](std::shared_ptr<bool> flag) { *flag = true; }, ran));
+  return PumpUntil([&] { return *ran; }, 5000);
 }
 
 CefRefPtr<CefBrowser> BrowserOf(int browserId) {

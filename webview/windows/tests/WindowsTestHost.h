@@ -25,8 +25,8 @@ class PopupSinkForTest {
  public:
   explicit PopupSinkForTest(HostEventRecorder& sink) : m_sink(sink) { App().popupSink = &sink; }
   ~PopupSinkForTest() {
+    App().popupSink = nullptr;  // first, so that no popup asked for from here on takes the sink
     CloseWhatOpened(m_sink);
-    App().popupSink = nullptr;
   }
   PopupSinkForTest(const PopupSinkForTest&) = delete;
   PopupSinkForTest& operator=(const PopupSinkForTest&) = delete;
@@ -41,6 +41,12 @@ constexpr unsigned kOsrTransparentColor = 0x123456;
 // The library's main thread is the test's own thread; CEF's UI thread is its own.
 DWORD MainThreadId();
 DWORD UiThreadId();
+
+// Every task posted to CEF's UI thread before the call has run when it returns.
+void FlushUiThread();
+// Every task posted to the library's main thread (this one) before the call has run when it answers true; false
+// when that took more than 5 s.
+bool FlushMainThread();
 
 // The live browser with that id, from the library's registry; empty when there is none.
 CefRefPtr<CefBrowser> BrowserOf(int browserId);
