@@ -65,7 +65,8 @@ void SetLazyRenderWidget(bool lazy);
 // UI thread gives its client. False when there is none.
 bool CreateBrowserWithDefaultClient(const CefWindowInfo& window_info, const CefString& url);
 
-// Runs `task` on CEF's UI thread and waits until it has run (runs it at once on the UI thread itself).
+// Runs `task` on CEF's UI thread and waits until it has run (runs it at once on the UI thread itself); what
+// other threads send to the caller's windows meanwhile is handled.
 void RunOnUIAndWait(base::OnceClosure task);
 
 }  // namespace cef_testing

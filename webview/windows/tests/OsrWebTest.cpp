@@ -102,12 +102,14 @@ TEST_F(OsrWeb, EveryEventNamesTheLayeredHostWindowOnItsThread) {
   EXPECT_EQ(events[0].name, "OnOsrWindowCreated");
   EXPECT_EQ(events[1].name, "OnAfterCreated");
   const int id = BrowserId();
-  bool created = false;
+  bool loadStarted = false;
   for (const HostEvent& event : events) {
     if (event.name == "OnBeforeResourceLoad" || event.name == "OnResourceLoadComplete") continue;
-    created = created || event.name == "OnBroserCreated";
-    // A decision asked on CEF's UI thread before the main thread has heard of the browser may name no window yet.
-    const bool mayNameNone = event.name == "OnBeforeBrowse" && !created;
+    // A decision asked on CEF's UI thread before the main thread has heard of the browser may name no window yet,
+    // and may be recorded after the main thread's OnBroserCreated. The main thread hears of the browser before the
+    // first load starts, so every decision recorded after that names the window.
+    loadStarted = loadStarted || event.name == "OnLoadStart";
+    const bool mayNameNone = event.name == "OnBeforeBrowse" && !loadStarted;
     if (!mayNameNone || event.hwnd) {
       EXPECT_EQ(event.hwnd, host_) << event.name;
     }

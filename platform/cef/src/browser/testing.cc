@@ -7,6 +7,7 @@
 #include "src/browser/devtools_window.h"
 #include "src/browser/fetcher.h"
 #include "src/browser/views.h"
+#include "src/common/sent_message_wait.h"
 
 namespace cef_testing {
 namespace {
@@ -29,7 +30,8 @@ void RunOnUIAndWait(base::OnceClosure task) {
                                           SetEvent(e);
                                         },
                                         std::move(task), done));
-  if (posted) WaitForSingleObject(done, INFINITE);
+  // The UI thread may send to this thread's windows first, as a new top-level window activates.
+  if (posted) cefimpl::WaitHandlingSentMessages(done, INFINITE);
   CloseHandle(done);
 }
 

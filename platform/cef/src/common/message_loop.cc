@@ -5,6 +5,7 @@
 
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_closure_task.h"
+#include "src/common/sent_message_wait.h"
 
 namespace cefimpl {
 namespace {
@@ -116,17 +117,8 @@ void MessageLoop::Quit() {
 
 bool MessageLoop::WaitForThreadEnd(DWORD timeout_ms) {
   if (!thread_ || GetCurrentThreadId() == thread_id_) return true;
-  const uint64_t deadline = GetTickCount64() + timeout_ms;
-  for (;;) {
-    const uint64_t now = GetTickCount64();
-    if (now >= deadline) return false;
-    DWORD woken = MsgWaitForMultipleObjectsEx(1, &thread_, static_cast<DWORD>(deadline - now), QS_SENDMESSAGE, 0);
-    if (woken == WAIT_OBJECT_0) return true;
-    if (woken != WAIT_OBJECT_0 + 1) return false;
-    // The loop's thread may be sending to a window of this thread before it can end.
-    MSG msg;
-    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
+  // The loop's thread may be sending to a window of this thread before it can end.
+  return WaitHandlingSentMessages(thread_, timeout_ms);
 }
 
 bool MessageLoop::stopped() const {
