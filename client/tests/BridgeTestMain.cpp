@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   UiLib::CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
   testing::InitGoogleTest(&argc, argv);
   int failed = RUN_ALL_TESTS();
-  ShutDownLibrary(QvCefSdkApi().close_all, QvCefSdkApi().un_initialize);
-  return failed;
+  // a browser that a test left open fails the run
+  const bool closed = ShutDownLibrary(QvCefSdkApi().close_all, QvCefSdkApi().un_initialize);
+  return closed ? failed : 1;
 }

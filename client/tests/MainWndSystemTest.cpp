@@ -295,6 +295,16 @@ class MainWndSystem : public ::testing::Test {
         << "the menu page did not load within 60 s";
   }
 
+  // As at the program's end the window goes, and its browser with it: a close would only hide it to the tray.
+  static void TearDownTestSuite() {
+    if (!IsWindow(s_hwnd)) return;
+    DestroyWindow(s_hwnd);  // the window's object deletes itself
+    EXPECT_TRUE(PumpUntil([] { return !CWebMgr::Instance().IsMainBrowser(s_browserId); }, 10000))
+        << "the menu page's browser did not close within 10 s of its window's end";
+    s_window = nullptr;
+    s_hwnd = nullptr;
+  }
+
   void SetUp() override { ASSERT_TRUE(s_window && s_browserId) << "no main window with its menu page"; }
   void TearDown() override {
     if (topBar) DestroyWindow(topBar);
@@ -983,7 +993,8 @@ int main(int argc, char** argv) {
   CurlGlobalInit();
   testing::InitGoogleTest(&argc, argv);
   const int failed = RUN_ALL_TESTS();
-  ShutDownLibrary(QvCefSdkApi().close_all, QvCefSdkApi().un_initialize);
+  // a browser that a test left open fails the run
+  const bool closed = ShutDownLibrary(QvCefSdkApi().close_all, QvCefSdkApi().un_initialize);
   CurlGlobalCleanup();
-  return failed;
+  return closed ? failed : 1;
 }

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   if (result >= 0) return result;
   testing::InitGoogleTest(&argc, argv);
   int failed = RUN_ALL_TESTS();
-  ShutDownLibrary(library.closeAll, library.unInitialize);
-  return failed;
+  // a browser that a test left open fails the run
+  const bool closed = ShutDownLibrary(library.closeAll, library.unInitialize);
+  return closed ? failed : 1;
 }

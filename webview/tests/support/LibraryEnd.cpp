@@ -29,11 +29,12 @@ HWND CreateCloseCounter() {
 
 int CloseNoticesOf(HWND counter) { return static_cast<int>(GetWindowLongPtrW(counter, GWLP_USERDATA)); }
 
-void ShutDownLibrary(QvCefSdk::FnCloseAll closeAll, QvCefSdk::FnUnInitialize unInitialize) {
+bool ShutDownLibrary(QvCefSdk::FnCloseAll closeAll, QvCefSdk::FnUnInitialize unInitialize) {
   HWND counter = CreateCloseCounter();
-  if (!closeAll(counter) && !PumpUntil([&] { return CloseNoticesOf(counter) > 0; }, 10000))
-    std::printf("close_all's notice did not come within 10 s\n");
+  const bool closed = closeAll(counter) || PumpUntil([&] { return CloseNoticesOf(counter) > 0; }, 10000);
+  if (!closed) std::printf("close_all's notice did not come within 10 s\n");
   std::fflush(stdout);
   unInitialize();
   DestroyWindow(counter);
+  return closed;
 }

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   QvCefSdk::set_osr_transparent_color(kOsrTransparentColor);
   testing::InitGoogleTest(&argc, argv);
   int failed = RUN_ALL_TESTS();
-  ShutDownLibrary(QvCefSdk::close_all, QvCefSdk::un_initialize);
-  return failed;
+  // a browser that a test left open fails the run
+  const bool closed = ShutDownLibrary(QvCefSdk::close_all, QvCefSdk::un_initialize);
+  return closed ? failed : 1;
 }
