@@ -62,13 +62,11 @@ CChildWebWnd::~CChildWebWnd() {
   // A window that outlives its object no longer reaches the library: what is queued for it never runs.
   if (HWND hwnd = GetHWND()) PostedOps::instance().closeWindow(hwnd);
   m_browser = nullptr;
+  // The posted browser creation holds the handler, and a browser made before a window that went during its
+  // creation still calls it.
+  if (m_clientHandler) m_clientHandler->DetachDelegate();
   m_clientHandler = nullptr;
   m_url.clear();
-}
-
-void CChildWebWnd::LetGoOfUnmadeWindow() {
-  // The posted browser creation holds the handler, and a browser made before the window went still calls it.
-  if (m_clientHandler) m_clientHandler->DetachDelegate();
 }
 
 LPCTSTR CChildWebWnd::GetWindowClassName() const { return L"qv_cef_sdk_child_web_wnd"; }
@@ -150,8 +148,7 @@ HWND QvCefSdk::CreateChildWebWnd(HWND parent, const RECT& rect, const std::wstri
   auto* window = new CChildWebWnd(url, sink);
   HWND hwnd = window->Create(parent, L"", style, WS_EX_NOACTIVATE, rect);
   if (!hwnd) {
-    // Destroyed during its creation, perhaps after the init hook ran.
-    window->LetGoOfUnmadeWindow();
+    // Destroyed during its creation, perhaps after the init hook ran: the object lets go of its handler as it goes.
     delete window;
     return nullptr;
   }

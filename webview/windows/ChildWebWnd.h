@@ -16,10 +16,6 @@ class CChildWebWnd : public DuiLib::WindowImplBase, public CHostEventForwarder {
   CChildWebWnd(const std::wstring& url, QvCefSdk::IQvBrowserEvent* sink);
   ~CChildWebWnd() override;
 
-  // Main thread, when the window was destroyed during its creation (its record closed at its last message): what
-  // the init hook began no longer reaches this object or the host, so the object may be deleted.
-  void LetGoOfUnmadeWindow();
-
   // Window kit hooks.
   LPCTSTR GetWindowClassName() const override;
   DuiLib::CDuiString GetSkinFolder() override;

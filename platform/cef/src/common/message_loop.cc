@@ -177,7 +177,7 @@ void MessageLoop::ArmTimer() {
   // already under way post under the old number before the number changes.
   SetThreadpoolTimer(timer_, nullptr, 0, 0);
   WaitForThreadpoolTimerCallbacks(timer_, TRUE);
-  setting_.store(setting_.load() + 1);
+  ++setting_;
   wake_awaited_ = waiting;
   if (!waiting) return;
   armed_for_us_ = delayed_.begin()->first.first;
