@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "AtScopeEnd.h"
@@ -31,6 +32,22 @@ int IndexOf(const std::vector<DelegateEvent>& events, const std::string& name) {
 void PressKey(HWND widget, WPARAM key) {
   EXPECT_TRUE(PostMessageW(widget, WM_KEYDOWN, key, 1));
   EXPECT_TRUE(PostMessageW(widget, WM_KEYUP, key, 0xC0000001));
+}
+
+// The registry's browser that `mine` picks, empty when there is none: a test finds its own browser so, by its
+// window, since browsers of earlier tests may still be closing and a count of the registry would take them in.
+CefRefPtr<CefBrowser> RegisteredBrowser(const std::function<bool(CefBrowser& browser)>& mine) {
+  for (const auto& entry : browser_mgr::instance().snapshot())
+    if (entry->browser && mine(*entry->browser)) return entry->browser;
+  return nullptr;
+}
+
+bool IsRegistered(int browserId) { return browser_mgr::instance().findById(browserId)->browser != nullptr; }
+
+// A popup that the page of `opener` opened.
+std::function<bool(CefBrowser&)> OpenedBy(CefRefPtr<CefBrowser> opener) {
+  const HWND openerWindow = opener->GetHost()->GetWindowHandle();
+  return [openerWindow](CefBrowser& browser) { return browser.GetHost()->GetOpenerWindowHandle() == openerWindow; };
 }
 
 }  // namespace
@@ -145,8 +162,10 @@ TEST(ClientHandler, PopupThatTheDelegateHandlesMakesNoBrowser) {
   ASSERT_TRUE(
       browser.Open(WritePage("opener.html", "<body>opener<script>window.open('about:blank');</script></body>")));
   ASSERT_TRUE(browser.delegate().WaitFor("beforepopup", 1, 10000));
-  PumpFor(500);
-  EXPECT_EQ(1u, browser_mgr::instance().snapshot().size());
+  // A popup browser would be made by a task that the UI thread posts as it leaves the decision.
+  cef_testing::RunOnUIAndWait(base::BindOnce([] {}));
+  cef_testing::RunOnUIAndWait(base::BindOnce([] {}));
+  EXPECT_FALSE(RegisteredBrowser(OpenedBy(browser.browser()))) << "a popup browser was made";
   for (const DelegateEvent& event : browser.delegate().Events()) {
     if (event.name == "beforepopup") {
       EXPECT_EQ("about:blank|client", event.detail) << "the popup's client is ready";
@@ -159,12 +178,9 @@ TEST(ClientHandler, PopupThatNobodyHandlesIsOpenedWithTheLibrarysClient) {
   std::wstring target = WritePage("popup-target.html", "<head><title>Popup page</title></head><body>p</body>");
   std::string script = "window.open('" + std::string(target.begin(), target.end()) + "');";
   ASSERT_TRUE(browser.Open(WritePage("opener2.html", "<body>opener<script>" + script + "</script></body>")));
-  ASSERT_TRUE(PumpUntil([] { return browser_mgr::instance().snapshot().size() == 2; }, 10000));
   CefRefPtr<CefBrowser> popup;
-  for (const auto& entry : browser_mgr::instance().snapshot()) {
-    if (!entry->browser->IsSame(browser.browser())) popup = entry->browser;
-  }
-  ASSERT_TRUE(popup);
+  ASSERT_TRUE(PumpUntil([&] { return (popup = RegisteredBrowser(OpenedBy(browser.browser()))) != nullptr; }, 10000))
+      << "no popup browser within 10 s";
   HWND popupWnd = popup->GetHost()->GetWindowHandle();
   EXPECT_TRUE(PumpUntil(
       [&] {
@@ -174,8 +190,9 @@ TEST(ClientHandler, PopupThatNobodyHandlesIsOpenedWithTheLibrarysClient) {
       },
       10000))
       << "the popup's window object shows the title as the window text";
-  browser_mgr::instance().closeBrowsers(popup->GetIdentifier(), true);
-  EXPECT_TRUE(PumpUntil([] { return browser_mgr::instance().snapshot().size() == 1; }, 10000));
+  const int popupId = popup->GetIdentifier();
+  browser_mgr::instance().closeBrowsers(popupId, true);
+  EXPECT_TRUE(PumpUntil([&] { return !IsRegistered(popupId); }, 10000)) << "the popup did not close within 10 s";
 }
 
 TEST(ClientHandler, DefaultClientShowsTheTitleAsTheWindowText) {
@@ -193,14 +210,11 @@ TEST(ClientHandler, DefaultClientShowsTheTitleAsTheWindowText) {
   EXPECT_TRUE(PumpUntil([&] { return made.load(); }, 10000)) << "the browser was made on the worker";
   maker.join();
   ASSERT_TRUE(made);
-  // This test's browser is the one whose window is in parent: a count of the registry would take in browsers of
-  // earlier tests that are still closing.
   CefRefPtr<CefBrowser> plain;
   ASSERT_TRUE(PumpUntil(
       [&] {
-        for (const auto& entry : browser_mgr::instance().snapshot())
-          if (entry->browser && GetParent(entry->browser->GetHost()->GetWindowHandle()) == parent)
-            plain = entry->browser;
+        plain = RegisteredBrowser(
+            [parent](CefBrowser& browser) { return GetParent(browser.GetHost()->GetWindowHandle()) == parent; });
         return plain != nullptr;
       },
       10000));
@@ -214,7 +228,7 @@ TEST(ClientHandler, DefaultClientShowsTheTitleAsTheWindowText) {
       },
       10000));
   DestroyWindow(parent);
-  EXPECT_TRUE(PumpUntil([&] { return !browser_mgr::instance().findById(id)->browser; }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return !IsRegistered(id); }, 10000));
 }
 
 TEST(ClientHandler, NavigationTheDelegateCancelsDoesNotLoad) {
