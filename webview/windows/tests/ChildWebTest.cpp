@@ -429,10 +429,13 @@ TEST(ChildWebDestroyedInItsCreation, NothingOfItReachesTheHostAfterwardsAndTheNe
     EXPECT_EQ(posted, 1);
     EXPECT_EQ(counted.refs, 1u) << "the copy of the operation posted to the window is kept";
 
-    // What the library still had under way for the window comes to its end.
-    const int id = sink.Last("OnBroserCreated").browserId;
-    EXPECT_EQ(id != 0, c.browserFirst);
-    EXPECT_TRUE(PumpUntil([&] { return !BrowserOf(id); }, 10000)) << "the browser made for the window lives on";
+    // What the library still had under way for the window comes to its end: no browser that the registry files
+    // under the window lives on, whether it came before the window went or its creation was still queued then.
+    EXPECT_EQ(sink.Last("OnBroserCreated").browserId != 0, c.browserFirst);
+    FlushUiThread();  // the creation that the window posted there,
+    FlushUiThread();  // and the engine's own, which that one posts in turn
+    EXPECT_TRUE(PumpUntil([&] { return BrowsersFiledUnder(parent.destroyed()) == 0; }, 10000))
+        << BrowsersFiledUnder(parent.destroyed()) << " browser(s) made for the window live on after 10 s";
     FlushUiThread();
     EXPECT_TRUE(FlushMainThread());
     const std::vector<HostEvent> after = sink.Events();

@@ -45,6 +45,13 @@ CefRefPtr<CefBrowser> BrowserOf(int browserId) {
   return entry ? entry->browser : nullptr;
 }
 
+int BrowsersFiledUnder(HWND window) {
+  int filed = 0;
+  for (const auto& entry : browser_mgr::instance().snapshot())
+    if (entry->browser && entry->hwnd == window) ++filed;
+  return filed;
+}
+
 namespace {
 
 struct DragRecord {

@@ -50,6 +50,8 @@ bool FlushMainThread();
 
 // The live browser with that id, from the library's registry; empty when there is none.
 CefRefPtr<CefBrowser> BrowserOf(int browserId);
+// How many live browsers the library's registry files under that library window, the one that hosts them.
+int BrowsersFiledUnder(HWND window);
 
 // A visible top-level window of the test thread that records the drag messages it receives (WM_NCLBUTTONDOWN
 // with HTCAPTION, not passed on, so no move loop starts in a test).
