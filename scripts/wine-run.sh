@@ -8,6 +8,9 @@
 # VORN_DISPLAY: an X display to use instead of a private one (the run command's own).
 # VORN_KEEP_PREFIX=1 keeps the prefix for inspection; VORN_WINE_SETUP: a script run in the prefix first.
 set -uo pipefail
+# Whatever job control the caller exported: with it a background job leads a process group of its own, and setsid
+# forks instead of making that job a session leader, so the template's build would not be waited for.
+set +m
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xvfb.sh"
 [ $# -ge 1 ] || { echo "usage: $0 program.exe [args...] | --prepare" >&2; exit 2; }
@@ -49,12 +52,23 @@ mkdir -p "$cache"
 template=$cache/template-$( (wine --version; declare -f build_template; echo "$shared_files $WINEDLLOVERRIDES") \
   | sha256sum | cut -c1-16)
 
+# Waits for the template lock on fd 9 (-s shared, -x exclusive) in the background, so that a signal is handled at
+# once. The waiter shares fd 9's open file with this shell: the lock it takes stays this shell's once it ended.
+take_lock() { # -s|-x
+  locking=1
+  flock "$1" 9 &
+  wait $!
+  local rc=$?
+  locking=
+  return $rc
+}
+
 # Holds the template lock on fd 9: shared while prefixes are copied from it, exclusive while it is made.
 lock_template() {
   exec 9>"$cache/.template.lock"
-  flock -s 9
+  take_lock -s || return
   [ -f "$template/.complete" ] && return 0
-  flock -x 9
+  take_lock -x || return
   if [ ! -f "$template/.complete" ]; then
     echo "wine-run: making the Wine template $template" >&2
     # Named before it exists, so that a signal finds it. Only the holder of the lock builds: any other is left by
@@ -77,7 +91,7 @@ lock_template() {
     mv "$template_fresh" "$template"
     template_fresh=
   fi
-  flock -s 9
+  take_lock -s
 }
 
 discard_fresh_template() {
@@ -132,6 +146,7 @@ start_server() { # with no inherited pipes or locks; it puts itself in the backg
 # named before it exists, so that a signal or the watchdog finds it however early the run ends
 prefix=$cache/run.$$
 template_fresh=
+locking=
 end_run() {
   discard_fresh_template
   cleanup "$prefix"
@@ -141,11 +156,11 @@ stop() { # exit code
   trap '' INT TERM HUP
   local job
   # What runs in the background, its pid recorded or not: the program (under timeout, which leads a process group
-  # of its own) or the template's build (a session of its own), with what they started.
+  # of its own), the template's build (a session of its own), with what they started, or a wait for the lock.
   for job in $(jobs -p); do
     kill -TERM -- "-$job" 2>/dev/null || kill -TERM "$job" 2>/dev/null
   done
-  [ -z "$template_fresh" ] || wait
+  [ -z "$template_fresh$locking" ] || wait
   end_run
   exit "$1"
 }

@@ -3,8 +3,8 @@
 # DISPLAY says, which like the watchdog and the Wine server holds none of its caller's descriptors; nothing left
 # behind after a time-out, a signal at any point (its own traps, with the watchdog held), further signals during
 # the clean-up, a signal to the whole group or a kill of the whole process tree, by the runner or by the run
-# command's session over it; a template per Wine version, kept only when it was made in full, and never changed by
-# what a program writes.
+# command's session over it, also while it waits for another run's template; a template per Wine version, kept only
+# when it was made in full, also under job control, and never changed by what a program writes.
 source "$(dirname "$0")/test-lib.sh"
 runner=$scripts/wine-run.sh
 real_xvfb=$(command -v Xvfb) || fail "no Xvfb"
@@ -13,6 +13,10 @@ mkfifo "$work/hold" # never written: a stand-in that reads it waits at a point o
 export PATH=$work/bin:$PATH VORN_WINE_CACHE=$work/cache STUB_PIDS=$work/pids STUB_WINE_VERSION=wine-8.0 STUB_BOOT=ok
 export STUB_HOLD_FIFO=$work/hold TMPDIR=$work/tmp
 unset VORN_KEEP_PREFIX VORN_DISPLAY VORN_WINE_SETUP STUB_HOLD
+# The runs under test are given 600 s (the runner's VORN_TIMEOUT, the session's time): one that ends at once ends
+# within a tenth of that, far from its time-out and from a hang, however slow the machine. Waits that only bring a
+# case to its moment, or see it end, are bounded against a hang alone; a stand-in's hold lasts longer than both.
+run_time=600 at_once=60 hang=120
 
 ours() { # [cache pattern]: the processes of the runs on that cache (default: every run of this test); they
   # inherit its name, which this shell was started without
@@ -54,11 +58,16 @@ trap end_ours EXIT
 
 cat > "$work/bin/wineboot" <<'STUB'
 #!/bin/bash
-[ "$STUB_BOOT" = ok ] || { echo "wineboot: stand-in failure" >&2; exit 1; }
+# STUB_BOOT=slow takes 2 s, far longer than the runner's own steps once the build it waits for has ended
+case $STUB_BOOT in
+  ok) ;;
+  slow) sleep 2 ;;
+  *) echo "wineboot: stand-in failure" >&2; exit 1 ;;
+esac
 # STUB_HOLD=template holds the making of the template
 if [ "${STUB_HOLD:-}" = template ]; then
   : >"$STUB_PIDS/reached"
-  read -r -t 60 <>"$STUB_HOLD_FIFO" || true
+  read -r -t 300 <>"$STUB_HOLD_FIFO" || true
 fi
 mkdir -p "$WINEPREFIX/drive_c/windows/system32"
 echo template > "$WINEPREFIX/system.reg"
@@ -79,7 +88,7 @@ case "$1" in
     # the first step of a clean-up: STUB_HOLD_STOP holds it there until the test releases it
     if [ -n "${STUB_HOLD_STOP:-}" ]; then
       : >"$STUB_PIDS/stopping"
-      for _ in $(seq 200); do [ -e "$STUB_PIDS/release" ] && break; sleep 0.1; done
+      for _ in $(seq 3000); do [ -e "$STUB_PIDS/release" ] && break; sleep 0.1; done
     fi
     [ -f "$pidfile" ] && kill "$(cat "$pidfile")" 2>/dev/null; rm -f "$pidfile" ;;
 esac
@@ -111,7 +120,7 @@ cat > "$work/bin/Xvfb" <<STUB
 # the real display; STUB_HOLD=display holds it before it answers, as a display slow to start
 if [ "\${STUB_HOLD:-}" = display ]; then
   : >"\$STUB_PIDS/reached"
-  read -r -t 60 <>"\$STUB_HOLD_FIFO" || true
+  read -r -t 300 <>"\$STUB_HOLD_FIFO" || true
 fi
 exec $real_xvfb "\$@"
 STUB
@@ -124,10 +133,29 @@ if [[ \${1:-} == --pid=* ]]; then
   echo \$\$ >"\$STUB_PIDS/watchdog"
   ps -o sid= -p \$\$ | tr -d ' ' >"\$STUB_PIDS/watchdog.new" && mv "\$STUB_PIDS/watchdog.new" "\$STUB_PIDS/watchdog.sid"
   if [ "\${STUB_WATCHDOG:-}" = held ]; then
-    for _ in \$(seq 600); do [ -e "\$STUB_PIDS/watchdog.release" ] && break; sleep 0.1; done
+    for _ in \$(seq 3000); do [ -e "\$STUB_PIDS/watchdog.release" ] && break; sleep 0.1; done
   fi
 fi
 exec $real_tail "\$@"
+STUB
+real_flock=$(command -v flock)
+cat > "$work/bin/flock" <<STUB
+#!/bin/bash
+# the runner's wait for the template lock: STUB_HOLD=lock marks the moment it has to wait for another run; with
+# STUB_HOLD_STOP, the stop that ends the wait is held until the test releases it
+if [ "\${STUB_HOLD:-}" = lock ] && ! $real_flock -n "\$@"; then
+  : >"\$STUB_PIDS/reached"
+fi
+if [ -n "\${STUB_HOLD_STOP:-}" ]; then
+  trap 'kill \$waiter; : >"\$STUB_PIDS/stopping"
+    for _ in \$(seq 3000); do [ -e "\$STUB_PIDS/release" ] && break; sleep 0.1; done
+    exit 143' TERM
+  $real_flock "\$@" &
+  waiter=\$!
+  wait \$waiter
+  exit
+fi
+exec $real_flock "\$@"
 STUB
 chmod +x "$work/bin"/*
 # the run command's session as scripts/run.sh drives it, over the runner, with a helper of its own (as the menu
@@ -162,16 +190,23 @@ expect_clean() { # what
 }
 wait_clean() { # what; the watchdog notices a killed runner within a second or two, a display beside the whole
   # suite may take seconds to end
-  local deadline=$((SECONDS + 20))
+  local deadline=$((SECONDS + hang))
   while [ $SECONDS -lt $deadline ]; do
     if (expect_clean "$1") 2>/dev/null; then return 0; fi
     sleep 0.1
   done
   expect_clean "$1"
 }
-run_ended() { # pid what: the run ends within 10 s; sets rc to its exit code
-  local state
-  for _ in $(seq 100); do
+await() { # file what log: until a stand-in made the file
+  local deadline=$((SECONDS + hang))
+  until [ -e "$1" ]; do
+    [ $SECONDS -lt $deadline ] || fail "$2 within ${hang} s: $(tail -n 3 "$3" 2>/dev/null)"
+    sleep 0.05
+  done
+}
+run_ended() { # pid what: the run ends; sets rc to its exit code
+  local state deadline=$((SECONDS + hang))
+  while [ $SECONDS -lt $deadline ]; do
     state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]] || { rc=0; wait "$1" || rc=$?; return 0; }
     sleep 0.1
   done
@@ -200,13 +235,6 @@ wait_clean "a finished run"
 out=$(VORN_DISPLAY=:4243 "$runner" display) || fail "the run on a given display failed"
 [ "$out" = display=:4243 ] || fail "VORN_DISPLAY was not used: '$out'"
 
-# The runner's own time-out, clean-up included, fires within its budget.
-start=$SECONDS rc=0
-VORN_TIMEOUT=10 "$runner" hang >/dev/null 2>&1 || rc=$?
-[ $rc -eq 124 ] || fail "a hanging program ended with $rc, not 124"
-[ $((SECONDS - start)) -le 10 ] || fail "the time-out took $((SECONDS - start))s of a 10s budget"
-wait_clean "a time-out"
-
 # A run with no time left for its program still stops a server that was slow to come up.
 rc=0
 STUB_SERVER_START=1 VORN_TIMEOUT=8 "$runner" hang >/dev/null 2>&1 || rc=$?
@@ -215,25 +243,35 @@ sleep 1.5 # past the server's start, had the runner not waited for it
 wait_clean "a run with no time left"
 
 # A signal ends the run at once, with the signal's status, and leaves nothing behind, whenever it comes: while
-# the template is made, while the display starts and has not answered, just after it answered (while the server
-# starts), while the program runs. The watchdog is held still, so that only the run's own traps can leave it clean;
+# it waits for the template another run makes, while the template is made, while the display starts and has not
+# answered, just after it answered (while the server starts), while the program runs. The watchdog is held still, so that only the run's own traps can leave it clean;
 # it is free where only it can answer: a kill of the run's whole tree and a SIGKILL of the runner alone. Signals
 # that follow the first one during the clean-up, 0.1 s to 2 s apart, change neither what is left nor the status,
 # nor does a signal to the run command's whole process group. For the runner and for the run command's session.
 # Each case runs in a folder and a cache of its own, beside others; with job control, so that a background run
 # does not ignore SIGINT.
-start_held() { # command moment: starts a run of the hanging program that reaches the moment; sets pid
+start_held() { # command moment: starts a run of the hanging program that reaches the moment; sets pid, and for
+  # the moment 'lock' holder, the run that makes the template meanwhile
+  if [ "$2" = lock ]; then
+    rm -f "$STUB_PIDS/reached"
+    env -u STUB_HOLD_STOP STUB_HOLD=template "$runner" --prepare >"$box/holder.log" 2>&1 &
+    holder=$!
+    await "$STUB_PIDS/reached" "the run that holds the lock did not make the template" "$box/holder.log"
+  fi
   rm -f "$STUB_PIDS/reached"
   case $1 in
-    runner) STUB_HOLD=$2 "$runner" hang >"$box/run.log" 2>&1 & ;;
-    session) STUB_HOLD=$2 bash "$work/session.sh" "$scripts" "${seconds:-600}" hang >"$box/run.log" 2>&1 & ;;
+    runner) STUB_HOLD=$2 VORN_TIMEOUT=$run_time "$runner" hang >"$box/run.log" 2>&1 & ;;
+    session) STUB_HOLD=$2 bash "$work/session.sh" "$scripts" "$run_time" hang >"$box/run.log" 2>&1 & ;;
   esac
   pid=$!
-  for _ in $(seq 200); do
-    [ -e "$STUB_PIDS/reached" ] && return
-    sleep 0.05
-  done
-  fail "the $1 did not reach the moment '$2' within 10 s: $(tail -n 3 "$box/run.log")"
+  await "$STUB_PIDS/reached" "the $1 did not reach the moment '$2'" "$box/run.log"
+}
+end_holder() { # what: the run that held the template lock ends with its build, and the lock is free
+  [ -n "${holder:-}" ] || return 0
+  kill -TERM "$holder"
+  run_ended "$holder" "$1: the run that held the lock"
+  holder=
+  $real_flock -n -x "$VORN_WINE_CACHE/.template.lock" true || fail "$1: the template lock is still held"
 }
 expect_no_inherited_fds() { # caller what: its display, watchdog and Wine server hold no descriptor the caller
   # holds, but /dev/null
@@ -276,11 +314,7 @@ end_at() { # command moment pid|group|tree gap signal...: the first signal goes 
     pid) kill -"$first" "$pid" ;;
   esac
   if [ $# -gt 0 ]; then
-    for _ in $(seq 200); do
-      [ -e "$STUB_PIDS/stopping" ] && break
-      sleep 0.05
-    done
-    [ -e "$STUB_PIDS/stopping" ] || fail "$what: no clean-up began within 10 s"
+    await "$STUB_PIDS/stopping" "$what: no clean-up began" "$box/run.log"
     what+=" ($gap s apart)"
     for signal; do
       sleep "$gap"
@@ -291,8 +325,10 @@ end_at() { # command moment pid|group|tree gap signal...: the first signal goes 
   start=$SECONDS
   run_ended "$pid" "$what"
   [ "$rc" -eq "$expected" ] || fail "$what: the run ended with $rc, not $expected"
-  # at once, not at the run's time-out: beside the whole suite its clean-up alone has taken over 3 s
-  [ $((SECONDS - start)) -le 6 ] || fail "$what took $((SECONDS - start))s"
+  # at once, not at the run's time-out nor once the lock is free: beside the whole suite its clean-up alone has
+  # taken over 7 s
+  [ $((SECONDS - start)) -le $at_once ] || fail "$what took $((SECONDS - start))s"
+  end_holder "$what"
   wait_clean "$what"
   if [ -n "${watchdog_held:-}" ]; then
     : >"$STUB_PIDS/watchdog.release"
@@ -300,13 +336,51 @@ end_at() { # command moment pid|group|tree gap signal...: the first signal goes 
     wait_clean "$what, once the watchdog was released"
   fi
 }
-display_dies() { # the session's display ends before its time is up: the run still ends with status 0
-  local what="a session whose display ended"
-  seconds=3 start_held session program
+display_dies() { # the session's display ends while its program runs: when its time is up, the run still ends
+  # with status 0. The time is up when its timer, a sleep of that time, ends: the test ends it.
+  local what="a session whose display ended" deadline=$((SECONDS + hang)) timer
+  start_held session program
   kill -KILL "$(xvfb_pids)"
+  while [ -n "$(xvfb_pids)" ]; do
+    [ $SECONDS -lt $deadline ] || fail "$what: the display did not end"
+    sleep 0.1
+  done
+  timer=$(pgrep -P "$pid" -fx "sleep $run_time") || fail "$what: the session ended, or has no timer, before its time"
+  kill -TERM "$timer"
   run_ended "$pid" "$what"
   [ "$rc" -eq 0 ] || fail "$what ended with $rc, not 0"
   wait_clean "$what"
+}
+times_out() { # the runner's own time-out, clean-up included, fires within its budget, which its set-up (a template
+  # of its own) leaves ample time of
+  local what="a time-out" start=$SECONDS
+  VORN_TIMEOUT=30 "$runner" hang >"$box/run.log" 2>&1 &
+  run_ended $! "$what"
+  [ $rc -eq 124 ] || fail "a hanging program ended with $rc, not 124"
+  [ $((SECONDS - start)) -le 30 ] || fail "the time-out took $((SECONDS - start))s of a 30s budget"
+  wait_clean "$what"
+}
+built_under_job_control() { # a runner started with job control waits for the template's build: the template is
+  # marked complete only with what wineboot made, and nothing of the build runs on
+  local what="a template made under job control"
+  env SHELLOPTS=monitor STUB_BOOT=slow "$runner" --prepare >"$box/run.log" 2>&1 ||
+    fail "$what: the run failed: $(tail -n 3 "$box/run.log")"
+  [ "$(templates | wc -l)" -eq 1 ] || fail "$what: no single template"
+  [ -f "$(templates)/system.reg" ] || fail "$what was marked complete before wineboot made it"
+  wait_clean "$what"
+}
+stale_build_removed() { # a build killed outright leaves its half-made template; the next run that makes one
+  # removes it
+  local what="a template's build killed outright"
+  STUB_HOLD=template "$runner" --prepare >"$box/run.log" 2>&1 &
+  pid=$!
+  await "$STUB_PIDS/reached" "the run did not make the template" "$box/run.log"
+  kill_tree "$pid"
+  run_ended "$pid" "$what"
+  [ -n "$(find "$VORN_WINE_CACHE" -maxdepth 1 -name '*.new.*')" ] || fail "$what left nothing to remove"
+  "$runner" --prepare >"$box/run.log" 2>&1 || fail "the run after $what failed: $(tail -n 3 "$box/run.log")"
+  [ "$(templates | wc -l)" -eq 1 ] || fail "no single template after $what"
+  wait_clean "the run after $what"
 }
 run_case() { # number function [args...]: in a folder, a cache and a temporary folder of its own
   box=$work/cases/$1
@@ -334,12 +408,13 @@ run_cases() { # reads the cases, one a line, 10 at a time: a function and its ar
     echo "case $line:" >&2
     cat "$work/case.${line%% *}.log" >&2
   done
-  [ ${#failed[@]} -eq 0 ] || fail "${#failed[@]} of $n signal cases"
-  echo "wine_run_test: $n signal cases passed"
+  [ ${#failed[@]} -eq 0 ] || fail "${#failed[@]} of $n cases"
+  echo "wine_run_test: $n cases passed"
 }
 set -m
-moments="template display answered program"
+moments="lock template display answered program"
 run_cases < <(
+  echo times_out
   for command in runner session; do
     for moment in $moments; do
       for signal in TERM INT HUP; do echo "end_at $command $moment pid - $signal"; done
@@ -354,10 +429,12 @@ run_cases < <(
   done
   echo "end_at runner display pid - KILL"
   echo display_dies
+  echo built_under_job_control
+  echo stale_build_removed
 )
 
 # A detached start without "--" fails at once, saying how it is used.
-out=$(timeout 5 bash -c 'source "$1"; exec_detached 3 true' _ "$scripts/detach.sh" 2>&1) &&
+out=$(timeout $hang bash -c 'source "$1"; exec_detached 3 true' _ "$scripts/detach.sh" 2>&1) &&
   fail "a detached start without -- succeeded"
 [[ $out == usage:* ]] || fail "a detached start without -- did not end with its usage: '$out'"
 
@@ -369,7 +446,8 @@ rm -f "$STUB_PIDS/reached"
   rc=0
   start_private_xvfb "$work/missing/xvfb.pid" 2>/dev/null || rc=$?
   [ $rc -eq 3 ] || fail "a display whose pid was not recorded was started (status $rc)"
-  for _ in $(seq 100); do
+  deadline=$((SECONDS + hang))
+  while [ $SECONDS -lt $deadline ]; do
     state=$(ps -o stat= -p "$xvfb_pid") && [[ $state != Z* ]] || break
     sleep 0.1
   done
@@ -381,8 +459,9 @@ wait_clean "a display whose pid was not recorded"
 # A signal while the prefix's folder is being made: the folder goes too.
 STUB_SLOW_PREFIX=1 "$runner" hang >/dev/null 2>&1 &
 pid=$!
-for _ in $(seq 100); do
-  [ -n "$(find "$VORN_WINE_CACHE" -maxdepth 1 -name 'run.*')" ] && break
+deadline=$((SECONDS + hang))
+until [ -n "$(find "$VORN_WINE_CACHE" -maxdepth 1 -name 'run.*')" ]; do
+  [ $SECONDS -lt $deadline ] || fail "no prefix's folder was made within ${hang} s"
   sleep 0.05
 done
 kill -TERM "$pid"
