@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   // A wait that runs out ends the bench with what it waited for.
   const auto fail = [](const char* what) {
     std::fprintf(stderr, "%s did not come within 30 s\n", what);
-    ShutDownLibrary(QvCefSdkApi().close_all, QvCefSdkApi().un_initialize);
+    ShutDownLibrary(QvCefSdkApi().close_all, QvCefSdkApi().sync_op_browser, QvCefSdkApi().un_initialize);
     return 1;
   };
   const Clock::time_point firstShow = Clock::now();
@@ -128,6 +128,6 @@ int main(int argc, char** argv) {
   g_counted[1] = notice.GetHostWnd();
   const char* names[2] = {"assistant bar", "notice window"};
   for (DWORD every : {4, 20, 50}) MeasureFrames(seconds, every, names);
-  ShutDownLibrary(QvCefSdkApi().close_all, QvCefSdkApi().un_initialize);
+  ShutDownLibrary(QvCefSdkApi().close_all, QvCefSdkApi().sync_op_browser, QvCefSdkApi().un_initialize);
   return 0;
 }

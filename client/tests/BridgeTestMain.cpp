@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   int failed = RUN_ALL_TESTS();
   // a browser that a test left open fails the run
-  const bool closed = ShutDownLibrary(QvCefSdkApi().close_all, QvCefSdkApi().un_initialize);
+  const bool closed =
+      ShutDownLibrary(QvCefSdkApi().close_all, QvCefSdkApi().sync_op_browser, QvCefSdkApi().un_initialize);
   return closed ? failed : 1;
 }

@@ -28,13 +28,14 @@ int main(int argc, char** argv) {
   for (const wchar_t* name : {L"SupportBq", L"ShowPcName"}) {
     if (const testing::AssertionResult written = WriteCafeDword(name, 1); !written) {
       fprintf(stderr, "%s\n", written.message());
-      ShutDownLibrary(QvCefSdkApi().close_all, QvCefSdkApi().un_initialize);
+      ShutDownLibrary(QvCefSdkApi().close_all, QvCefSdkApi().sync_op_browser, QvCefSdkApi().un_initialize);
       return 1;
     }
   }
   testing::InitGoogleTest(&argc, argv);
   const int failed = RUN_ALL_TESTS();
   // a browser that a test left open fails the run
-  const bool closed = ShutDownLibrary(QvCefSdkApi().close_all, QvCefSdkApi().un_initialize);
+  const bool closed =
+      ShutDownLibrary(QvCefSdkApi().close_all, QvCefSdkApi().sync_op_browser, QvCefSdkApi().un_initialize);
   return closed ? failed : 1;
 }

@@ -24,6 +24,6 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   int failed = RUN_ALL_TESTS();
   // a browser that a test left open fails the run
-  const bool closed = ShutDownLibrary(library.closeAll, library.unInitialize);
+  const bool closed = ShutDownLibrary(library.closeAll, library.syncOpBrowser, library.unInitialize);
   return closed ? failed : 1;
 }

@@ -38,7 +38,7 @@ int PendingBeforePump() {
   if (!order.empty()) return Fail("the queued closure waited for a posted one");
   QvCefSdk::PostClosureToPump(base::BindOnce([&order] { order.push_back('B'); }));
   PumpUntil([&] { return order.size() == 2; }, 5000);
-  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::un_initialize);
+  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::sync_op_browser, &QvCefSdk::un_initialize);
   return order == std::vector<char>{'B', 'A'} ? 0 : Fail("order B, A");
 }
 
@@ -53,7 +53,7 @@ int DeletionBeforePump() {
   if (InitLibrary(true) != -1) return Fail("__init_ex answered -1");
   QvCefSdk::PostClosureToPump(base::BindOnce([] {}));
   bool done = PumpUntil([&] { return deleted; }, 5000);
-  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::un_initialize);
+  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::sync_op_browser, &QvCefSdk::un_initialize);
   return done ? 0 : Fail("the object was deleted once the window existed");
 }
 
@@ -70,7 +70,7 @@ int PumpThread() {
   HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   QvCefSdk::PostClosureToPump(base::BindOnce([done] { SetEvent(done); }));
   if (WaitForSingleObject(done, 5000) != WAIT_OBJECT_0) return Fail("a posted closure ran");
-  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::un_initialize);
+  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::sync_op_browser, &QvCefSdk::un_initialize);
   return 0;
 }
 
@@ -155,7 +155,7 @@ int ChildWebWithoutHandleVariable() {
   int windows = 0;
   EnumChildWindows(parent, CountChildWebWindow, reinterpret_cast<LPARAM>(&windows));
   DestroyWindow(parent);
-  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::un_initialize);
+  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::sync_op_browser, &QvCefSdk::un_initialize);
   return windows == 2 ? 0 : Fail("two child web windows");
 }
 
@@ -178,7 +178,7 @@ int WatchdogFires() {
     if (log.Count("reloadAll,size:1") != 1) return Fail("one browser reloaded");
     if (!browser.delegate().WaitFor("loaderror", 2, 10000)) return Fail("the reload happened");
   }
-  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::un_initialize);
+  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::sync_op_browser, &QvCefSdk::un_initialize);
   return 0;
 }
 
@@ -202,7 +202,7 @@ int WatchdogCancelled() {
     if (log.Count("NotifyCefServiceCrash delay_millisec") != 1) return Fail("no second arming");
     if (log.Count("CefService maybe Crashd") != 0) return Fail("no reload");
   }
-  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::un_initialize);
+  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::sync_op_browser, &QvCefSdk::un_initialize);
   return 0;
 }
 
@@ -221,7 +221,7 @@ int SubFrameAbort() {
     }
   }
   int armed = log.Count("NotifyCefServiceCrash delay_millisec");
-  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::un_initialize);
+  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::sync_op_browser, &QvCefSdk::un_initialize);
   return armed == 0 ? 0 : Fail("the watchdog stayed unarmed");
 }
 
@@ -237,7 +237,7 @@ int Ncnet() {
     if (!browser.delegate().WaitFor("loaderror", 1, 10000)) return Fail("the load was aborted");
   }
   int armed = log.Count("NotifyCefServiceCrash delay_millisec");
-  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::un_initialize);
+  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::sync_op_browser, &QvCefSdk::un_initialize);
   return armed == 0 ? 0 : Fail("the watchdog stayed unarmed");
 }
 
@@ -246,7 +246,7 @@ int ChromeRuntime() {
   if (InitLibrary(true) != -1) return Fail("__init_ex answered -1");
   CefSettings settings;
   bool given = cef_testing::GetInitializeSettings(&settings);
-  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::un_initialize);
+  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::sync_op_browser, &QvCefSdk::un_initialize);
   if (!given) return Fail("settings given");
   return settings.chrome_runtime == 1 ? 0 : Fail("chrome_runtime 1");
 }

@@ -18,6 +18,6 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   int failed = RUN_ALL_TESTS();
   // a browser that a test left open fails the run
-  const bool closed = ShutDownLibrary(QvCefSdk::close_all, QvCefSdk::un_initialize);
+  const bool closed = ShutDownLibrary(QvCefSdk::close_all, QvCefSdk::sync_op_browser, QvCefSdk::un_initialize);
   return closed ? failed : 1;
 }
