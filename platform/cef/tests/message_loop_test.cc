@@ -38,8 +38,10 @@ class Record {
     changed_.notify_all();
   }
   bool WaitFor(const std::string& what) {
-    std::unique_lock<std::mutex> lock(lock_);
-    return changed_.wait_for(lock, kWait, [&] { return Has(what); });
+    return WaitUntil([&] { return Has(what); });
+  }
+  bool WaitForEntries(size_t count) {
+    return WaitUntil([&] { return order_.size() >= count; });
   }
   std::vector<std::string> Order() {
     std::lock_guard<std::mutex> lock(lock_);
@@ -58,6 +60,11 @@ class Record {
 
  private:
   bool Has(const std::string& what) const { return std::find(order_.begin(), order_.end(), what) != order_.end(); }
+  template <typename Done>
+  bool WaitUntil(Done done) {
+    std::unique_lock<std::mutex> lock(lock_);
+    return changed_.wait_for(lock, kWait, done);
+  }
 
   std::mutex lock_;
   std::condition_variable changed_;
@@ -203,21 +210,33 @@ TEST_F(MessageLoopTest, ADelayTooLongToCountWaitsAndTheLoopGoesOn) {
 
 TEST_F(MessageLoopTest, AWakeUpThatFindsTheThreadsQueueFullComesOnceThereIsRoom) {
   auto record = std::make_shared<Record>();
-  ASSERT_TRUE(Post(Adds(record, "delayed"), 5));
+  // The queue is filled first and stays full until the delayed task's wake-up has found it so: only the retry can
+  // bring that wake-up.
   ASSERT_TRUE(Post(base::BindOnce(
-                       [](std::shared_ptr<Record> r) {
+                       [](cefimpl::MessageLoop* l, std::shared_ptr<Record> r) {
                          // Windows holds 10000 posted messages a queue at the most.
                          int posted = 0;
                          while (posted <= 10000 && PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0)) ++posted;
-                         r->Add(posted <= 10000 ? "queue full" : "no limit");
-                         Sleep(50);  // the timer fires meanwhile
+                         if (posted > 10000) {
+                           r->Add("no limit");
+                           return;
+                         }
+                         r->Add("queue full");
+                         EXPECT_TRUE(l->PostTask(CefCreateClosureTask(Adds(r, "delayed")), 5));
+                         // Half the test's wait, so that a wake-up that never came is told apart from a lost one.
+                         const Clock::time_point give_up = Clock::now() + kWait / 2;
+                         bool found_full = false;
+                         while (!(found_full = l->wake_awaits_room()) && Clock::now() < give_up) Sleep(1);
+                         r->Add(found_full ? "wake-up found it full" : "no wake-up found it full");
                        },
-                       record),
+                       loop_, record),
                    0));
+  ASSERT_TRUE(record->WaitForEntries(1));
+  if (record->Order().front() == "no limit")
+    GTEST_SKIP() << "this system's message queues have no limit (10001 posts to one thread were taken), so no "
+                    "wake-up can find one full";
   ASSERT_TRUE(record->WaitFor("delayed")) << "the wake-up was lost";
-  const std::vector<std::string> order = record->Order();
-  if (order.front() == "no limit") GTEST_SKIP() << "this system's message queues have no limit";
-  EXPECT_EQ(order, (std::vector<std::string>{"queue full", "delayed"}));
+  EXPECT_EQ(record->Order(), (std::vector<std::string>{"queue full", "wake-up found it full", "delayed"}));
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ class MessageLoop {
   bool WaitForThreadEnd(DWORD timeout_ms);
   DWORD thread_id() const { return thread_id_; }
   bool stopped() const;
+  // Any thread, for tests: a wake-up found the thread's queue full and is to be posted again once there is room.
+  bool wake_awaits_room() const { return lost_wake_.load() != 0; }
 
  private:
   friend MessageLoop* StartLoopThread(const char* name);
