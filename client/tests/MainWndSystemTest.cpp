@@ -20,6 +20,7 @@
 
 #include "AtScopeEnd.h"
 #include "BackgroundFetch.h"
+#include "BarFixture.h"
 #include "BoundedWorker.h"
 #include "CafeSettings.h"
 #include "ClientSettings.h"
@@ -295,9 +296,13 @@ class MainWndSystem : public ::testing::Test {
         << "the menu page did not load within 60 s";
   }
 
-  // As at the program's end the window goes, and its browser with it: a close would only hide it to the tray.
+  // As at the program's end the window goes, and its browser with it: a close would only hide it to the tray. The
+  // assistant bar that tests showed goes before it, as the program's end takes it too.
   static void TearDownTestSuite() {
     if (!IsWindow(s_hwnd)) return;
+    if (CMiniOsr::Bar()) {
+      EXPECT_TRUE(CloseBar());
+    }
     DestroyWindow(s_hwnd);  // the window's object deletes itself
     EXPECT_TRUE(PumpUntil([] { return !CWebMgr::Instance().IsMainBrowser(s_browserId); }, 10000))
         << "the menu page's browser did not close within 10 s of its window's end";
