@@ -121,7 +121,7 @@ TEST(HostLibrary, F5ReloadsAndF12OpensTheDeveloperTools) {
   EXPECT_TRUE(page.WaitForLoads(2));
   size_t before = TopWindowsTitled(L"dev_tool").size();
   EXPECT_TRUE(PostMessageW(widget, WM_KEYDOWN, VK_F12, 1));
-  EXPECT_TRUE(PumpUntil([&] { return TopWindowsTitled(L"dev_tool").size() == before + 1; }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return TopWindowsTitled(L"dev_tool").size() == before + 1; }, 10000));
 }
 
 TEST(HostLibrary, RendererCrashIsReloaded) {

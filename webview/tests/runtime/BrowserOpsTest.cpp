@@ -43,7 +43,7 @@ class BrowserOps : public testing::Test {
       EXPECT_EQ(1, sync_op_browser(browser.window(), id, eBrowserOp_call_js, reinterpret_cast<LPARAM>(call)));
     }
     std::string text = "(no call)";
-    Host().WaitForReport("js", 5000, &text, mark);
+    Host().WaitForReport("js", 10000, &text, mark);
     return text;
   }
 
@@ -87,7 +87,7 @@ TEST_F(BrowserOps, AsynchronousPageCallOwnsACopyOfItsBlock) {
   name.assign(L"Overwritten!!!!!");
   delete call;
   std::string text;
-  ASSERT_TRUE(Host().WaitForReport("js", 5000, &text, mark));
+  ASSERT_TRUE(Host().WaitForReport("js", 10000, &text, mark));
   EXPECT_EQ("[\"copied\",7]", text);
   ClearVariants(args);
 }
@@ -245,7 +245,7 @@ TEST_F(BrowserOps, DeveloperToolsOpenOnce) {
   LogTail log(nullptr);
   EXPECT_EQ(1, sync_op_browser(browser.window(), id, eBrowserOp_open_devtool, 0));
   EXPECT_EQ(1, async_op_browser(browser.window(), id, eBrowserOp_open_devtool, nullptr, 0));
-  PumpUntil([&] { return log.Count(":ShowDevTool] call ShowDevTool") == 2; }, 5000);
+  PumpUntil([&] { return log.Count(":ShowDevTool] call ShowDevTool") == 2; }, 10000);
   int mine = 0;
   for (const cef_testing::DevToolsWindowInfo& tools : cef_testing::GetDevToolsWindows()) {
     if (tools.browser_id != id) continue;

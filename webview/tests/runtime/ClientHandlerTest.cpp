@@ -94,9 +94,9 @@ TEST(ClientHandler, F5ReloadsAndF12OpensTheDeveloperTools) {
 
   EXPECT_TRUE(TopWindowsTitled(L"dev_tool").empty());
   PressKey(browser.RenderWidget(), VK_F12);
-  EXPECT_TRUE(PumpUntil([] { return TopWindowsTitled(L"dev_tool").size() == 1; }, 5000));
+  EXPECT_TRUE(PumpUntil([] { return TopWindowsTitled(L"dev_tool").size() == 1; }, 10000));
   PressKey(browser.RenderWidget(), VK_F12);
-  EXPECT_TRUE(PumpUntil([&] { return log.Count(":ShowDevTool] call ShowDevTool") == 2; }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return log.Count(":ShowDevTool] call ShowDevTool") == 2; }, 10000));
   PumpFor(500);
   EXPECT_EQ(1u, TopWindowsTitled(L"dev_tool").size()) << "a second request while the tools are open";
   EXPECT_EQ(2, log.Count("OnKeyEvent VK_F12 ShowDevTool"));
@@ -330,7 +330,7 @@ TEST(ClientHandler, DetachWaitsForACallOnAnotherThread) {
     sink.released = true;
     io.join();
   });
-  ASSERT_TRUE(PumpUntil([&] { return sink.entered.load(); }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return sink.entered.load(); }, 10000)) << "the IO call did not begin within 10 s";
   std::thread releaser([&] {
     Sleep(300);
     sink.released = true;

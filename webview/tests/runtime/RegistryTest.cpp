@@ -41,7 +41,9 @@ struct NoticeCounter {
 // close_all keeps process-wide state (its notify window), so its cases run in this order in one test.
 TEST(Registry, CloseAll) {
   HWND counter = CreateCloseCounter();
-  ASSERT_TRUE(browser_mgr::instance().snapshot().empty());
+  // Browsers of earlier tests may still be closing.
+  ASSERT_TRUE(PumpUntil([] { return browser_mgr::instance().snapshot().empty(); }, 10000))
+      << "browsers of earlier tests were still open after 10 s";
   EXPECT_TRUE(close_all(counter));
   {
     TestBrowser browser;
@@ -88,7 +90,8 @@ TEST(Registry, UnknownIdFindsNothing) {
 }
 
 TEST(Registry, ReloadAllOfAnEmptyRegistryOnlyLogs) {
-  ASSERT_TRUE(browser_mgr::instance().snapshot().empty());
+  ASSERT_TRUE(PumpUntil([] { return browser_mgr::instance().snapshot().empty(); }, 10000))
+      << "browsers of earlier tests were still open after 10 s";
   LogTail log(nullptr);
   browser_mgr::instance().reloadAll();
   EXPECT_EQ(1, log.Count("[browser_mgr.cpp:"));

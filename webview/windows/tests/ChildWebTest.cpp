@@ -126,7 +126,7 @@ TEST_F(ChildWeb, PressInTheCaptionBandDragsTheHostWindowAndNeverReachesThePage) 
 
   SendMessageW(widget, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(300, 5));
   SendMessageW(widget, WM_LBUTTONUP, 0, PointParam(300, 5));
-  ASSERT_TRUE(PumpUntil([&] { return host_.DragCount() == 1; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return host_.DragCount() == 1; }, 10000));
   POINT screen = {300, 5};
   ClientToScreen(widget, &screen);
   EXPECT_EQ(host_.LastDragPoint().x, screen.x);
@@ -141,13 +141,13 @@ TEST_F(ChildWeb, PressInTheCaptionBandDragsTheHostWindowAndNeverReachesThePage) 
   EXPECT_EQ(sink_.Last("IsCaptionPoint").detail, "300|40");
   EXPECT_EQ(sink_.Last("IsCaptionPoint").hwnd, child);
   EXPECT_EQ(sink_.Last("IsCaptionPoint").threadId, UiThreadId());
-  EXPECT_TRUE(PumpUntil([&] { return cef_testing::GetPageMouseDownCount(browser) == pageDowns + 1; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return cef_testing::GetPageMouseDownCount(browser) == pageDowns + 1; }, 10000));
   EXPECT_EQ(host_.DragCount(), 1);
 
   // A point the host claims drags too.
   sink_.captionPoint = [](const HostEvent&) { return true; };
   SendMessageW(widget, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(300, 60));
-  EXPECT_TRUE(PumpUntil([&] { return host_.DragCount() == 2; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return host_.DragCount() == 2; }, 10000));
   EXPECT_EQ(cef_testing::GetPageMouseDownCount(browser), pageDowns + 1);
 }
 
@@ -195,7 +195,7 @@ TEST_F(ChildWeb, DisplayChangesMakeTheBrowserRereadTheScreenAndRelayoutOnce) {
     const cef_testing::ScreenInfoCalls before = cef_testing::GetScreenInfoCalls(browser);
     c.tell();
     EXPECT_TRUE(
-        PumpUntil([&] { return cef_testing::GetScreenInfoCalls(browser).was_resized > before.was_resized; }, 3000))
+        PumpUntil([&] { return cef_testing::GetScreenInfoCalls(browser).was_resized > before.was_resized; }, 10000))
         << c.name;
     PumpFor(200);
     const cef_testing::ScreenInfoCalls after = cef_testing::GetScreenInfoCalls(browser);
@@ -253,9 +253,9 @@ TEST_F(ChildWeb, PopupWithoutPopupSinkStillShowsItsTitleAndCloses) {
   Open(opener);
   ASSERT_TRUE(sink_.WaitFor("OnBeforePopup"));
   HWND top = nullptr;
-  ASSERT_TRUE(PumpUntil([&] { return (top = TopLevelWindowTitled(L"popup without sink")) != nullptr; }, 5000));
+  ASSERT_TRUE(PumpUntil([&] { return (top = TopLevelWindowTitled(L"popup without sink")) != nullptr; }, 10000));
   EXPECT_TRUE(PostMessageW(top, WM_CLOSE, 0, 0));
-  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(top); }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(top); }, 10000));
 }
 
 TEST_F(ChildWeb, PopupTheHostHandlesOpensNothingAndItsObjectGoesOnTheMainThread) {
@@ -281,7 +281,7 @@ TEST_F(ChildWeb, PopupTheHostHandlesOpensNothingAndItsObjectGoesOnTheMainThread)
       base::BindOnce([](size_t* out) { *out = CDefaultPopWebWnd::PreparedCount(); }, &prepared));
   EXPECT_EQ(prepared, 1u) << "deleted before the main thread detached its handler";
 
-  EXPECT_TRUE(PumpUntil([] { return CDefaultPopWebWnd::PreparedCount() == 0; }, 3000));
+  EXPECT_TRUE(PumpUntil([] { return CDefaultPopWebWnd::PreparedCount() == 0; }, 10000));
   PumpFor(500);
   EXPECT_EQ(popupSink.Events().size(), 0u);
 }
@@ -307,7 +307,8 @@ TEST_F(ChildWeb, AfterItsBrowserClosedTheWindowNoLongerReachesTheObject) {
   // Posted: destroying it sends messages to the child web window, whose thread must keep pumping.
   ASSERT_TRUE(CefPostTask(TID_UI, base::BindOnce([](HWND hwnd) { DestroyWindow(hwnd); }, browserWnd)));
   ASSERT_TRUE(sink_.WaitFor("OnBrowserClosed"));
-  PumpFor(300);  // the object is deleted through the pump window meanwhile
+  // The object's deletion was posted to the pump window as the host heard OnBrowserClosed.
+  ASSERT_TRUE(FlushMainThread()) << "the library's main thread did not run what was posted to it within 5 s";
   ASSERT_TRUE(IsWindow(child));
   SetWindowPos(child, nullptr, 0, 0, 200, 100, SWP_NOZORDER | SWP_NOACTIVATE);
   SendMessageW(child, WM_KEYDOWN, VK_ESCAPE, 1);

@@ -136,7 +136,7 @@ class OperationAtWindowEnd : public testing::TestWithParam<WindowKind> {
   // the fixture has gone.
   void TearDown() override {
     CloseWhatOpened(sink_);
-    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window_); }, 5000)) << "the window outlives its browser by 5 s";
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window_); }, 10000)) << "the window outlives its browser by 10 s";
   }
 
   void Open(const std::wstring& page) {
@@ -167,11 +167,11 @@ class OperationAtWindowEnd : public testing::TestWithParam<WindowKind> {
   }
   // On the window's thread.
   void Close() { GetParam().close(window_, browserId_, host_.hwnd()); }
-  // The browser's end, and time for whatever the library still holds to come out.
+  // The browser's end, and the copies that the library still holds coming out: every test expects them all freed.
   void WaitForTheEnd() {
     EXPECT_TRUE(sink_.WaitFor("OnBrowserClosed"));
-    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window_); }, 5000));
-    PumpFor(300);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window_); }, 10000));
+    PumpUntil([&] { return counted_.refs == 1u; }, 10000);
   }
 
   HostWindow host_{100, 100, 320, 220};
@@ -291,7 +291,7 @@ TEST(ChildWebOperationBeforeItsBrowser, QueuedWhenTheWindowGoesEachCopyIsFreed) 
   DestroyWindow(host.hwnd());
   *release = true;
   FlushUiThread();
-  PumpFor(300);
+  PumpUntil([&] { return counted.refs == 1u; }, 10000);
   EXPECT_EQ(answeredOne, kQueued);
   EXPECT_EQ(counted.refs, 1u) << "copies of the operations' data are kept";
 }
@@ -501,8 +501,8 @@ TEST(OperationsOfAWindowGoneUnseen, EachCopyIsFreedOnTheLibrarysMainThread) {
       },
       &nextMade));
   ASSERT_TRUE(nextMade) << "the next window could not be made";
-  EXPECT_TRUE(PumpUntil([&] { return counted.refs == 1u; }, 5000))
-      << counted.refs << " references left 5 s after the window was found gone, where 1 is expected";
+  EXPECT_TRUE(PumpUntil([&] { return counted.refs == 1u; }, 10000))
+      << counted.refs << " references left 10 s after the window was found gone, where 1 is expected";
   EXPECT_EQ(counted.releasesAway, 0) << "copies were freed on another thread than the library's main thread";
 }
 

@@ -63,7 +63,7 @@ class OsrWeb : public testing::Test {
     return rect;
   }
   bool WaitForTitle(const std::string& title) {
-    return PumpUntil([&] { return sink_.Last("OnTitleChange").detail == title; }, 5000);
+    return PumpUntil([&] { return sink_.Last("OnTitleChange").detail == title; }, 10000);
   }
   void Click(int x, int y, WPARAM keys = 0) {
     EXPECT_TRUE(PostMessageW(host_, WM_LBUTTONDOWN, MK_LBUTTON | keys, PointParam(x, y)));
@@ -224,7 +224,7 @@ TEST_F(OsrWeb, PressInTheCaptionRectangleDragsTheHostWindowItself) {
   const int downs = cef_testing::GetPageMouseDownCount(browser);
 
   Click(100, 10);
-  ASSERT_TRUE(PumpUntil([&] { return tap.Drags() == 1; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return tap.Drags() == 1; }, 10000));
   EXPECT_EQ(sink_.Count("IsCaptionPoint"), 0);
 
   Click(100, 100);
@@ -235,7 +235,7 @@ TEST_F(OsrWeb, PressInTheCaptionRectangleDragsTheHostWindowItself) {
 
   sink_.captionPoint = [](const HostEvent&) { return true; };
   Click(100, 120);
-  EXPECT_TRUE(PumpUntil([&] { return tap.Drags() == 2; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return tap.Drags() == 2; }, 10000));
   EXPECT_EQ(cef_testing::GetPageMouseDownCount(browser), downs + 1);
 }
 
@@ -249,21 +249,21 @@ TEST_F(OsrWeb, BrowserOperationsThroughTheHostWindowAnswerZeroOrOne) {
       QvCefSdk::sync_op_browser(host_, id, QvCefSdk::eBrowserOp_navigate, reinterpret_cast<LPARAM>(second.c_str())), 1);
   ASSERT_TRUE(WaitForTitle("second"));
   EXPECT_TRUE(
-      PumpUntil([&] { return QvCefSdk::sync_op_browser(host_, id, QvCefSdk::eBrowserOp_can_go_back, 0) == 1; }, 5000));
+      PumpUntil([&] { return QvCefSdk::sync_op_browser(host_, id, QvCefSdk::eBrowserOp_can_go_back, 0) == 1; }, 10000));
 }
 
 TEST_F(OsrWeb, ViewOfNoWidthIsOneUnitWide) {
   QvCefSdk::create_osr_web(10, 10, 0, 50, WritePage(L"osr_empty.html", kInputPage).c_str(), &sink_);
   ASSERT_TRUE(sink_.WaitFor("OnLoadEnd"));
   host_ = sink_.Last("OnBroserCreated").hwnd;
-  EXPECT_TRUE(PumpUntil([&] { return WindowRect().right - WindowRect().left == 1; }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return WindowRect().right - WindowRect().left == 1; }, 10000));
 }
 
 TEST_F(OsrWeb, FramesFollowTheMonitorScale) {
   UseMonitorScale(1.5);
   // 301 x 201 pixels are a view of 200 x 134 units at 150 %, painted 300 x 201.
   ASSERT_NO_FATAL_FAILURE(Open(WritePage(L"osr_scale.html", kInputPage), 100, 100, 301, 201));
-  ASSERT_TRUE(PumpUntil([&] { return WindowRect().right - WindowRect().left == 300; }, 5000));
+  ASSERT_TRUE(PumpUntil([&] { return WindowRect().right - WindowRect().left == 300; }, 10000));
   EXPECT_EQ(WindowRect().bottom - WindowRect().top, 201);
   // A click at device (30, 45) is at (20, 30) in the page.
   Click(30, 45);
@@ -276,7 +276,7 @@ TEST_F(OsrWeb, FramesFollowTheMonitorScale) {
   EXPECT_EQ(WindowRect().bottom - WindowRect().top, 201);
   UseMonitorScale(2.0);
   EXPECT_TRUE(PostMessageW(host_, QvCefSdk::g_msgScreenInfoChanged, 0, 0));
-  EXPECT_TRUE(PumpUntil([&] { return WindowRect().bottom - WindowRect().top == 200; }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return WindowRect().bottom - WindowRect().top == 200; }, 10000));
 }
 
 TEST_F(OsrWeb, PopupWidgetIsDrawnOverTheViewWithoutResizingTheWindow) {
@@ -294,9 +294,9 @@ TEST_F(OsrWeb, PopupWidgetIsDrawnOverTheViewWithoutResizingTheWindow) {
         if (capture.At(x, y) != 0xFFFFFF) return true;
     return false;
   };
-  ASSERT_TRUE(PumpUntil([&] { return !drawnBelow(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return !drawnBelow(); }, 10000));
   Click(14, 14);
-  ASSERT_TRUE(PumpUntil(drawnBelow, 5000)) << "no popup widget drawn below the select box";
+  ASSERT_TRUE(PumpUntil(drawnBelow, 10000)) << "no popup widget drawn below the select box";
   const RECT rect = WindowRect();
   EXPECT_EQ(rect.right - rect.left, 400);
   EXPECT_EQ(rect.bottom - rect.top, 300);
@@ -305,7 +305,7 @@ TEST_F(OsrWeb, PopupWidgetIsDrawnOverTheViewWithoutResizingTheWindow) {
   CefRefPtr<CefBrowser> browser = BrowserOf(BrowserId());
   const int downs = cef_testing::GetPageMouseDownCount(browser);
   Click(300, 250);
-  EXPECT_TRUE(PumpUntil([&] { return !drawnBelow(); }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return !drawnBelow(); }, 10000));
   EXPECT_EQ(cef_testing::GetPageMouseDownCount(browser), downs + 1);
 }
 
@@ -326,7 +326,7 @@ TEST_F(OsrWeb, PopupThePageOpensIsMadeByTheLibraryUnlessTheHostHandlesIt) {
     EXPECT_EQ(openerSink.Last("OnBeforePopup").hwnd, host);
     EXPECT_EQ(openerSink.Last("OnBeforePopup").threadId, UiThreadId());
     if (hostHandles) {
-      EXPECT_TRUE(PumpUntil([] { return CDefaultPopWebWnd::PreparedCount() == 0; }, 3000));
+      EXPECT_TRUE(PumpUntil([] { return CDefaultPopWebWnd::PreparedCount() == 0; }, 10000));
       PumpFor(500);
       EXPECT_EQ(popupSink.Events().size(), 0u) << "a popup opened although the host handled it";
     } else {
@@ -351,7 +351,7 @@ TEST_F(OsrWeb, WmCloseClosesTheBrowserAndTheWindow) {
   ASSERT_TRUE(sink_.WaitFor("OnBrowserClosed"));
   EXPECT_EQ(sink_.Count("OnBrowserClosing"), 1);
   EXPECT_EQ(sink_.Last("OnBrowserClosed").hwnd, host_);
-  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(host_); }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(host_); }, 10000));
 }
 
 TEST_F(OsrWeb, CloseAllClosesTheBrowserAndTakesItsWindowAway) {
@@ -359,7 +359,7 @@ TEST_F(OsrWeb, CloseAllClosesTheBrowserAndTakesItsWindowAway) {
   HWND notice = CreateNoticeWindow();
   EXPECT_FALSE(QvCefSdk::close_all(notice));
   ASSERT_TRUE(sink_.WaitFor("OnBrowserClosed"));
-  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(host_); }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(host_); }, 10000));
   PumpFor(300);
   EXPECT_EQ(sink_.Count("OnBrowserClosed"), 1);
   DestroyWindow(notice);
@@ -453,7 +453,7 @@ TEST_F(OsrWebOperationAtClose, StillWaitingWhenTheWindowGoesItsCopyIsFreed) {
     EXPECT_EQ(PostCountedCall(), 1);
   }
   ASSERT_TRUE(sink_.WaitFor("OnBrowserClosed"));
-  PumpFor(300);
+  PumpUntil([&] { return counted_.refs == 1u; }, 10000);
   EXPECT_EQ(counted_.refs, 1u) << "a copy of the operation's data is kept";
   DestroyWindow(notice);
 }

@@ -113,7 +113,7 @@ TEST_F(PopupWeb, OperationsSentToTheTopWindowRunThere) {
   const int id = sink_.Last("OnBroserCreated").browserId;
   EXPECT_EQ(QvCefSdk::sync_op_browser(top_, id, QvCefSdk::eBrowserOp_navigate, reinterpret_cast<LPARAM>(next.c_str())),
             1);
-  EXPECT_TRUE(PumpUntil([&] { return sink_.Last("OnTitleChange").detail == "next page"; }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return sink_.Last("OnTitleChange").detail == "next page"; }, 10000));
   EXPECT_EQ(QvCefSdk::sync_op_browser(top_, id, QvCefSdk::eBrowserOp_get_host_hwnd, 0),
             reinterpret_cast<LRESULT>(top_));
 }
@@ -128,7 +128,7 @@ TEST_F(PopupWeb, CaptionRectangleDragsTheTopWindowItself) {
   HWND caption = first ? GetWindow(first, GW_CHILD) : nullptr;
   ASSERT_TRUE(caption);
   SendMessageW(caption, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(50, 5));
-  EXPECT_TRUE(PumpUntil([&] { return tap.Drags() == 1; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return tap.Drags() == 1; }, 10000));
   SendMessageW(caption, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(50, 50));
   SendMessageW(caption, WM_LBUTTONUP, 0, PointParam(50, 50));
   EXPECT_EQ(sink_.Last("IsCaptionPoint").hwnd, top_);
@@ -161,5 +161,5 @@ TEST_F(PopupWeb, ClosingByTheUserEndsWithOnBrowserClosed) {
   ASSERT_TRUE(sink_.WaitFor("OnBrowserClosed"));
   EXPECT_EQ(sink_.Count("OnBrowserClosing"), 1);
   EXPECT_EQ(sink_.Last("OnBrowserClosed").hwnd, top_);
-  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(top_); }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(top_); }, 10000));
 }

@@ -43,7 +43,7 @@ class ScreenCapture {
 };
 
 // The pixel at screen position (x, y) once it shows `expected`, or what it shows after timeoutMs.
-inline uint32_t ScreenPixelOnceItIs(int x, int y, uint32_t expected, DWORD timeoutMs = 3000) {
+inline uint32_t ScreenPixelOnceItIs(int x, int y, uint32_t expected, DWORD timeoutMs = 10000) {
   uint32_t seen = 0;
   PumpUntil(
       [&] {

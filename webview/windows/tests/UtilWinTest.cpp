@@ -136,15 +136,14 @@ TEST(OsrImeHandler, PlacesCandidateWindowAtFirstComposedCharacterOnlyWithFocus) 
 
   SetForegroundWindow(other);
   SetFocus(other);
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == other; }, 10000)) << "the other window did not take the focus";
   ime.UpdateImeComposition(CefRange(4, 6), {CefRect(10, 20, 8, 16), CefRect(18, 20, 8, 16)});
   RECT area = {};
   EXPECT_FALSE(CandidateArea(ime_window, &area)) << "moved although another window has the focus";
 
   SetForegroundWindow(ime_window);
   SetFocus(ime_window);
-  PumpFor(100);
-  ASSERT_EQ(GetFocus(), ime_window);
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == ime_window; }, 10000));
   ime.UpdateImeComposition(CefRange(4, 6), {CefRect(10, 20, 8, 16), CefRect(18, 20, 8, 16)});
   ASSERT_TRUE(CandidateArea(ime_window, &area));
   EXPECT_EQ(area.left, 10);
