@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "DayFile.h"
+#include "WaitBounds.h"
 
 #include <filesystem>
 #include <fstream>
@@ -45,10 +46,10 @@ DWORD RunProbe(const fs::path& program, const std::wstring& arguments, HANDLE* p
     return 0;
   }
   DWORD code = 1;
-  if (WaitForSingleObject(info.hProcess, 30000) == WAIT_OBJECT_0) {
+  if (WaitForSingleObject(info.hProcess, kSmallProgramMs) == WAIT_OBJECT_0) {
     GetExitCodeProcess(info.hProcess, &code);
   } else {
-    ADD_FAILURE() << "the log probe " << program << " did not end within 30 s";
+    ADD_FAILURE() << "the log probe " << program << " did not end within " << kSmallProgramMs / 1000 << " s";
     TerminateProcess(info.hProcess, 1);
   }
   CloseHandle(info.hProcess);

@@ -128,7 +128,9 @@ TEST(NoticeReader, AnEmptyFileEndsThePassAndTheNextLocationIsNotTried) {
 TEST(NoticeReader, WaitsForTheFileToAppear) {
   NoticeFolder folder;
   const std::string path = folder.Path("late.json");
-  const NoticeRun run = RunNoticeReader({{path}, 21, 100}, [&] {
+  // 10 s of looking, far longer than the write below takes after the reader's first look on a busy machine.
+  constexpr int kPasses = 100;
+  const NoticeRun run = RunNoticeReader({{path}, kPasses, 100}, [&] {
     // After the reader's first look, however late its thread starts on a busy machine.
     const DWORD start = GetTickCount();
     while (LogCapture::Find("NetNoticeWnd OpenFile:" + path + ",").empty()) {
@@ -142,7 +144,7 @@ TEST(NoticeReader, WaitsForTheFileToAppear) {
   });
   EXPECT_EQ(run.text, "{\"late\":true}");
   EXPECT_GE(run.opens, 2);
-  EXPECT_LT(run.opens, 21);
+  EXPECT_LT(run.opens, kPasses);
 }
 
 TEST(NoticeReader, TheThreadReadsTheSecondDefaultLocation) {

@@ -2,6 +2,7 @@
 
 #include "MiniOsr.h"
 #include "OsrTestHost.h"
+#include "WaitBounds.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ testing::AssertionResult OpenBarPage(const std::string& pageUrl, bool show) {
   CMiniOsr::Show(show);
   if (!CMiniOsr::Bar()) return testing::AssertionFailure() << "the bar was not made";
   return WaitFor(
-      "the bar's page to load", [] { return BarWindowOrNull() && CMiniOsr::Bar()->IsLoadOk(); }, 15000);
+      "the bar's page to load", [] { return BarWindowOrNull() && CMiniOsr::Bar()->IsLoadOk(); }, kFirstPageLoadMs);
 }
 
 testing::AssertionResult CloseBar() { return CloseHostWindow("the bar", BarWindowOrNull); }

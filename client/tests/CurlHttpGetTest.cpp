@@ -81,11 +81,14 @@ TEST_F(CurlHttpGetTest, RedirectIsNotFollowed) {
 }
 
 TEST_F(CurlHttpGetTest, SlowAnswerTimesOut) {
-  LocalHttpServer server({{200, "late", {}, 2000}});
+  HttpReply late{200, "late"};
+  late.held = true;  // answered only as the server goes
+  LocalHttpServer server({late});
   std::string body;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Fetch(server.Url("/"), body, 1, 0), CURLE_HTTP_RETURNED_ERROR);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1800));
+  // The fetch's 1 s limit ended it, not the server, which holds the answer for a minute.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kHeldReplyLimitMs / 10));
   EXPECT_EQ(body, "");
 }
 

@@ -17,6 +17,7 @@
 #include "PumpWait.h"
 #include "TestFiles.h"
 #include "TestText.h"
+#include "WaitBounds.h"
 
 namespace {
 
@@ -125,7 +126,8 @@ TEST_F(FirstRequest, IsTakenFromEachOfTheClientsPagesBeforeTheMainThreadHearsOfT
     SCOPED_TRACE(window.name);
     LogTail log(nullptr);
     window.open(WideOfUtf8(m_server->Url("/first")));
-    EXPECT_TRUE(HandleOnlySentMessagesUntil([&] { return log.Count(kFirstRequest) + log.Count(kRefused) > 0; }, 30000))
+    EXPECT_TRUE(HandleOnlySentMessagesUntil([&] { return log.Count(kFirstRequest) + log.Count(kRefused) > 0; },
+                                            kFirstPageLoadMs))
         << "the page did not ask";
     EXPECT_EQ(log.Count(kFirstRequest), 1);
     EXPECT_EQ(log.Count(kRefused), 0);

@@ -18,6 +18,7 @@
 #include "OsrTestHost.h"
 #include "OsrWnd.h"
 #include "TestWindows.h"
+#include "WaitBounds.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ class HostWindowKeyboard : public testing::Test {
                      m_owner.hwnd());
     m_notice->ShowWindow(wanted);
     EXPECT_TRUE(WaitFor(
-        "the notice's load-end message", [&] { return m_owner.Messages(WM_OSRWEB_LOADEND).size() > loadEnds; }, 15000));
+        "the notice's load-end message", [&] { return m_owner.Messages(WM_OSRWEB_LOADEND).size() > loadEnds; },
+        kFirstPageLoadMs));
     return m_notice->IsLoadOk() ? m_notice->GetHostWnd() : nullptr;
   }
 

@@ -66,9 +66,10 @@ NewHostHideHold::NewHostHideHold() {
 }
 
 NewHostHideHold::~NewHostHideHold() {
-  // The hook procedure must not be running when it is unhooked.
+  // The hook procedure must not be running when it is unhooked; a hold ends by its own clock, however busy the
+  // machine, so only one that hangs takes this long.
   EXPECT_TRUE(WaitFor(
-      "the hold at the host window's hide to end", [] { return !g_begun || g_over; }, 2 * kHoldMs));
+      "the hold at the host window's hide to end", [] { return !g_begun || g_over; }, 10 * kHoldMs));
   for (HHOOK hook : m_hooks) UnhookWindowsHookEx(hook);
 }
 

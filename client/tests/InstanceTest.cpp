@@ -68,7 +68,7 @@ TEST_F(SecondStart, HandsOverToTheRunningClientAndEndsWithZero) {
   ASSERT_FALSE(IsWindowVisible(mainWnd));
 
   MenuProcess second(folder, L"");
-  EXPECT_EQ(second.Wait(30000), 0u);
+  EXPECT_EQ(second.Wait(kStartTimeoutMs), 0u);
   EXPECT_EQ(first.Wait(0), static_cast<DWORD>(STILL_ACTIVE));
   const DWORD start = GetTickCount();
   while (!IsWindowVisible(mainWnd) && GetTickCount() - start < 10000) Sleep(50);
@@ -89,7 +89,7 @@ TEST_F(SecondStart, ShortcutIsHandedOverThroughTheFileAndTheDispatchModule) {
   ASSERT_TRUE(WaitUntilWorking(first, mainWnd)) << folder.LogText();
 
   MenuProcess second(folder, L"-shortcut:C:\\Games\\x.exe -param:abc");
-  EXPECT_EQ(second.Wait(30000), 0u);
+  EXPECT_EQ(second.Wait(kStartTimeoutMs), 0u);
   std::ifstream file(fs::path(folder.File(L"tmp\\navigate.tmp")), std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "addr=C:\\Games\\x.exe&param=abc");

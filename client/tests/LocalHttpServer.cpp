@@ -8,8 +8,6 @@
 
 namespace {
 
-// Longer than any test holds a page or waits for a peer, short of the test program's own time limit.
-constexpr DWORD kHeldReplyLimitMs = 60000;
 constexpr DWORD kConnectionIdleLimitMs = 30000;
 
 const char* ReasonText(int status) {

@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+// How long a held reply waits at most for the server's Release: longer than any test holds a page or waits for a
+// peer, short of the test program's own time limit.
+constexpr DWORD kHeldReplyLimitMs = 60000;
+
 struct HttpReply {
   int status = 200;
   std::string body;

@@ -6,13 +6,16 @@
 
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "DayFile.h"
 #include "DispatchJournal.h"
 #include "LocalHttpServer.h"
 #include "MenuProgram.h"
 #include "NoticeFile.h"
+#include "PumpWait.h"
 
 namespace {
 
@@ -162,15 +165,40 @@ TEST_F(MainWndMessages, PageInitSendsTheNetBarInformationAndTheCaptionStripIsGon
 
 TEST_F(MainWndMessages, PipeReportsAreReCheckedAtMostOnceASecondAtFirst) {
   const size_t logged = s_folder->ClientDayFile().size();
-  for (int i = 0; i < 10; ++i) SendControlMessage(s_port, Message("WM_PIPE_NOT_EXIST", {}));
-  Sleep(500);
-  const std::string log = ClientLinesSince(logged);
-  size_t accepted = 0;
-  for (size_t at = log.find("PIPE NOT READY,try check "); at != std::string::npos;
-       at = log.find("PIPE NOT READY,try check ", at + 1))
-    ++accepted;
-  EXPECT_EQ(accepted, 1u);
+  constexpr int kReports = 10;
+  for (int i = 0; i < kReports; ++i) SendControlMessage(s_port, Message("WM_PIPE_NOT_EXIST", {}));
+  // The reports are posted: the window takes them in its own time, and tells of each (then of its check, when it
+  // makes one) by its own clock.
+  struct Report {
+    ULONGLONG at;
+    bool checked;
+  };
+  std::vector<Report> reports;
+  const auto taken = [&] {
+    reports.clear();
+    std::istringstream lines(ClientLinesSince(logged));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("HandleMessage] WM_PIPE_NOT_EXIST") != std::string::npos)
+        reports.push_back({LineTimeMs(line), false});
+      if (line.find("PIPE NOT READY,try check ") != std::string::npos && !reports.empty())
+        reports.back().checked = true;
+    }
+    return reports.size() >= kReports;
+  };
+  EXPECT_TRUE(WaitUntil(taken, kTimeoutMs)) << "the window took " << reports.size() << " of the reports";
   SendControlMessage(s_port, Message("WM_PIPE_READY", {}));
+  ASSERT_FALSE(reports.empty());
+  EXPECT_TRUE(reports[0].checked) << "the first report is checked";
+  int withinASecond = 0;
+  for (size_t i = 0; i < reports.size(); ++i) {
+    if (!reports[i].checked) continue;
+    for (size_t later = i + 1; later < reports.size() && reports[later].at - reports[i].at < 1000; ++later) {
+      EXPECT_FALSE(reports[later].checked)
+          << "report " << later << ", " << reports[later].at - reports[i].at << " ms after the check of report " << i;
+      ++withinASecond;
+    }
+  }
+  EXPECT_GT(withinASecond, 0) << "no report came within a second of a check, so none was refused";
 }
 
 bool WaitForVisible(HWND window, bool visible) {
@@ -289,7 +317,10 @@ TEST(PageReadiness, AGameAskedForBeforeThePageIsReadyIsHandedOverAtItsInit) {
   MenuProgramFolder folder(L"late-init");
   MenuProcess menu(folder, L"");
   ASSERT_NE(menu.WaitForWindow(L"Tessel_ClientWnd", nullptr, kTimeoutMs), nullptr);
-  for (int i = 0; i < 600 && folder.LogText().find("OnLoadEnd http_code:200") == std::string::npos; ++i) Sleep(50);
+  ASSERT_TRUE(
+      WaitUntil([&] { return folder.LogText().find("OnLoadEnd http_code:200") != std::string::npos; }, kTimeoutMs))
+      << "the menu page did not load\n"
+      << folder.LogText();
 
   Json::Value parked = SendControlMessage(port, Message("WM_CHECK_BROWSER_READY", {{"game", "g1"}, {"shortcut", 0}}));
   EXPECT_EQ(parked["result"].asInt64(), 0) << "the page has not reported Init yet";
@@ -314,8 +345,9 @@ TEST(NetBarNotice, ANoticeAskingToBeShownOpensTheNoticeWindowAndReachesItsPage) 
   MenuProcess menu(folder, L"");
   ASSERT_NE(menu.WaitForWindow(L"Tessel_ClientWnd", nullptr, kTimeoutMs), nullptr);
   const std::string shown = "UpdateNetBarNotice SetEditorContent:a%20b%26c";
+  // The notice window's page comes with a browser of its own.
   std::string log;
-  for (int i = 0; i < 600 && (log = folder.LogText()).find(shown) == std::string::npos; ++i) Sleep(50);
+  WaitUntil([&] { return (log = folder.LogText()).find(shown) != std::string::npos; }, kTimeoutMs);
   EXPECT_NE(log.find(shown), std::string::npos) << log;
   // The notice came before its window: it was parked, the window made, and the window's load end delivered it.
   EXPECT_LT(log.find("UpdateNetBarNotice m_pNetNoticeWnd[0] not ready"), log.find("WM_SHOW_NETBAR_NOTICE"));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CafeSettings.h"
+#include "DayFile.h"
 #include "DispatchJournal.h"
 #include "LocalHttpServer.h"
 #include "LoopbackHttp.h"
@@ -239,19 +240,19 @@ TEST_F(MainWndServices, ShortcutParkedBeforeInitNavigatesAndThePageViewSwitchRep
 TEST_F(MainWndServices, EmptyNetBarRepliesRetryTwiceTenSecondsApartThenStopUntilTheNextInit) {
   Start(L"netbar-retries");
   SetReply("SysInfo", "opt=getnetbarinfo", "");
-  const DWORD start = GetTickCount();
+  const size_t logged = m_folder->ClientDayFile().size();
   PageInit();
-  // Requests at 0 s, 10 s and 20 s, then none.
-  std::vector<DWORD> arrivals;
-  while (GetTickCount() - start < 34000) {
-    const size_t seen = Requests("SysInfo", "opt=getnetbarinfo").size();
-    while (arrivals.size() < seen) arrivals.push_back(GetTickCount() - start);
-    Sleep(100);
-  }
-  ASSERT_EQ(arrivals.size(), 3u) << m_folder->LogText();
-  for (size_t i = 1; i < arrivals.size(); ++i) {
-    EXPECT_GE(arrivals[i] - arrivals[i - 1], 9500u) << i;
-    EXPECT_LE(arrivals[i] - arrivals[i - 1], 12000u) << i;
+  // Requests at 0 s, 10 s and 20 s, then none: a fourth would come at 30 s.
+  ASSERT_TRUE(WaitForRequests("SysInfo", "opt=getnetbarinfo", 1, kEventMs)) << m_folder->LogText();
+  Sleep(34000);
+  ASSERT_EQ(Requests("SysInfo", "opt=getnetbarinfo").size(), 3u) << m_folder->LogText();
+  // Timed by the client's own clock, which leaves out how late the test came to look.
+  const std::vector<ULONGLONG> asked =
+      LineTimesWith(m_folder->ClientDayFile().substr(logged), "NotifyNetBarInfo called");
+  ASSERT_EQ(asked.size(), 3u) << m_folder->LogText();
+  for (size_t i = 1; i < asked.size(); ++i) {
+    EXPECT_GE(asked[i] - asked[i - 1], 9500u) << i;
+    EXPECT_LE(asked[i] - asked[i - 1], 12000u) << i;
   }
   EXPECT_EQ(Count(m_folder->LogText(), "NotifyNetBarInfo empty"), 3u);
   EXPECT_TRUE(PageEvents("clientMsg_handle", "netbarInfo").empty());

@@ -39,6 +39,7 @@
 #include "ProcessTools.h"
 #include "QvCefSdkBinding.h"
 #include "TestFiles.h"
+#include "WaitBounds.h"
 #include "WebMgr.h"
 
 namespace {
@@ -118,7 +119,7 @@ std::string WideBytes(const std::wstring& text) {
 }
 
 // Runs the stand-in neighbouring program, which sends one WM_COPYDATA to window; pumps this thread meanwhile.
-// Its exit code; a program that does not start or end within 30 s fails the test.
+// Its exit code; a program that does not start or end within kSmallProgramMs fails the test.
 DWORD SendFromAnotherProgram(HWND window, ULONG_PTR dwData, const std::string& bytes) {
   wchar_t command[2048];
   swprintf(command, 2048, L"\"%lsvorn_copydata_sender.exe\" %llx %llx %hs", ProgramFolder().c_str(),
@@ -131,8 +132,8 @@ DWORD SendFromAnotherProgram(HWND window, ULONG_PTR dwData, const std::string& b
     ADD_FAILURE() << "vorn_copydata_sender.exe does not start, error " << GetLastError();
     return ~0u;
   }
-  if (!PumpUntil([&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, 30000)) {
-    ADD_FAILURE() << "vorn_copydata_sender.exe did not end within 30 s";
+  if (!PumpUntil([&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, kSmallProgramMs)) {
+    ADD_FAILURE() << "vorn_copydata_sender.exe did not end within " << kSmallProgramMs / 1000 << " s";
     TerminateProcess(process.hProcess, ~0u);
     WaitForSingleObject(process.hProcess, 5000);
   }
@@ -292,8 +293,8 @@ class MainWndSystem : public ::testing::Test {
             if (CWebMgr::Instance().IsMainBrowser(id)) s_browserId = id;
           return s_browserId && PageReports("loaded") > 0;
         },
-        60000))
-        << "the menu page did not load within 60 s";
+        kFirstPageLoadMs))
+        << "the menu page did not load within " << kFirstPageLoadMs / 1000 << " s";
   }
 
   // As at the program's end the window goes, and its browser with it: a close would only hide it to the tray. The
@@ -893,8 +894,8 @@ TEST_F(MainWndSystem, BarSettingsFetchedAfterAMiniStartMoveTheBarAndTellItsHide)
   topBar = ShowSiblingTopBar();
   ASSERT_NE(topBar, nullptr) << "the sibling program's top bar";
   Send(WM_MINIWIN_SHOW, 1, 0);
-  ASSERT_TRUE(PumpUntil([] { return CMiniOsr::Bar() && CMiniOsr::Bar()->IsVisible(); }, 30000))
-      << "the bar shows within 30 s";
+  ASSERT_TRUE(PumpUntil([] { return CMiniOsr::Bar() && CMiniOsr::Bar()->IsVisible(); }, kFirstPageLoadMs))
+      << "the bar shows within " << kFirstPageLoadMs / 1000 << " s";
   CMiniOsr* bar = CMiniOsr::Bar();
   const HWND barWnd = bar->GetHostWnd();
   RECT shown{};

@@ -24,6 +24,7 @@
 #include "OsrTestHost.h"
 #include "QvCefSdkBinding.h"
 #include "ScreenCapture.h"
+#include "WaitBounds.h"
 
 namespace {
 
@@ -238,7 +239,7 @@ TEST_F(AssistantBar, AnEdgeSetWhileTheBarIsBeingMadeIsWhereItsWindowComes) {
   CMiniOsr::SetInitPos(false);
   CMiniOsr::Show(false);
   ASSERT_TRUE(WaitFor(
-      "the bar's page to load", [] { return BarWnd() && CMiniOsr::Bar()->IsLoadOk(); }, 15000));
+      "the bar's page to load", [] { return BarWnd() && CMiniOsr::Bar()->IsLoadOk(); }, kFirstPageLoadMs));
   const RECT rect = WindowRect(BarWnd());
   EXPECT_EQ(rect.bottom, WorkArea().bottom - WorkArea().top);
   EXPECT_EQ(rect.top, rect.bottom - 112);
@@ -364,15 +365,15 @@ TEST_F(AssistantBar, FcDataThatComesBeforeThePageStartsWaitsForIt) {
   CMiniOsr::Show(true);
   ASSERT_TRUE(WaitFor(
       "the bar's window and its page's request", [&] { return BarWnd() != nullptr && !m_held->Requests().empty(); },
-      15000));
+      kFirstPageLoadMs));
   CMiniOsr::SetSkinData("{\"skin\":3}");
   PumpFor(300);
   EXPECT_TRUE(m_owner.Messages(WM_EXECUTEJS_CALLBACK).empty()) << "fc data went out before the page started";
   m_held->Release();
   ASSERT_TRUE(WaitFor(
-      "the load start's fc data", [&] { return !m_owner.Messages(WM_EXECUTEJS_CALLBACK).empty(); }, 15000));
+      "the load start's fc data", [&] { return !m_owner.Messages(WM_EXECUTEJS_CALLBACK).empty(); }, kFirstPageLoadMs));
   ASSERT_TRUE(WaitFor(
-      "the bar's page to load", [] { return CMiniOsr::Bar()->IsLoadOk(); }, 15000));
+      "the bar's page to load", [] { return CMiniOsr::Bar()->IsLoadOk(); }, kFirstPageLoadMs));
   const std::vector<PostedMessage> sent = m_owner.Messages(WM_EXECUTEJS_CALLBACK);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(static_cast<int>(sent[0].lParam), BarId());
@@ -421,7 +422,7 @@ TEST_F(AssistantBar, FcDataReachesAPageWhoseCallbackComesAfterItsLoadStartAtItsI
   CMiniOsr::Show(true);
   ASSERT_NE(CMiniOsr::Bar(), nullptr);
   ASSERT_TRUE(WaitFor(
-      "the page's served callback", [] { return Host().AnyReported("callback defined"); }, 15000));
+      "the page's served callback", [] { return Host().AnyReported("callback defined"); }, kFirstPageLoadMs));
   const auto heard = [] {
     int count = 0;
     for (const std::string& report : Host().Reports(BarId()))
@@ -447,7 +448,8 @@ TEST_F(AssistantBar, AFailedPageFallsBackToTheLocalErrorPageAndTheStripShows) {
   CMiniOsr::Show(true);
   ASSERT_NE(CMiniOsr::Bar(), nullptr);
   ASSERT_TRUE(WaitFor(
-      "the fall-back's log line", [] { return !DayFileLinesWith("\\mini_error.html?gid=").empty(); }, 15000));
+      "the fall-back's log line", [] { return !DayFileLinesWith("\\mini_error.html?gid=").empty(); },
+      kFirstPageLoadMs));
   const std::string errorPage = DayFileLinesWith("mini_error.html?gid=").front();
   EXPECT_NE(errorPage.find("&draggable=1&support=bramli"), std::string::npos) << errorPage;
   ExpectDayFileLines({"CMiniOsr::OnLoadEnd m_bWantShow:1,http_code:404", "CMiniOsr::OnLoadEnd ShowWindow true"});
@@ -471,7 +473,7 @@ TEST_F(AssistantBar, APageThatLoadsAtOnceShowsTheBarAndTellsOfTheShowOnce) {
   CMiniOsr::SetServerAddr(m_quick->Url("/tessel_v5/index.html"));
   CMiniOsr::Show(true);
   ASSERT_TRUE(WaitFor(
-      "the page's load", [] { return Host().AnyReported("loaded"); }, 15000, Pumping::SentOnly));
+      "the page's load", [] { return Host().AnyReported("loaded"); }, kFirstPageLoadMs, Pumping::SentOnly));
   const auto usageLines = [] { return DayFileLinesWith("tessel_mini_menu_pv:").size(); };
   EXPECT_TRUE(WaitFor(
       "the hold's end, the bar's show and its usage line",
@@ -500,10 +502,10 @@ TEST_F(AssistantBar, ASettingsHideAsItsWindowComesTellsNothing) {
   CMiniOsr::SetServerAddr(m_server.Url("/tessel_v5/index.html"));
   CMiniOsr::Show(false);
   ASSERT_TRUE(WaitFor(
-      "the bar's window", [] { return BarWnd() != nullptr; }, 15000, Pumping::SentOnly));
+      "the bar's window", [] { return BarWnd() != nullptr; }, kFirstPageLoadMs, Pumping::SentOnly));
   CMiniOsr::Show(false);
   ASSERT_TRUE(WaitFor(
-      "the bar's page to load", [] { return CMiniOsr::Bar()->IsLoadOk(); }, 15000));
+      "the bar's page to load", [] { return CMiniOsr::Bar()->IsLoadOk(); }, kFirstPageLoadMs));
   PumpFor(300);
   EXPECT_FALSE(IsWindowVisible(BarWnd()));
   EXPECT_FALSE(IsWindowVisible(topBar)) << "the sibling top bar came back";
@@ -517,7 +519,7 @@ TEST_F(AssistantBar, ItsPageIsNotOnTheScreenBeforeTheBarIsWanted) {
   CMiniOsr::SetServerAddr(m_quick->Url("/tessel_v5/index.html"));
   CMiniOsr::Show(false);
   ASSERT_TRUE(WaitFor(
-      "the page's load", [] { return Host().AnyReported("loaded"); }, 15000, Pumping::SentOnly));
+      "the page's load", [] { return Host().AnyReported("loaded"); }, kFirstPageLoadMs, Pumping::SentOnly));
   const RECT rect = WindowRect(BarWnd());
   const RECT probe = {rect.left + 500, rect.top + 100, rect.left + 501, rect.top + 101};
   // A frame of the loaded page would reach the screen well within this time.

@@ -11,6 +11,7 @@
 #include "OsrWnd.h"
 #include "PumpWait.h"
 #include "QvCefSdkBinding.h"
+#include "WaitBounds.h"
 
 namespace {
 
@@ -244,7 +245,7 @@ testing::AssertionResult MarkPageReports(int browserId, const std::string& repor
 
 testing::AssertionResult CloseHostWindow(const std::string& what, const std::function<HWND()>& hostWnd) {
   testing::AssertionResult made = WaitFor(
-      what + "'s window to exist", [&] { return IsWindow(hostWnd()) != FALSE; }, 15000);
+      what + "'s window to exist", [&] { return IsWindow(hostWnd()) != FALSE; }, kFirstPageLoadMs);
   if (!made) return made;
   testing::AssertionResult posted = Post(hostWnd(), WM_CLOSE);
   if (!posted) return posted << " (" << what << ")";

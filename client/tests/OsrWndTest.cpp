@@ -18,6 +18,7 @@
 #include "OsrTestHost.h"
 #include "TestFiles.h"
 #include "UrlCodec.h"
+#include "WaitBounds.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ class NoticeWindow : public testing::Test {
     m_notice->ShowWindow(wanted);
     ASSERT_TRUE(WaitFor(
         "the load end of " + WideToUtf8(url), [&] { return m_owner.Messages(WM_OSRWEB_LOADEND).size() > loadEnds; },
-        15000));
+        kFirstPageLoadMs));
   }
   HWND Host() const { return m_notice->GetHostWnd(); }
   // A server that outlives the window's browser, whose connections it may still hold.
@@ -192,7 +193,7 @@ TEST_F(NoticeWindow, AMissingPageFileIsLoggedAndShowsNothing) {
         return !DayFileLinesWith("no-such-folder/client_web.html").empty() &&
                !DayFileLinesWith("COsrWnd::OnLoadError[").empty();
       },
-      15000));
+      kFirstPageLoadMs));
   PumpFor(1000);  // the library shows a new window by itself once its browser exists
   EXPECT_TRUE(m_owner.Messages(WM_OSRWEB_LOADEND).empty());
   EXPECT_FALSE(IsWindowVisible(Host()));
@@ -324,7 +325,7 @@ TEST_F(NoticeWindow, APageThatLoadsAtOnceShowsTheWantedWindow) {
   m_notice->Create(L"网吧公告", AnsiToWide(url), NoticeRect(), m_owner.hwnd());
   m_notice->ShowWindow(true);
   ASSERT_TRUE(WaitFor(
-      "the page's load", [] { return ::Host().AnyReported("loaded"); }, 15000, Pumping::SentOnly));
+      "the page's load", [] { return ::Host().AnyReported("loaded"); }, kFirstPageLoadMs, Pumping::SentOnly));
   ASSERT_TRUE(WaitFor(
       "the hold's end and the load-end message",
       [&] { return hold.Over() && !m_owner.Messages(WM_OSRWEB_LOADEND).empty(); }, 10000));

@@ -16,11 +16,15 @@
 #include "CodePage.h"
 #include "ProgramProcesses.h"
 #include "StatReceiver.h"
+#include "WaitBounds.h"
 #include "Windows/MainWndMessages.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// What the program entry's day-file lines hold before their text.
+const std::string kEntryTag = ":OnProgramEntry] ";
 
 fs::path ThisFolder() {
   wchar_t path[MAX_PATH] = {};
@@ -71,7 +75,7 @@ class EntryTest : public ::testing::Test {
     SetEnvironmentVariableW(L"VORN_PROBE_ROLE", nullptr);  // what this program starts later plays no role
     SecondStart result;
     result.id = second.dwProcessId;
-    EXPECT_EQ(WaitForSingleObject(second.hProcess, 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(second.hProcess, kSmallProgramMs), WAIT_OBJECT_0);
     result.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     GetExitCodeProcess(second.hProcess, &result.exitCode);
     CloseHandle(second.hProcess);
@@ -97,21 +101,28 @@ class EntryTest : public ::testing::Test {
     return std::to_string(message) + " " + std::to_string(wParam) + " 0";
   }
 
-  std::vector<std::string> LogLines() const {
+  // The program entry's lines of the day file, whole, and their texts.
+  std::vector<std::string> EntryLines() const {
     std::ifstream in(m_folder / "log" / ("VornMenu." + Today() + ".log"), std::ios::binary);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
-      if (line.find(":OnProgramEntry] ") != std::string::npos)
-        lines.push_back(line.substr(line.find(":OnProgramEntry] ") + 17));
+      if (line.find(kEntryTag) != std::string::npos) lines.push_back(line);
     }
     return lines;
   }
-  bool Logged(const std::string& text) const {
-    for (const std::string& line : LogLines()) {
-      if (line.rfind(text, 0) == 0) return true;
-    }
-    return false;
+  std::vector<std::string> LogLines() const {
+    std::vector<std::string> texts;
+    for (const std::string& line : EntryLines()) texts.push_back(line.substr(line.find(kEntryTag) + kEntryTag.size()));
+    return texts;
   }
+  // When the entry logged its first line that begins with text, by its own clock; 0 when it logged none.
+  ULONGLONG LoggedAt(const std::string& text) const {
+    for (const std::string& line : EntryLines()) {
+      if (line.compare(line.find(kEntryTag) + kEntryTag.size(), text.size(), text) == 0) return LineTimeMs(line);
+    }
+    return 0;
+  }
+  bool Logged(const std::string& text) const { return LoggedAt(text) != 0; }
 
   std::string Navigate() const {
     std::ifstream in(m_folder / "tmp" / "navigate.tmp", std::ios::binary);
@@ -239,7 +250,12 @@ TEST_F(EntryTest, HungMinimisedInstanceDoesNotHoldTheNewStart) {
   const DWORD first = StartFirst(L"full", 1, true, true);
   const SecondStart start = RunSecond(L"");
   EXPECT_EQ(start.exitCode, 0u) << "the new start waits for the hung instance";
-  EXPECT_LT(start.took.count(), 10000);
+  // The hand-over by the new start's own clock, without its process's start: a wait for the hung instance would
+  // last until the test gave up on the start.
+  const ULONGLONG handOver = LoggedAt("Old Menu Exist"), handedOver = LoggedAt("after SetForegroundWindow");
+  ASSERT_NE(handOver, 0u);
+  ASSERT_NE(handedOver, 0u);
+  EXPECT_LT(handedOver - handOver, kSmallProgramMs / 10);
   EXPECT_TRUE(Alive(first)) << "a hung instance with its sub-process is handed over to, not ended";
   const std::vector<std::string> lines = LogLines();
   const auto after = std::find(lines.begin(), lines.end(), "after ShowWindow");

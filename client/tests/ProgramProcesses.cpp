@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "PumpWait.h"
+#include "WaitBounds.h"
 
 std::vector<ProgramProcess> ProgramProcesses() {
   std::vector<ProgramProcess> found;
@@ -124,10 +125,10 @@ DWORD StartProbeFirst(const std::wstring& program, const ProbeFirstOptions& opti
   // Ready, or ended before it was (a window it could not make). The first program a fresh Wine prefix starts
   // takes over 10 s on a busy machine.
   const HANDLE either[] = {ready, first.hProcess};
-  const DWORD woken = first.hProcess ? WaitForMultipleObjects(2, either, FALSE, 30000) : WAIT_FAILED;
+  const DWORD woken = first.hProcess ? WaitForMultipleObjects(2, either, FALSE, kSmallProgramMs) : WAIT_FAILED;
   DWORD exitCode = 0;
   if (woken == WAIT_OBJECT_0 + 1) GetExitCodeProcess(first.hProcess, &exitCode);
-  EXPECT_EQ(woken, WAIT_OBJECT_0) << "the stand-in client was not ready within 30 s"
+  EXPECT_EQ(woken, WAIT_OBJECT_0) << "the stand-in client was not ready within " << kSmallProgramMs / 1000 << " s"
                                   << (woken == WAIT_OBJECT_0 + 1 ? ": it ended with " + std::to_string(exitCode) : "");
   CloseHandle(ready);
   if (first.hProcess) CloseHandle(first.hProcess);

@@ -115,8 +115,8 @@ TEST_F(Startup, FirstStartFromNothingToTheMenuPageLoaded) {
   EXPECT_TRUE(FileExists(outside + L"\\keep.txt"));
 
   // The companion is a process of its own, started just before the main window: it may not have run yet.
-  EXPECT_TRUE(WaitUntil([&] { return FileExists(folder.File(L"companion-ran.txt")); }, 20000))
-      << "the companion program was not started, or did not run within 20 s";
+  EXPECT_TRUE(WaitUntil([&] { return FileExists(folder.File(L"companion-ran.txt")); }, kStartTimeoutMs))
+      << "the companion program was not started, or did not run within " << kStartTimeoutMs / 1000 << " s";
   EXPECT_EQ(ReadClientValue(L"pannocclient_path"), folder.Path() + L"\\PannocClient\\PannocClient.exe");
 
   const Json::Value entries = WaitForJournalEntry(m_dispatchPort, "SysInfo", "", 20000);
@@ -401,7 +401,7 @@ TEST_F(Startup, SubProcessStartsReturnTheLibrarysExitCodeAndLeaveTmpAlone) {
   };
   for (const Case& c : cases) {
     MenuProcess process(folder, c.arguments);
-    EXPECT_EQ(process.Wait(30000), c.exitCode) << Narrow(c.arguments);
+    EXPECT_EQ(process.Wait(kStartTimeoutMs), c.exitCode) << Narrow(c.arguments);
     EXPECT_NE(folder.LogText().find("_tWinMain lpCmdLine[" + std::to_string(process.Id()) + "]:" + Narrow(c.arguments)),
               std::string::npos);
   }
@@ -415,7 +415,7 @@ TEST_F(Startup, SecondStartWithVornFatalEndsWithZeroAndLeavesTmpAlone) {
   WriteTextFile(folder.File(L"tmp\\keep.txt"), "cache");
   RunningInstance firstInstance;
   MenuProcess second(folder, L"-vorn_fatal");
-  EXPECT_EQ(second.Wait(30000), 0u);
+  EXPECT_EQ(second.Wait(kStartTimeoutMs), 0u);
   EXPECT_TRUE(FileExists(folder.File(L"tmp\\keep.txt")));
   EXPECT_EQ(second.WaitForWindow(L"Tessel_ClientWnd", nullptr, 0), nullptr);
 }
@@ -425,7 +425,7 @@ TEST_F(Startup, WithoutTheLibraryFileTheStartEndsWithZeroAfterTheFirstLogLine) {
   ASSERT_TRUE(DeleteFileW(folder.File(L"QvCefSdk.dll").c_str()));
   folder.Put(FixtureFolder() + L"\\Tessel_LoginServer.exe", L"Tessel_LoginServer.exe");
   MenuProcess menu(folder, L"");
-  EXPECT_EQ(menu.Wait(30000), 0u);
+  EXPECT_EQ(menu.Wait(kStartTimeoutMs), 0u);
   EXPECT_NE(folder.LogText().find("_tWinMain lpCmdLine["), std::string::npos);
   EXPECT_FALSE(FileExists(folder.File(L"companion-ran.txt")));
 }

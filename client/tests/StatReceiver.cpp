@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "PumpWait.h"
+#include "WaitBounds.h"
 
 namespace {
 
@@ -40,10 +41,13 @@ StatReceiver::StatReceiver(const StatReceiverOptions& options)
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
   if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &m_process)) return;
-  for (int i = 0; i < 500 && !m_ready; ++i) {
-    m_ready = FindWindowA(m_windowClass.c_str(), nullptr) != nullptr;
-    if (!m_ready) Sleep(20);
-  }
+  // Its window, or its end without one (options it refused).
+  WaitUntil(
+      [&] {
+        m_ready = FindWindowA(m_windowClass.c_str(), nullptr) != nullptr;
+        return m_ready || WaitForSingleObject(m_process.hProcess, 0) == WAIT_OBJECT_0;
+      },
+      kSmallProgramMs);
 }
 
 StatReceiver::~StatReceiver() {

@@ -23,6 +23,7 @@ class StatReceiver {
   StatReceiver(const StatReceiver&) = delete;
   StatReceiver& operator=(const StatReceiver&) = delete;
 
+  // Its window came: it takes records.
   bool Ready() const { return m_ready; }
   // Every record received so far, in order.
   std::vector<std::string> Records() const;

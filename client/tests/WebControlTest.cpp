@@ -20,6 +20,7 @@
 #include "QvCefSdkBinding.h"
 #include "TestFiles.h"
 #include "TestText.h"
+#include "WaitBounds.h"
 #include "WebMgr.h"
 
 namespace {
@@ -110,7 +111,8 @@ class WebControlTest : public ::testing::Test {
     ASSERT_NE(host->Create(nullptr, L"bridge host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 40, 40, 800, 600),
               nullptr);
     ASSERT_NE(host->web, nullptr);
-    ASSERT_TRUE(PumpUntil([] { return suiteLog->Count(HomeLoadEnd()) >= 1; }, 15000)) << "the menu page's load end";
+    ASSERT_TRUE(PumpUntil([] { return suiteLog->Count(HomeLoadEnd()) >= 1; }, kFirstPageLoadMs))
+        << "the menu page's load end";
     firstLoadStates = host->loadStates;
   }
   static void TearDownTestSuite() {
@@ -311,13 +313,14 @@ TEST_F(WebControlTest, RequestFromABrowserTheTableDoesNotHoldIsIgnored) {
   QvCefSdkApi().create_child_web(&strangerWeb, strangerHost, 0, 0, 300, 200,
                                  WideOfUtf8(server->Url("/stranger.html")).c_str(), &sink);
   EXPECT_TRUE(strangerWeb) << "the stranger's child web window";
-  if (PumpUntil([&] { return sink.id != 0; }, 10000)) {
+  // The stranger's browser and its page come with a renderer of their own.
+  if (PumpUntil([&] { return sink.id != 0; }, kFirstPageLoadMs)) {
     const std::string line = "DoJsPost ignored,browserid:" + std::to_string(sink.id) + " is not in the browser table";
-    EXPECT_TRUE(WaitForLog(line, 2)) << "the stranger's two requests refused";
+    EXPECT_TRUE(WaitForLog(line, 2, kFirstPageLoadMs)) << "the stranger's two requests refused";
     PumpFor(300);
     EXPECT_TRUE(main->Messages().empty());
   } else {
-    ADD_FAILURE() << "the stranger's browser was not reported created within 10 s";
+    ADD_FAILURE() << "the stranger's browser was not reported created within " << kFirstPageLoadMs / 1000 << " s";
   }
   DestroyWindow(strangerHost);
   if (strangerWeb && !PumpUntil([&] { return sink.closed; }, 10000)) {
