@@ -4,9 +4,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <numeric>
 #include <thread>
 
+#include "include/base/cef_bind.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "src/common/message_loop.h"
 #include "tests/test_support.h"
 
 namespace cef_test {
@@ -14,42 +19,97 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Takes as long over each view frame as a layered window's update does, and keeps when each one began; lives on
-// the UI thread's calls, read by the test after they stopped.
-class SlowPaintClient : public RecordingClient {
+constexpr DWORD kPaintMs = 20;  // what a layered window's update of a view frame takes
+
+// When each of a series of frames began; written on the thread that paints them, read by the test.
+class FrameStarts {
  public:
-  SlowPaintClient() : RecordingClient(true) {}
-  void OnPaint(CefRefPtr<CefBrowser> browser, PaintElementType type, const RectList& dirty_rects, const void* buffer,
-               int width, int height) override {
-    if (type == PET_VIEW) {
-      std::lock_guard<std::mutex> lock(starts_lock_);
-      starts_.push_back(Clock::now());
-    }
-    Sleep(20);
-    RecordingClient::OnPaint(browser, type, dirty_rects, buffer, width, height);
+  void Add() {
+    std::lock_guard<std::mutex> lock(lock_);
+    starts_.push_back(Clock::now());
   }
-  // Milliseconds between the starts of consecutive view frames, sorted.
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return starts_.size();
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(lock_);
+    starts_.clear();
+  }
+  // Milliseconds between the starts of consecutive frames, sorted.
   std::vector<double> SortedGaps() {
-    std::lock_guard<std::mutex> lock(starts_lock_);
+    std::lock_guard<std::mutex> lock(lock_);
     std::vector<double> gaps;
     for (size_t i = 1; i < starts_.size(); ++i)
       gaps.push_back(std::chrono::duration<double, std::milli>(starts_[i] - starts_[i - 1]).count());
     std::sort(gaps.begin(), gaps.end());
     return gaps;
   }
-  size_t StartCount() {
-    std::lock_guard<std::mutex> lock(starts_lock_);
-    return starts_.size();
-  }
-  void ClearStarts() {
-    std::lock_guard<std::mutex> lock(starts_lock_);
-    starts_.clear();
-  }
 
  private:
-  std::mutex starts_lock_;
+  std::mutex lock_;
   std::vector<Clock::time_point> starts_;
 };
+
+// Takes as long over each view frame as a layered window's update does, and keeps when each one began; lives on
+// the UI thread's calls, read by the test.
+class SlowPaintClient : public RecordingClient {
+ public:
+  SlowPaintClient() : RecordingClient(true) {}
+  void OnPaint(CefRefPtr<CefBrowser> browser, PaintElementType type, const RectList& dirty_rects, const void* buffer,
+               int width, int height) override {
+    if (type == PET_VIEW) view_starts.Add();
+    Sleep(kPaintMs);
+    RecordingClient::OnPaint(browser, type, dirty_rects, buffer, width, height);
+  }
+
+  FrameStarts view_starts;
+};
+
+// Frames at the view's rate on a task loop of the stand-in's own kind on a thread of its own, each taking as long
+// as a slow paint and posting the next a frame interval after its own start, as the view's ticks should: the
+// cadence that this machine's delayed tasks keep right now, under the load the view's ticks meet at the same
+// time. Lives on the test's thread; the loop's thread ends with it.
+class ReferenceFrames {
+ public:
+  explicit ReferenceFrames(int interval_ms) : loop_(cefimpl::StartLoopThread("reference frames")) {
+    Next(loop_, starts_, interval_ms, 0);
+  }
+  ~ReferenceFrames() {
+    loop_->Quit();
+    EXPECT_TRUE(loop_->WaitForThreadEnd(5000));
+  }
+  ReferenceFrames(const ReferenceFrames&) = delete;
+  ReferenceFrames& operator=(const ReferenceFrames&) = delete;
+
+  // Any thread: wakes the loop with a task of no delay, as a change to the view wakes the UI thread.
+  void Nudge() {
+    loop_->PostTask(CefCreateClosureTask(base::BindOnce([] {})), 0);
+  }
+  FrameStarts& starts() { return *starts_; }
+
+ private:
+  // The starts are shared with the tasks, which may outlive a test whose loop thread did not end.
+  static void Next(cefimpl::MessageLoop* loop, std::shared_ptr<FrameStarts> starts, int interval_ms, int64_t delay_ms) {
+    loop->PostTask(CefCreateClosureTask(base::BindOnce(&Frame, loop, starts, interval_ms)), delay_ms);
+  }
+  static void Frame(cefimpl::MessageLoop* loop, std::shared_ptr<FrameStarts> starts, int interval_ms) {
+    const Clock::time_point began = Clock::now();
+    starts->Add();
+    Sleep(kPaintMs);
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(began + std::chrono::milliseconds(interval_ms) - Clock::now());
+    Next(loop, starts, interval_ms, std::max<int64_t>(0, wait.count()));  // refused once the loop has quit
+  }
+
+  cefimpl::MessageLoop* loop_;
+  std::shared_ptr<FrameStarts> starts_ = std::make_shared<FrameStarts>();
+};
+
+double LowerQuartile(const std::vector<double>& sorted) { return sorted[sorted.size() / 4]; }
+double Mean(const std::vector<double>& values) {
+  return std::accumulate(values.begin(), values.end(), 0.0) / values.size();
+}
 
 class WindowlessBrowser : public WindowlessBrowserTest {
  protected:
@@ -97,8 +157,8 @@ TEST_F(WindowlessBrowser, FramesFollowInvalidateAndResizeOnlyWhileShown) {
   EXPECT_EQ(resized.height, 200);
   client_->device_scale = 2.0f;
   EXPECT_EQ(ViewFrameAfter([&] { browser->GetHost()->NotifyScreenInfoChanged(); }).width, 640);
-  browser->GetHost()->WasHidden(true);
-  Sleep(100);
+  // Hidden on the UI thread before the count is read, so that no frame painted before the hide can follow it.
+  OnUI([&] { browser->GetHost()->WasHidden(true); });
   int count = client_->view_frame().count;
   browser->GetHost()->Invalidate(PET_VIEW);
   Sleep(300);
@@ -108,31 +168,41 @@ TEST_F(WindowlessBrowser, FramesFollowInvalidateAndResizeOnlyWhileShown) {
 
 TEST_F(WindowlessBrowser, ASlowPaintKeepsTheFrameRatesCadenceWhenTheViewChangesAfterEachFrame) {
   CefRefPtr<SlowPaintClient> slow = new SlowPaintClient;
+  // A small view, so that drawing a frame takes next to nothing beside the paint, as the reference's frames do:
+  // on a loaded machine drawing a large one takes time enough to make the frames late by itself.
+  slow->view_rect = CefRect(0, 0, 200, 150);
   client_ = slow;
   CefRefPtr<CefBrowser> browser = Open(server_.Url("/green"));
   ASSERT_TRUE(browser);
-  slow->ClearStarts();
+  const int interval_ms = 1000 / browser->GetHost()->GetWindowlessFrameRate();
+  slow->view_starts.Clear();
+  ReferenceFrames reference(interval_ms);
   // Changes come from another thread every few ms, so each frame is followed by a change made after it.
   std::atomic<bool> stop{false};
   std::thread changer([&] {
     while (!stop) {
       browser->GetHost()->Invalidate(PET_VIEW);
+      reference.Nudge();
       Sleep(4);
     }
   });
-  // Enough frames for a median, however slowly a loaded machine hands them over.
+  // Enough frames of both for their quartiles, however slowly a loaded machine hands them over.
   const DWORD began = GetTickCount();
-  while (slow->StartCount() < 36 && GetTickCount() - began < 15000) Sleep(20);
+  while ((slow->view_starts.Count() < 36 || reference.starts().Count() < 36) && GetTickCount() - began < 15000)
+    Sleep(20);
   stop = true;
   changer.join();
-  std::vector<double> gaps = slow->SortedGaps();
+  const std::vector<double> gaps = slow->view_starts.SortedGaps(), reference_gaps = reference.starts().SortedGaps();
   ASSERT_GE(gaps.size(), 10u);
-  // One frame a tick of 33 ms, not one per tick plus the paint's 20 ms; on average never faster than the rate
-  // (single gaps vary with the time each frame takes to draw before it is handed over). Ticks on time give a
-  // median of about 34 ms (up to 37 beside a busy loop on every core), and ticks that wait a further timer
-  // interval (10 ms) about 44: the bound lies between, clear of both.
-  EXPECT_LT(gaps[gaps.size() / 2], 39.0);
-  EXPECT_GE(std::accumulate(gaps.begin(), gaps.end(), 0.0) / gaps.size(), 31.5);
+  ASSERT_GE(reference_gaps.size(), 10u);
+  // One frame a tick of the frame interval, not one per tick plus the paint's 20 ms, nor ticks that wait a further
+  // timer interval (10 ms, twice the bound): judged by the lower quartile of the gaps against the reference's, since
+  // load only ever lengthens gaps, in bursts that the two threads meet differently, while a late tick lengthens
+  // every gap. On average never faster than the rate (single gaps vary with the time each frame takes to draw
+  // before it is handed over).
+  EXPECT_LE(LowerQuartile(gaps), LowerQuartile(reference_gaps) + 5.0)
+      << "lower quartiles of the gaps (ms) of the view's frames and of the reference's";
+  EXPECT_GE(Mean(gaps), interval_ms - 1.5);
 }
 
 TEST_F(WindowlessBrowser, CloseRunsDoCloseAndOnBeforeCloseAtOnce) {
