@@ -7,8 +7,9 @@
 
 namespace {
 
-// Ids count up from 1 in the order the browsers were made; no test program makes nearly this many.
-constexpr int kProbedBrowserIds = 4096;
+// Ids count up from 1 in the order the browsers were made; a test program makes fewer than a hundred. Each probe
+// writes one line to the library's log.
+constexpr int kProbedBrowserIds = 1024;
 
 LRESULT CALLBACK CountCloseProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CLOSE) {
