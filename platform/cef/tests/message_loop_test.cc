@@ -182,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(MessageLoop, DelayedTaskTiming,
 
 TEST_F(MessageLoopTest, OneWakeUpRunsOnlyTheDelayedTasksThatWereDueWhenItBegan) {
   auto record = std::make_shared<Record>();
-  constexpr int64_t kLaterMs = 200;
+  // Long enough that the first task, due after 1 ms, starts before it however loaded the machine is.
+  constexpr int64_t kLaterMs = 1000;
   const Clock::time_point later_due = Clock::now() + std::chrono::milliseconds(kLaterMs);
   ASSERT_TRUE(Post(Adds(record, "later"), kLaterMs));
   ASSERT_TRUE(Post(base::BindOnce(

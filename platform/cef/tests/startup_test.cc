@@ -100,7 +100,8 @@ TEST(Threads, TasksRunInOrderOnTheirThreadInterleavedWithWindowMessages) {
   EXPECT_TRUE(CefPostTask(TID_UI, RecordsOnUi(record, "task 1")));
   EXPECT_TRUE(PostMessageW(window, WM_APP + 7, reinterpret_cast<WPARAM>(record.get()), 0));
   EXPECT_TRUE(CefPostTask(TID_UI, RecordsOnUi(record, "task 2")));
-  EXPECT_TRUE(CefPostDelayedTask(TID_UI, RecordsOnUi(record, "delayed"), 50));
+  // Due long after the next post, however slowly a loaded machine comes to it.
+  EXPECT_TRUE(CefPostDelayedTask(TID_UI, RecordsOnUi(record, "delayed"), 500));
   EXPECT_TRUE(CefPostTask(TID_UI, RecordsOnUi(record, "task 3")));
   const bool all_ran = WaitUntil([&] { return record->Order().size() == 5; }, 5000);
   DestroyOnUI(window);  // after the message, which came before
