@@ -62,11 +62,12 @@ TEST_F(MenuTest, ChoosingAnItemReportsMenucloseWithItsPositionAndCloses) {
   RECT rc{};
   ::GetWindowRect(menu, &rc);
   EXPECT_EQ(rc, (RECT{kX, kY, kX + 120, kY + 3 * kItemHeight + 2 * kInset}));
-  EXPECT_EQ(ScreenPixel(kX + 100, kY + kInset + kItemHeight + 14), 0xFFFFFFu) << "white menu";
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(kX + 100, kY + kInset + kItemHeight + 14) == 0xFFFFFFu; }))
+      << "white menu";
 
   const int secondY = kY + kInset + kItemHeight + kItemHeight / 2;
   MouseMove(kX + 100, secondY);
-  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(kX + 100, secondY) != 0xFFFFFFu; }, 1000)) << "hot item";
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(kX + 100, secondY) != 0xFFFFFFu; })) << "hot item";
   MouseDown();
   MouseUp();
   ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(menu); }));

@@ -25,7 +25,10 @@ class ScreenTest : public ::testing::Test {
     window = std::make_unique<SkinWindow>(L"Main.xml", kit::UILIB_ZIPRESOURCE, MAKEINTRESOURCE(201));
     ASSERT_NE(window->Create(nullptr, _T("screen"), WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST, kX, kY, 10, 10), nullptr);
     ASSERT_TRUE(PumpUntil([&] { return window->Notified(DUI_MSGTYPE_WINDOWINIT); }));
-    PumpFor(300);
+    // Its first paint on the screen: the root frame and the band, which no hovering changes.
+    ASSERT_TRUE(PumpUntil([&] {
+      return !::GetUpdateRect(*window, nullptr, FALSE) && At(5, 5) == kBlue && At(20, 140) == kYellow;
+    })) << "drawn";
   }
   void TearDown() override {
     if (window && ::IsWindow(*window)) ::DestroyWindow(*window);
@@ -104,23 +107,23 @@ TEST_F(ScreenTest, ButtonShowsHotAndPushedAndAClickReachesItsDelegateFirst) {
   window->notifications.clear();
 
   MouseMove(kX + 270, kY + 30);
-  ASSERT_TRUE(PumpUntil([&] { return At(270, 30) == kGreen; }, 1000)) << "hot";
+  ASSERT_TRUE(PumpUntil([&] { return At(270, 30) == kGreen; })) << "hot";
   MouseDown();
-  ASSERT_TRUE(PumpUntil([&] { return At(270, 30) == kBlue; }, 1000)) << "pushed";
+  ASSERT_TRUE(PumpUntil([&] { return At(270, 30) == kBlue; })) << "pushed";
   EXPECT_TRUE(recorder.calls.empty()) << "a press alone does not click";
   MouseUp();
-  ASSERT_TRUE(PumpUntil([&] { return At(270, 30) == kGreen; }, 1000)) << "hot again after the click";
+  ASSERT_TRUE(PumpUntil([&] { return At(270, 30) == kGreen; })) << "hot again after the click";
   EXPECT_EQ(recorder.calls, std::vector<std::wstring>{L"delegate:click"});
   EXPECT_EQ(window->notifications, std::vector<std::wstring>{DUI_MSGTYPE_CLICK}) << "then the window's notifier";
 
   MouseMove(kX + 150, kY + 100);
-  ASSERT_TRUE(PumpUntil([&] { return At(270, 30) == kRed; }, 1000)) << "normal once the mouse has left";
+  ASSERT_TRUE(PumpUntil([&] { return At(270, 30) == kRed; })) << "normal once the mouse has left";
 
   // Pressed over the button, released elsewhere: no click.
   MouseMove(kX + 270, kY + 30);
   MouseDown();
   MouseMove(kX + 150, kY + 100);
-  EXPECT_TRUE(PumpUntil([&] { return At(270, 30) == kRed; }, 1000)) << "dragged off: no longer pushed";
+  EXPECT_TRUE(PumpUntil([&] { return At(270, 30) == kRed; })) << "dragged off: no longer pushed";
   MouseUp();
   PumpFor(100);
   EXPECT_EQ(recorder.calls.size(), 1u);
@@ -173,14 +176,13 @@ TEST(LayeredScreen, UndrawnPixelsOfATransparentWindowShowWhatLiesBehind) {
 TEST(RoundCornerScreen, CornersAreCutOffTheWindow) {
   SkinWindow w(LR"(<Window roundcorner="12,12"><Control bkcolor="#FFFF0000" /></Window>)");
   ASSERT_NE(w.Create(nullptr, _T("round"), WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST, kX, kY + 400, 80, 40), nullptr);
-  PumpFor(200);
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(kX + 40, kY + 420) == kRed; })) << "drawn";
   HRGN region = ::CreateRectRgn(0, 0, 0, 0);
   ASSERT_NE(::GetWindowRgn(w, region), ERROR);
   EXPECT_FALSE(::PtInRegion(region, 0, 0));
   EXPECT_FALSE(::PtInRegion(region, 79, 39));
   EXPECT_TRUE(::PtInRegion(region, 40, 20));
   ::DeleteObject(region);
-  EXPECT_EQ(ScreenPixel(kX + 40, kY + 420), kRed);
   ::DestroyWindow(w);
 }
 
@@ -273,9 +275,10 @@ TEST(ChildWindowScreen, ANativeChildOfAnotherThreadThatPaintedFirstIsNotPaintedO
     ASSERT_TRUE(HandleOnlySentMessagesUntil([&] { return child.Painted(); })) << "the child painted first";
     // the kit window's paint that its busy thread comes to only now
     ::RedrawWindow(host, nullptr, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
-    PumpFor(300);
+    EXPECT_TRUE(PumpUntil([&] {
+      return !::GetUpdateRect(host, nullptr, FALSE) && ScreenPixel(kX + 150, kY + 340) == kWhite;
+    })) << "the kit window beside it";
     EXPECT_EQ(ScreenPixel(kX + 70, kY + 340), kRed) << "the child, after the kit window's paint";
-    EXPECT_EQ(ScreenPixel(kX + 150, kY + 340), kWhite) << "the kit window beside it";
   }
   ::DestroyWindow(host);
 }
