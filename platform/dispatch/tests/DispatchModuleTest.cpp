@@ -550,18 +550,21 @@ TEST_F(DispatchModuleTest, SendsCheckBrowserReadyWithAny32BitShortcut) {
 }
 
 TEST_F(DispatchModuleTest, SendMsgAndPostMsgNeverWaitForTheWindow) {
-  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  window_.RunOnWindowThread([release] {
-    EXPECT_EQ(WaitForSingleObject(release, 10000), WAIT_OBJECT_0) << "the busy main window was not released in 10 s";
+  // Shared with the window's work, which may come to its wait only after the test has released it.
+  std::shared_ptr<void> busy(CreateEventW(nullptr, TRUE, FALSE, nullptr), CloseHandle);
+  std::shared_ptr<void> release(CreateEventW(nullptr, TRUE, FALSE, nullptr), CloseHandle);
+  window_.RunOnWindowThread([busy, release] {
+    SetEvent(busy.get());
+    EXPECT_EQ(WaitForSingleObject(release.get(), 10000), WAIT_OBJECT_0)
+        << "the busy main window was not released in 10 s";
   });
-  Sleep(50);
+  EXPECT_EQ(WaitForSingleObject(busy.get(), 10000), WAIT_OBJECT_0) << "the main window did not get busy within 10 s";
   ULONGLONG start = GetTickCount64();
   CheckData check = Signed();
   SendMsg("SysInfo", "opt=getnetbarinfo", check, "");
   PostMsg("GameInfo", "x", check, "");
   EXPECT_LT(GetTickCount64() - start, 2000u);
-  SetEvent(release);
-  CloseHandle(release);
+  SetEvent(release.get());
 }
 
 TEST_F(DispatchModuleTest, RefusesMessagesWithoutAWindow) {
