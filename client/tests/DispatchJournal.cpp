@@ -17,6 +17,16 @@ Json::Value SendControlMessage(uint16_t port, const Json::Value& message) {
   return answer.json;
 }
 
+testing::AssertionResult CallMenuPage(uint16_t port, const std::string& function, const std::string& argument) {
+  Json::Value call;
+  call["function"] = function;
+  call["argument"] = argument;
+  const HttpAnswer answer = HttpCall(port, "POST", "/listener", JsonBody(call));
+  if (answer.status == 202) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the dispatch module did not take the call " << JsonBody(call) << ": "
+                                     << answer.status << " " << answer.body;
+}
+
 Json::Value WaitForJournalEntry(uint16_t port, const std::string& channel, const std::string& command, DWORD timeoutMs,
                                 size_t count) {
   const DWORD start = GetTickCount();

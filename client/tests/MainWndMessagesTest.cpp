@@ -300,13 +300,12 @@ TEST_F(MainWndMessages, TextsOfOtherProgramsGoToThePage) {
 
 namespace {
 
-// Its "Init" comes late, and a game handed over by the main window opens a page that names it.
+// Its "Init" comes when the test calls its Do, and a game handed over by the main window opens a page that names it.
 const char kLateInitPage[] =
     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>menu</title><script>"
     "function JsHandleCallback(text) { var r = JSON.parse(text);"
     "  if (r.fn === 'we_game_run') location.href = 'got.html?app=' + r.pars.app_name; }"
-    "window.onload = function() {"
-    "  setTimeout(function() { QVTesselAsyn.TesselCommunicateAsyn('FrameCommand', 'opt=Init'); }, 4000); };"
+    "function Do() { QVTesselAsyn.TesselCommunicateAsyn('FrameCommand', 'opt=Init'); }"
     "</script></head><body><p>menu</p></body></html>";
 
 TEST(PageReadiness, AGameAskedForBeforeThePageIsReadyIsHandedOverAtItsInit) {
@@ -324,6 +323,7 @@ TEST(PageReadiness, AGameAskedForBeforeThePageIsReadyIsHandedOverAtItsInit) {
 
   Json::Value parked = SendControlMessage(port, Message("WM_CHECK_BROWSER_READY", {{"game", "g1"}, {"shortcut", 0}}));
   EXPECT_EQ(parked["result"].asInt64(), 0) << "the page has not reported Init yet";
+  ASSERT_TRUE(CallMenuPage(port, "Do", "Init"));
   bool handedOver = false;
   for (int i = 0; i < 400 && !handedOver; ++i, Sleep(50))
     for (const HttpRequest& request : server->Requests())

@@ -85,12 +85,7 @@ class MainWndServices : public ::testing::Test {
                                                                 << m_folder->LogText();
   }
 
-  void PageDo(const std::string& text) {
-    Json::Value call;
-    call["function"] = "Do";
-    call["argument"] = text;
-    ASSERT_EQ(HttpCall(m_port, "POST", "/listener", JsonBody(call)).status, 202) << text;
-  }
+  void PageDo(const std::string& text) { ASSERT_TRUE(CallMenuPage(m_port, "Do", text)); }
   void PageInit() { PageDo("FrameCommand|opt=Init"); }
 
   void SetReply(const std::string& channel, const std::string& command, const Json::Value& reply,

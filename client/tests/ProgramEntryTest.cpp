@@ -275,6 +275,7 @@ TEST_F(EntryTest, BrowserWithoutSubProcessIsReplaced) {
 
 TEST_F(EntryTest, IncompleteWindowChainIsReplacedAndOwnSubProcessesStay) {
   for (const wchar_t* chain : {L"web", L"none"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(chain)));
     const DWORD first = StartFirst(chain, 1);
     const DWORD firstChild = ChildrenOf(first).at(0);
     const SecondStart start = RunSecond(L"", 1);
