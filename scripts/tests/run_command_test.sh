@@ -14,20 +14,28 @@ unset DISPLAY VORN_DISPLAY VORN_KEEP_PREFIX STUB_HOLD_STOP
 # that only bring a run to its moment, however slow the machine.
 at_once=60 hang=120
 # The runner's clean-up begins with `wineserver -k`: with STUB_HOLD_STOP, a stand-in on PATH holds it there until
-# the test releases it, so that a second signal comes while the run cleans up. Everything else goes to Wine's own.
+# the test releases it or ends, so that a second signal comes while the run cleans up. Everything else goes to
+# Wine's own.
 real_wineserver=$(command -v wineserver)
 mkdir -p "$work/bin"
 cat >"$work/bin/wineserver" <<STUB
 #!/bin/bash
 if [ "\${1:-}" = -k ] && [ -n "\${STUB_HOLD_STOP:-}" ]; then
   : >"\$STUB_HOLD_STOP.stopping"
-  for _ in \$(seq 3000); do [ -e "\$STUB_HOLD_STOP.release" ] && break; sleep 0.1; done
+  for _ in \$(seq 3000); do [ ! -e "\$STUB_HOLD_STOP.release" ] && [ -d "$work" ] || break; sleep 0.1; done
 fi
 exec $real_wineserver "\$@"
 STUB
 chmod +x "$work/bin/wineserver"
 export PATH=$work/bin:$PATH
 hold=$work/hold
+pid= xvfb= menu_server= xvfb_pid=
+end_test() { # on every path: what a failed check left running of a run, the display given to it, the scratch folder
+  local p
+  for p in $pid $menu_server $xvfb $xvfb_pid; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap end_test EXIT
 
 timeout 180 "$run" --seconds 2 --screenshot "$work/shot.png" >"$work/log" 2>&1 ||
   fail "--seconds 2 (status $?, 124 when it did not end within 180 s): $(tail -n 5 "$work/log")"
@@ -101,6 +109,7 @@ stop_run() { # signal [signal]: the run ends at once, with the first signal's st
   [ -z "$(processes_of_prefix "$prefix")" ] || fail "$what: Wine processes were left running"
   ! alive "${xvfb:-0}" || fail "$what: the display was left running"
   ! alive "$menu_server" || fail "$what: the menu server was left running"
+  pid= xvfb= menu_server=
 }
 screen_pixel() { # x y: the colour on the run's display, #RRGGBB
   DISPLAY=$display import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -n 1
@@ -146,10 +155,8 @@ for stop in "INT HUP" "HUP TERM"; do
   ! grep -m 3 'ALSA' "$work/log" || fail "a sound driver wrote to the terminal"
 done
 
+# the exit's clean-up is in place before the display starts: its pid is known before it runs
 source "$scripts/xvfb.sh"
-xvfb_pid=
-# set before the display starts: its pid is known before it runs
-trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 start_private_xvfb || fail "no display to give the run"
 given_display=$xvfb_pid
 xvfb=

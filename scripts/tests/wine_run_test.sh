@@ -266,12 +266,13 @@ start_held() { # command moment: starts a run of the hanging program that reache
   pid=$!
   await "$STUB_PIDS/reached" "the $1 did not reach the moment '$2'" "$box/run.log"
 }
-end_holder() { # what: the run that held the template lock ends with its build, and the lock is free
+end_holder() { # what: the run that held the template lock ends with its build, and then nothing holds the lock
+  # (its build's last stand-in may still be going as it ends)
   [ -n "${holder:-}" ] || return 0
   kill -TERM "$holder"
   run_ended "$holder" "$1: the run that held the lock"
   holder=
-  $real_flock -n -x "$VORN_WINE_CACHE/.template.lock" true || fail "$1: the template lock is still held"
+  $real_flock -x -w $hang "$VORN_WINE_CACHE/.template.lock" true || fail "$1: the template lock is still held"
 }
 expect_no_inherited_fds() { # caller what: its display, watchdog and Wine server hold no descriptor the caller
   # holds, but /dev/null
