@@ -6,6 +6,7 @@
 
 #include "MessageRecorder.h"
 #include "ScreenPixels.h"
+#include "WaitBounds.h"
 
 using namespace UiLib;
 
@@ -167,6 +168,14 @@ TEST_F(CaptionStrip, ItsClassAndItsSkin) {
 }
 
 TEST_F(CaptionStrip, ItsButtonsShowOverANearlyTransparentBand) {
+  // The strip's first paint reaches the screen in the X server's own time.
+  const auto buttonsShow = [&] {
+    const long band = ButtonOnScreen(-3);
+    for (int i = 0; i < 3; ++i)
+      if (ButtonOnScreen(i) <= band + 1000) return false;
+    return true;
+  };
+  MessageRecorder::PumpUntil(buttonsShow, kOnScreenMs);
   const long band = ButtonOnScreen(-3);
   for (int i = 0; i < 3; ++i) EXPECT_GT(ButtonOnScreen(i), band + 1000) << "button " << i;
   POINT inBand{20, 10};

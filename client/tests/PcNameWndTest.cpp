@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "GdiPlus.h"
 
 #include "BoundedWorker.h"
@@ -11,6 +13,7 @@
 #include "MessageRecorder.h"
 #include "Registry.h"
 #include "ScreenPixels.h"
+#include "WaitBounds.h"
 
 namespace {
 
@@ -42,6 +45,19 @@ void Pump(DWORD ms) {
 
 // The white text in the strip's band at the top of the screen.
 RECT TextBox() { return ScreenPixels(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), 60}).BrightBox(200); }
+// The text box once it is as drawn() wants it, or as it is after kOnScreenMs: the strip's paint reaches the screen
+// in the X server's own time.
+RECT TextBoxOnce(const std::function<bool(const RECT& box)>& drawn) {
+  RECT box{};
+  MessageRecorder::PumpUntil(
+      [&] {
+        box = TextBox();
+        return drawn(box);
+      },
+      kOnScreenMs);
+  return box;
+}
+bool HasText(const RECT& box) { return !IsRectEmpty(&box); }
 
 bool AtTheBottom(HWND window) { return GetWindow(window, GW_HWNDNEXT) == nullptr; }
 
@@ -137,7 +153,7 @@ TEST_F(PcNameStrip, ShownAtTheBottomAcrossTheTopWithTheNameCentred) {
   EXPECT_EQ(rect.right, GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(rect.bottom, 60);
 
-  const RECT shortText = TextBox();
+  const RECT shortText = TextBoxOnce(HasText);
   ASSERT_FALSE(IsRectEmpty(&shortText)) << "white text on the screen";
   EXPECT_NEAR((shortText.left + shortText.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 12) << "centred";
   EXPECT_GE(shortText.top, 10) << "drawn from 10 pixels down";
@@ -147,8 +163,7 @@ TEST_F(PcNameStrip, ShownAtTheBottomAcrossTheTopWithTheNameCentred) {
   // The text follows the settings at the next show.
   SetCafeText(L"Suffix", L"WWWWWW");
   CPcNameWnd::Instance().Show(true);
-  Pump(300);
-  const RECT longText = TextBox();
+  const RECT longText = TextBoxOnce([&](const RECT& box) { return !EqualRect(&box, &shortText); });
   EXPECT_GT(longText.right - longText.left, shortText.right - shortText.left + 40);
   EXPECT_LT(longText.left, shortText.left) << "still centred";
 }
@@ -160,7 +175,7 @@ TEST_F(PcNameStrip, HiddenItStaysAtTheBottomAndShowsNothing) {
   Pump(200);
   EXPECT_FALSE(IsWindowVisible(strip));
   EXPECT_TRUE(AtTheBottom(strip));
-  const RECT box = TextBox();
+  const RECT box = TextBoxOnce([](const RECT& box) { return !HasText(box); });
   EXPECT_TRUE(IsRectEmpty(&box));
   CPcNameWnd::Instance().Show(true);
   Pump(200);
@@ -224,6 +239,6 @@ TEST_F(PcNameStrip, ShowFromAnotherThreadMovesAndRepaintsTheSameWindow) {
   ASSERT_TRUE(showFromAnotherThread(true));
   EXPECT_TRUE(IsWindowVisible(strip));
   EXPECT_EQ(CPcNameWnd::Instance().Window(), strip);
-  const RECT box = TextBox();
+  const RECT box = TextBoxOnce(HasText);
   EXPECT_FALSE(IsRectEmpty(&box));
 }
