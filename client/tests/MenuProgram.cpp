@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "DayFile.h"
+#include "WaitBounds.h"
 
 namespace fs = std::filesystem;
 
@@ -223,9 +224,10 @@ bool MakeHostSymbolicLink(const std::wstring& link, const std::wstring& target) 
   // Wine gives no waitable handle for a host program: wait for the link itself.
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  for (int tries = 0; tries < 100 && GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES; ++tries) Sleep(50);
+  const ULONGLONG until = GetTickCount64() + kSmallProgramMs;
+  while (GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount64() < until) Sleep(50);
   const bool made = GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
-  EXPECT_TRUE(made) << "the host's ln made no link " << unixLink << " within 5 s";
+  EXPECT_TRUE(made) << "the host's ln made no link " << unixLink << " within " << kSmallProgramMs / 1000 << " s";
   return made;
 }
 
