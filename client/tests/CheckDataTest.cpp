@@ -80,8 +80,9 @@ TEST_F(FillCheckDataTest, SignsTheCurrentTimeWithTheSharedKey) {
   EXPECT_TRUE(check.sign.empty());
   const uint32_t before = static_cast<uint32_t>(_time64(nullptr));
   FillCheckData(check);
+  const uint32_t after = static_cast<uint32_t>(_time64(nullptr));
   EXPECT_GE(check.time, before);
-  EXPECT_LE(check.time, before + 2);
+  EXPECT_LE(check.time, after);  // the clock read around the call, however long a busy machine holds the test
   EXPECT_EQ(check.sign, SignCheckTime(check.time, "Vn7Qk2Lm9X"));
 
   const std::wstring key = L"0123456789";
