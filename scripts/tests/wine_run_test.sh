@@ -244,12 +244,12 @@ wait_clean "a run with no time left"
 
 # A signal ends the run at once, with the signal's status, and leaves nothing behind, whenever it comes: while
 # it waits for the template another run makes, while the template is made, while the display starts and has not
-# answered, just after it answered (while the server starts), while the program runs. The watchdog is held still, so that only the run's own traps can leave it clean;
-# it is free where only it can answer: a kill of the run's whole tree and a SIGKILL of the runner alone. Signals
-# that follow the first one during the clean-up, 0.1 s to 2 s apart, change neither what is left nor the status,
-# nor does a signal to the run command's whole process group. For the runner and for the run command's session.
-# Each case runs in a folder and a cache of its own, beside others; with job control, so that a background run
-# does not ignore SIGINT.
+# answered, just after it answered (while the server starts), while the program runs. The watchdog is held still,
+# so that only the run's own traps can leave it clean; it is free where only it can answer: a kill of the run's
+# whole tree and a SIGKILL of the runner alone. Signals that follow the first one during the clean-up, 0.1 s to 2 s
+# apart, change neither what is left nor the status, nor does a signal to the run command's whole process group.
+# For the runner and for the run command's session. Each case runs in a folder and a cache of its own, beside
+# others; with job control, so that a background run does not ignore SIGINT.
 start_held() { # command moment: starts a run of the hanging program that reaches the moment; sets pid, and for
   # the moment 'lock' holder, the run that makes the template meanwhile
   if [ "$2" = lock ]; then
@@ -326,8 +326,7 @@ end_at() { # command moment pid|group|tree gap signal...: the first signal goes 
   start=$SECONDS
   run_ended "$pid" "$what"
   [ "$rc" -eq "$expected" ] || fail "$what: the run ended with $rc, not $expected"
-  # at once, not at the run's time-out nor once the lock is free: beside the whole suite its clean-up alone has
-  # taken over 7 s
+  # at once: not at the run's time-out, nor once the other run lets the template lock go
   [ $((SECONDS - start)) -le $at_once ] || fail "$what took $((SECONDS - start))s"
   end_holder "$what"
   wait_clean "$what"
@@ -352,8 +351,8 @@ display_dies() { # the session's display ends while its program runs: when its t
   [ "$rc" -eq 0 ] || fail "$what ended with $rc, not 0"
   wait_clean "$what"
 }
-times_out() { # the runner's own time-out, clean-up included, fires within its budget, which its set-up (a template
-  # of its own) leaves ample time of
+times_out() { # the runner's own time-out, clean-up included, fires within its budget; 30 s leave its program time
+  # to run after any set-up, a template of its own included
   local what="a time-out" start=$SECONDS
   VORN_TIMEOUT=30 "$runner" hang >"$box/run.log" 2>&1 &
   run_ended $! "$what"
