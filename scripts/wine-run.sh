@@ -192,7 +192,10 @@ fi
 
 start_server
 if [ -n "${VORN_WINE_SETUP:-}" ]; then
-  "${zh[@]}" bash "$VORN_WINE_SETUP" >/dev/null 2>&1
+  # in the background, so that a signal to this script is handled at once; the clean-up's wineserver -k ends the
+  # Wine calls it made
+  "${zh[@]}" bash "$VORN_WINE_SETUP" >/dev/null 2>&1 &
+  wait $!
 fi
 allotted=$((budget - SECONDS - cleanup_reserve))
 if [ "$allotted" -le 0 ]; then

@@ -12,7 +12,7 @@ mkdir -p "$work/bin" "$work/pids" "$work/tmp"
 mkfifo "$work/hold" # never written: a stand-in that reads it waits at a point of the run, for a signal to come
 export PATH=$work/bin:$PATH VORN_WINE_CACHE=$work/cache STUB_PIDS=$work/pids STUB_WINE_VERSION=wine-8.0 STUB_BOOT=ok
 export STUB_HOLD_FIFO=$work/hold TMPDIR=$work/tmp
-unset VORN_KEEP_PREFIX VORN_DISPLAY VORN_WINE_SETUP STUB_HOLD
+unset VORN_KEEP_PREFIX VORN_DISPLAY STUB_HOLD
 # The runs under test are given 600 s (the runner's VORN_TIMEOUT, the session's time): one that ends at once ends
 # within a tenth of that, far from its time-out and from a hang, however slow the machine. Waits that only bring a
 # case to its moment, or see it end, are bounded against a hang alone; a stand-in's hold lasts longer than both.
@@ -160,6 +160,14 @@ STUB
 chmod +x "$work/bin"/*
 # the run command's session as scripts/run.sh drives it, over the runner, with a helper of its own (as the menu
 # server) and a time (its timer)
+# the run's set-up script, as the run command's: STUB_HOLD=setup holds it
+cat > "$work/setup.sh" <<'SETUP'
+if [ "${STUB_HOLD:-}" = setup ]; then
+  : >"$STUB_PIDS/reached"
+  read -r -t 300 <>"$STUB_HOLD_FIFO" || true
+fi
+SETUP
+export VORN_WINE_SETUP=$work/setup.sh
 cat > "$work/session.sh" <<'SESSION'
 set -euo pipefail
 source "$1/run-session.sh"
@@ -242,12 +250,13 @@ STUB_SERVER_START=1 VORN_TIMEOUT=8 "$runner" hang >/dev/null 2>&1 || rc=$?
 sleep 1.5 # past the server's start, had the runner not waited for it
 wait_clean "a run with no time left"
 
-# A signal ends the run at once, with the signal's status, and leaves nothing behind, whenever it comes: while
-# it waits for the template another run makes, while the template is made, while the display starts and has not
-# answered, just after it answered (while the server starts), while the program runs. The watchdog is held still,
-# so that only the run's own traps can leave it clean; it is free where only it can answer: a kill of the run's
-# whole tree and a SIGKILL of the runner alone. Signals that follow the first one during the clean-up, 0.1 s to 2 s
-# apart, change neither what is left nor the status, nor does a signal to the run command's whole process group.
+# A signal ends the run at once, with the signal's status, and leaves nothing behind, whenever it comes: while it
+# waits for the template another run makes, while the template is made, while the display starts and has not
+# answered, just after it answered (while the server starts), while its set-up script runs, while the program runs.
+# The watchdog is held still, so that only the run's own traps can leave it clean; it is free where only it can
+# answer: a kill of the run's whole tree and a SIGKILL of the runner alone. Signals that follow the first one
+# during the clean-up, 0.1 s to 2 s apart, change neither what is left nor the status, nor does a signal to the run
+# command's whole process group.
 # For the runner and for the run command's session. Each case runs in a folder and a cache of its own, beside
 # others; with job control, so that a background run does not ignore SIGINT.
 start_held() { # command moment: starts a run of the hanging program that reaches the moment; sets pid, and for
@@ -412,7 +421,7 @@ run_cases() { # reads the cases, one a line, 10 at a time: a function and its ar
   echo "wine_run_test: $n cases passed"
 }
 set -m
-moments="lock template display answered program"
+moments="lock template display answered setup program"
 run_cases < <(
   echo times_out
   for command in runner session; do
