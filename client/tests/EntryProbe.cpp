@@ -5,9 +5,10 @@
 //           appends the show messages it receives to VORN_PROBE_OUT as "message wParam lParam" lines, and sets
 //           the event VORN_PROBE_READY once it is ready. VORN_PROBE_MINIMIZED=1 minimises its main window;
 //           VORN_PROBE_HUNG=1 makes its thread stop pumping once it is ready, as a hung client's. It ends
-//           unready when it cannot make its semaphore or a window.
+//           unready when it cannot make its semaphore, a window or a sub-process.
 //   second  a new start: makes the semaphore as the program entry does, starts VORN_PROBE_SUBPROCESSES
-//           sub-processes of itself first, and exits with what OnProgramEntry answers for its command line.
+//           sub-processes of itself first, and exits with what OnProgramEntry answers for its command line (with
+//           5 when it could not start a sub-process).
 //   child   a sub-process: sleeps until it is ended.
 #include <windows.h>
 
@@ -26,7 +27,8 @@ std::wstring Env(const wchar_t* name) {
   return length && length < 1024 ? value : L"";
 }
 
-void StartSubProcesses() {
+// False when one could not be started.
+bool StartSubProcesses() {
   const int count = _wtoi(Env(L"VORN_PROBE_SUBPROCESSES").c_str());
   SetEnvironmentVariableW(L"VORN_PROBE_ROLE", L"child");
   wchar_t program[MAX_PATH] = {};
@@ -36,11 +38,12 @@ void StartSubProcesses() {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-      CloseHandle(info.hThread);
-      CloseHandle(info.hProcess);
-    }
+    if (!CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+      return false;
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
   }
+  return true;
 }
 
 LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -64,9 +67,10 @@ HWND MakeWindow(const wchar_t* className, HWND parent, DWORD style) {
   return CreateWindowExW(0, className, L"", style, 100, 100, 400, 300, parent, nullptr, windowClass.hInstance, nullptr);
 }
 
-// Exit codes of a first instance that never became ready, which the test reports.
+// Exit codes of a probe that could not play its role, which the tests report.
 constexpr int kNoSemaphore = 3;
 constexpr int kNoWindow = 4;
+constexpr int kNoSubProcess = 5;
 
 int RunFirst() {
   if (!CreateSemaphoreW(nullptr, 1, 1, L"Tessel_Client")) return kNoSemaphore;
@@ -77,7 +81,7 @@ int RunFirst() {
     HWND web = main ? MakeWindow(L"qv_cef_sdk_child_web_wnd", main, WS_CHILD | WS_VISIBLE) : nullptr;
     if (!web || (chain == L"full" && !MakeWindow(L"CefBrowserWindow", web, WS_CHILD | WS_VISIBLE))) return kNoWindow;
   }
-  StartSubProcesses();
+  if (!StartSubProcesses()) return kNoSubProcess;
   if (HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, Env(L"VORN_PROBE_READY").c_str())) SetEvent(ready);
   if (Env(L"VORN_PROBE_HUNG") == L"1") Sleep(INFINITE);
   MSG msg;
@@ -88,7 +92,7 @@ int RunFirst() {
 int RunSecond(const wchar_t* commandLine) {
   HANDLE semaphore = CreateSemaphoreW(nullptr, 1, 1, L"Tessel_Client");
   const bool otherInstanceRuns = semaphore && GetLastError() == ERROR_ALREADY_EXISTS;
-  StartSubProcesses();
+  if (!StartSubProcesses()) return kNoSubProcess;
   return OnProgramEntry(commandLine, otherInstanceRuns, semaphore);
 }
 

@@ -26,6 +26,14 @@ namespace fs = std::filesystem;
 // What the program entry's day-file lines hold before their text.
 const std::string kEntryTag = ":OnProgramEntry] ";
 
+// The program's processes now, as "id<-parent", for a failure's message.
+std::string ProcessesSeen() {
+  std::string text = "VornMenu.exe processes (id<-parent):";
+  for (const ProgramProcess& p : ProgramProcesses())
+    text += " " + std::to_string(p.id) + "<-" + std::to_string(p.parent);
+  return text;
+}
+
 fs::path ThisFolder() {
   wchar_t path[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -283,7 +291,7 @@ TEST_F(EntryTest, IncompleteWindowChainIsReplacedAndOwnSubProcessesStay) {
     EXPECT_TRUE(GoneWithin(first, 10000));
     EXPECT_TRUE(GoneWithin(firstChild, 10000));
     const std::vector<DWORD> ownChildren = ChildrenOf(start.id);
-    EXPECT_EQ(ownChildren.size(), 1u) << "the new start's sub-process stays";
+    EXPECT_EQ(ownChildren.size(), 1u) << "the new start's sub-process stays; " << ProcessesSeen();
     const std::string self = std::to_string(start.id);
     EXPECT_TRUE(Logged("Single instance Reboot[" + self + "]"));
     EXPECT_TRUE(Logged("Old Prc Terminal PID:" + std::to_string(first) + ",HANDLE:"));
@@ -304,7 +312,7 @@ TEST_F(EntryTest, ForcedRestartEndsTheOldInstanceButNotItsOwnSubProcesses) {
   EXPECT_GE(start.took.count(), 1000);
   EXPECT_TRUE(GoneWithin(first, 10000));
   EXPECT_TRUE(GoneWithin(firstChild, 10000));
-  EXPECT_EQ(ChildrenOf(start.id).size(), 1u);
+  EXPECT_EQ(ChildrenOf(start.id).size(), 1u) << ProcessesSeen();
   EXPECT_TRUE(FirstReceived(0).empty());
   EXPECT_TRUE(Logged("Kill process res:0,Keep this process[" + std::to_string(start.id) + "]"))
       << "nothing was left for the no-window path";
