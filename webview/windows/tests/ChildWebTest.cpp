@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "CountedCall.h"
 #include "DefaultPopWebWnd.h"
@@ -396,6 +399,21 @@ class ParentThatDestroysItsChild {
   HWND m_destroyed = nullptr;
 };
 
+// The events from `from` on, each with its window, browser id and thread, so that a failure tells whether the
+// destroyed window or something else reached the sink.
+std::string Describe(const std::vector<HostEvent>& events, size_t from, HWND destroyed) {
+  std::string text;
+  for (size_t i = from; i < events.size(); ++i) {
+    const HostEvent& event = events[i];
+    char window[64] = {};
+    snprintf(window, sizeof window, event.hwnd == destroyed ? "the destroyed window %p" : "window %p",
+             static_cast<void*>(event.hwnd));
+    text += "\n  " + event.name + " of " + window + ", browser " + std::to_string(event.browserId) + ", thread " +
+            std::to_string(event.threadId) + (event.threadId == UiThreadId() ? " (UI)" : "");
+  }
+  return text;
+}
+
 }  // namespace
 
 // create_child_web returns no window, and the host hears nothing of it afterwards, whether the browser was still
@@ -440,9 +458,10 @@ TEST(ChildWebDestroyedInItsCreation, NothingOfItReachesTheHostAfterwardsAndTheNe
     FlushUiThread();
     EXPECT_TRUE(FlushMainThread());
     const std::vector<HostEvent> after = sink.Events();
-    EXPECT_EQ(after.size(), heard.size()) << "the host heard " << after.back().name << " afterwards";
+    EXPECT_EQ(after.size(), heard.size())
+        << "the host heard afterwards:" << Describe(after, heard.size(), parent.destroyed());
     if (!c.browserFirst) {
-      EXPECT_EQ(heard.size(), 0u) << "the host heard " << heard.front().name;
+      EXPECT_EQ(heard.size(), 0u) << "the host heard:" << Describe(heard, 0, parent.destroyed());
     }
   }
 
