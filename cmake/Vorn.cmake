@@ -38,6 +38,14 @@ function(vorn_add_gtest)
   endforeach()
 endfunction()
 
+# vorn_own_program_folder(<target>)
+# A test program that keeps files beside itself (its "tmp" folder, the "qvdebug" marker, the library's cache, its
+# day file in "log") gets a folder of its own, so that programs running side by side never share them: under Wine
+# every program's first process has the same id, so not even a log line tells them apart.
+function(vorn_own_program_folder target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${target})
+endfunction()
+
 # vorn_split_debug_info(<target>)
 # Moves the debug information of a shipped image (the program, its DLLs, the sample host) out into <image>.debug
 # beside it, which gdb finds through the image's debug link. Left in, it is most of the image, and every process
