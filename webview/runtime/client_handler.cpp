@@ -38,6 +38,7 @@ void ClientHandler::DetachDelegate() {
   if (PostedToMainThread(base::BindOnce(&ClientHandler::DetachDelegate, CefRefPtr<ClientHandler>(this)))) return;
   std::unique_lock<SlimReaderWriterLock> hold(m_delegateLock);
   m_delegate = nullptr;
+  m_detached = true;
 }
 
 bool ClientHandler::DispatchJsPost(int browserId, const std::string& name, CefRefPtr<CefListValue> arguments) {
@@ -111,11 +112,16 @@ void ClientHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
   browser_mgr::instance().addBrowser(browser, m_hostWnd);
   PostedOps::instance().openWindow(m_hostWnd);
   HWND hostWnd = m_hostWnd;
-  AskDelegate(false, [&](IBrowserEvent* delegate) {
+  const bool ownerHeard = AskDelegate(false, [&](IBrowserEvent* delegate) {
     delegate->OnAfterCreated(browser, hostWnd);
     return true;
   });
   ForwardBrowserCreated(browser);
+  // The owner went while the browser was on its way (a window destroyed in its creation): close it, behind the
+  // creation that is still under way.
+  if (!ownerHeard && m_detached)
+    CefPostTask(TID_UI,
+                base::BindOnce([](CefRefPtr<CefBrowser> orphan) { orphan->GetHost()->CloseBrowser(true); }, browser));
 }
 
 bool ClientHandler::DoClose(CefRefPtr<CefBrowser> browser) {

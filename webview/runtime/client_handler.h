@@ -40,7 +40,8 @@ class ClientHandler : public CefClient,
   void SetHostWindow(HWND hostWnd);
   std::string GetStartupUrl() const { return m_startUrl; }
   // Main thread (posts itself there from elsewhere). Waits for calls that other threads are making into the
-  // delegate, so the owner may delete itself once this has run on the main thread.
+  // delegate, so the owner may delete itself once this has run on the main thread. A browser that comes after it
+  // is closed, since its owner is gone and nobody else would close it.
   void DetachDelegate();
   bool DispatchJsPost(int browserId, const std::string& name, CefRefPtr<CefListValue> arguments);
 
@@ -155,6 +156,7 @@ class ClientHandler : public CefClient,
   void ShowTitleOnBrowserWindow(const CefRefPtr<CefBrowser>& browser, const CefString& title);
 
   std::atomic<IBrowserEvent*> m_delegate;
+  std::atomic<bool> m_detached{false};
   std::atomic<HWND> m_browserWnd{nullptr};
   HWND m_hostWnd = nullptr;
   CefRefPtr<CefBrowser> m_browser;

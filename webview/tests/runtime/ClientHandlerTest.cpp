@@ -343,6 +343,52 @@ TEST(ClientHandler, DetachWaitsForACallOnAnotherThread) {
   EXPECT_EQ(RV_CONTINUE, handler->OnBeforeResourceLoad(nullptr, nullptr, request, nullptr));
 }
 
+// Records, on CEF's UI thread, when its browser came and when it went.
+class LifeRecordingHandler : public client::ClientHandler {
+ public:
+  explicit LifeRecordingHandler(IBrowserEvent* delegate) : ClientHandler(delegate, false, "") {}
+  void OnAfterCreated(CefRefPtr<CefBrowser> browser) override {
+    made = browser;
+    ClientHandler::OnAfterCreated(browser);
+    created = true;
+  }
+  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override {
+    ClientHandler::OnBeforeClose(browser);
+    closed = true;
+  }
+  CefRefPtr<CefBrowser> made;  // written before `created`
+  std::atomic<bool> created{false};
+  std::atomic<bool> closed{false};
+};
+
+// The owner went while its browser was on its way, as a window destroyed in its creation does: nobody else would
+// close that browser, so the handler does, and the delegate hears nothing of it.
+TEST(ClientHandler, ABrowserThatComesAfterTheDetachIsClosed) {
+  RecordingSink sink;
+  RecordingDelegate delegate(&sink);
+  CefRefPtr<LifeRecordingHandler> handler = new LifeRecordingHandler(&delegate);
+  HWND parent = CreateWindowExW(0, L"STATIC", L"orphan host", WS_OVERLAPPED, 0, 0, 320, 240, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  ASSERT_TRUE(parent) << "the host window could not be made: error " << GetLastError();
+  AtScopeEnd end([&] {
+    if (handler->created && !handler->closed) {
+      handler->made->GetHost()->CloseBrowser(true);
+      PumpUntil([&] { return handler->closed.load(); }, 10000);
+    }
+    DestroyWindow(parent);
+  });
+  handler->SetHostWindow(parent);
+  delegate.SetHandler(handler.get());
+  handler->DetachDelegate();
+  CefWindowInfo info;
+  info.SetAsChild(parent, CefRect(0, 0, 320, 240));
+  CefBrowserHost::CreateBrowser(info, handler, "about:blank", CefBrowserSettings(), nullptr, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return handler->created.load(); }, 10000)) << "no browser came within 10 s";
+  EXPECT_TRUE(PumpUntil([&] { return handler->closed.load(); }, 10000))
+      << "the browser that came after the detach lives on after 10 s";
+  EXPECT_TRUE(delegate.Events().empty()) << "the delegate heard " << delegate.Events().front().name;
+}
+
 TEST(ClientHandler, ResourceDecisionWithoutBrowserOrFrame) {
   DetachedPair pair;
   CefRefPtr<CefRequest> request = CefRequest::Create();
