@@ -165,11 +165,13 @@ start_run
 menu_server=$(descendant_running '/menu_server\.py/')
 [ -n "$menu_server" ] || fail "no menu server on the given display"
 stop_run INT
-# the given display is the caller's, and it ends when the caller ends it
+# The given display is the caller's: the run leaves it running, and it ends when the caller ends it. Judged by its
+# process, since a display number let go is taken at once by a display of a test beside this one.
+alive "$given_display" || fail "the run ended the display it was given"
 kill "$given_display" 2>/dev/null || true
 deadline=$((SECONDS + hang))
-while [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && [ $SECONDS -lt $deadline ]; do
+while alive "$given_display" && [ $SECONDS -lt $deadline ]; do
   sleep 0.1
 done
-[ ! -e "/tmp/.X11-unix/X${DISPLAY#:}" ] || fail "the given display did not end"
+! alive "$given_display" || fail "the given display did not end"
 echo "run_command_test: passed"
