@@ -147,6 +147,7 @@ start_server() { # with no inherited pipes or locks; it puts itself in the backg
 prefix=$cache/run.$$
 template_fresh=
 locking=
+setup_job=
 end_run() {
   discard_fresh_template
   cleanup "$prefix"
@@ -156,11 +157,13 @@ stop() { # exit code
   trap '' INT TERM HUP
   local job
   # What runs in the background, its pid recorded or not: the program (under timeout, which leads a process group
-  # of its own), the template's build (a session of its own), with what they started, or a wait for the lock.
+  # of its own), the template's build or the set-up (each a session of its own), with what they started, or a wait
+  # for the lock.
   for job in $(jobs -p); do
     kill -TERM -- "-$job" 2>/dev/null || kill -TERM "$job" 2>/dev/null
   done
   [ -z "$template_fresh$locking" ] || wait
+  [ -z "$setup_job" ] || wait "$setup_job"
   end_run
   exit "$1"
 }
@@ -192,10 +195,12 @@ fi
 
 start_server
 if [ -n "${VORN_WINE_SETUP:-}" ]; then
-  # in the background, so that a signal to this script is handled at once; the clean-up's wineserver -k ends the
-  # Wine calls it made
-  "${zh[@]}" bash "$VORN_WINE_SETUP" >/dev/null 2>&1 &
-  wait $!
+  # in a session of its own, so that a signal ends it with what it started, and in the background, so that the
+  # signal is handled at once; the clean-up's wineserver -k ends the Wine calls it made
+  "${zh[@]}" setsid bash "$VORN_WINE_SETUP" </dev/null >/dev/null 2>&1 &
+  setup_job=$!
+  wait $setup_job
+  setup_job=
 fi
 allotted=$((budget - SECONDS - cleanup_reserve))
 if [ "$allotted" -le 0 ]; then

@@ -14,9 +14,11 @@ export PATH=$work/bin:$PATH VORN_WINE_CACHE=$work/cache STUB_PIDS=$work/pids STU
 export STUB_HOLD_FIFO=$work/hold TMPDIR=$work/tmp
 unset VORN_KEEP_PREFIX VORN_DISPLAY STUB_HOLD
 # The runs under test are given 600 s (the runner's VORN_TIMEOUT, the session's time): one that ends at once ends
-# within a tenth of that, far from its time-out and from a hang, however slow the machine. Waits that only bring a
-# case to its moment, or see it end, are bounded against a hang alone; a stand-in's hold lasts longer than both.
-run_time=600 at_once=60 hang=120
+# within a tenth of that, far from its time-out and from a hang, however slow the machine. While its display starts,
+# a run also waits for the display's answer, for 20 s at most (xvfb.sh): there, at once is within half of that. Waits
+# that only bring a case to its moment, or see it end, are bounded against a hang alone; a stand-in's hold lasts
+# longer than both.
+run_time=600 at_once=60 display_at_once=10 hang=120
 
 ours() { # [cache pattern]: the processes of the runs on that cache (default: every run of this test); they
   # inherit its name, which this shell was started without
@@ -85,11 +87,8 @@ case "$1" in
     [ "${STUB_HOLD:-}" != answered ] || { : >"$STUB_PIDS/reached"; sleep 1; }
     sleep "${STUB_SERVER_START:-0}"; sleep 1000 & echo $! > "$pidfile" ;;
   -k)
-    # the first step of a clean-up: STUB_HOLD_STOP holds it there until the test releases it
-    if [ -n "${STUB_HOLD_STOP:-}" ]; then
-      : >"$STUB_PIDS/stopping"
-      for _ in $(seq 3000); do [ -e "$STUB_PIDS/release" ] && break; sleep 0.1; done
-    fi
+    # the first step of a clean-up: STUB_HOLD_STOP holds it there, but where the set-up's end holds the clean-up
+    [ -z "${STUB_HOLD_STOP:-}" ] || [ "${STUB_HOLD:-}" = setup ] || stop-held
     [ -f "$pidfile" ] && kill "$(cat "$pidfile")" 2>/dev/null; rm -f "$pidfile" ;;
 esac
 exit 0
@@ -147,9 +146,7 @@ if [ "\${STUB_HOLD:-}" = lock ] && ! $real_flock -n "\$@"; then
   : >"\$STUB_PIDS/reached"
 fi
 if [ -n "\${STUB_HOLD_STOP:-}" ]; then
-  trap 'kill \$waiter; : >"\$STUB_PIDS/stopping"
-    for _ in \$(seq 3000); do [ -e "\$STUB_PIDS/release" ] && break; sleep 0.1; done
-    exit 143' TERM
+  trap 'kill \$waiter; stop-held; exit 143' TERM
   $real_flock "\$@" &
   waiter=\$!
   wait \$waiter
@@ -157,17 +154,24 @@ if [ -n "\${STUB_HOLD_STOP:-}" ]; then
 fi
 exec $real_flock "\$@"
 STUB
+cat > "$work/bin/stop-held" <<'STUB'
+#!/bin/bash
+# a stand-in's part of a clean-up, held with STUB_HOLD_STOP: it says so and waits until the test releases it
+: >"$STUB_PIDS/stopping"
+for _ in $(seq 3000); do [ -e "$STUB_PIDS/release" ] && break; sleep 0.1; done
+STUB
 chmod +x "$work/bin"/*
-# the run command's session as scripts/run.sh drives it, over the runner, with a helper of its own (as the menu
-# server) and a time (its timer)
-# the run's set-up script, as the run command's: STUB_HOLD=setup holds it
+# the run's set-up script, as the run command's: STUB_HOLD=setup holds it in a program it runs, a child that says
+# so once it runs; with STUB_HOLD_STOP, the set-up's own end is held once that program has ended
 cat > "$work/setup.sh" <<'SETUP'
 if [ "${STUB_HOLD:-}" = setup ]; then
-  : >"$STUB_PIDS/reached"
-  read -r -t 300 <>"$STUB_HOLD_FIFO" || true
+  [ -z "${STUB_HOLD_STOP:-}" ] || trap 'stop-held; exit 143' TERM
+  bash -c ': >"$STUB_PIDS/reached"; exec sleep 300'
 fi
 SETUP
 export VORN_WINE_SETUP=$work/setup.sh
+# the run command's session as scripts/run.sh drives it, over the runner, with a helper of its own (as the menu
+# server) and a time (its timer)
 cat > "$work/session.sh" <<'SESSION'
 set -euo pipefail
 source "$1/run-session.sh"
@@ -252,11 +256,12 @@ wait_clean "a run with no time left"
 
 # A signal ends the run at once, with the signal's status, and leaves nothing behind, whenever it comes: while it
 # waits for the template another run makes, while the template is made, while the display starts and has not
-# answered, just after it answered (while the server starts), while its set-up script runs, while the program runs.
-# The watchdog is held still, so that only the run's own traps can leave it clean; it is free where only it can
-# answer: a kill of the run's whole tree and a SIGKILL of the runner alone. Signals that follow the first one
-# during the clean-up, 0.1 s to 2 s apart, change neither what is left nor the status, nor does a signal to the run
-# command's whole process group.
+# answered, just after it answered (while the server starts), while its set-up script runs a program, while the
+# program runs. The watchdog is held still, so that only the run's own traps can leave it clean; it is free where
+# only it can answer: a kill of the run's whole tree and a SIGKILL of the runner alone. Signals that follow the
+# first one during the clean-up, 0.1 s to 2 s apart, while the run is held there (also waiting for its lock's
+# waiter or its set-up to end), change neither what is left nor the status, nor does a signal to the run command's
+# whole process group.
 # For the runner and for the run command's session. Each case runs in a folder and a cache of its own, beside
 # others; with job control, so that a background run does not ignore SIGINT.
 start_held() { # command moment: starts a run of the hanging program that reaches the moment; sets pid, and for
@@ -278,9 +283,11 @@ start_held() { # command moment: starts a run of the hanging program that reache
 end_holder() { # what: the run that held the template lock ends with its build, and then nothing holds the lock
   # (its build's last stand-in may still be going as it ends)
   [ -n "${holder:-}" ] || return 0
+  job_running "$holder" || fail "$1: the run that held the lock ended before the test ended it"
   kill -TERM "$holder"
   run_ended "$holder" "$1: the run that held the lock"
   holder=
+  [ "$rc" -eq 143 ] || fail "$1: the run that held the lock ended with $rc, not 143"
   $real_flock -x -w $hang "$VORN_WINE_CACHE/.template.lock" true || fail "$1: the template lock is still held"
 }
 expect_no_inherited_fds() { # caller what: its display, watchdog and Wine server hold no descriptor the caller
@@ -302,8 +309,9 @@ expect_no_inherited_fds() { # caller what: its display, watchdog and Wine server
   done
 }
 end_at() { # command moment pid|group|tree gap signal...: the first signal goes to the run or its group, or its
-  # tree is killed; the others go to the run, the gap in seconds apart, while its clean-up is held
-  local command=$1 moment=$2 target=$3 gap=$4 first=${5:-} start expected what
+  # tree is killed; the others go to the run, the gap in seconds apart, while its clean-up is held. The clean-up
+  # begins and, once let go, ends at once.
+  local command=$1 moment=$2 target=$3 gap=$4 first=${5:-} start expected what bound=$at_once
   shift 4
   shift $(($# > 0))
   what="the $command, SIG$first${*:+$(printf ', SIG%s' "$@")} to its $target at the moment '$moment'"
@@ -316,8 +324,11 @@ end_at() { # command moment pid|group|tree gap signal...: the first signal goes 
     watchdog_held=1
   fi
   [ $# -eq 0 ] || export STUB_HOLD_STOP=1
+  [ "$moment" != display ] || bound=$display_at_once
   start_held "$command" "$moment"
   [ "$moment" != program ] || expect_no_inherited_fds "$pid" "$what"
+  job_running "$pid" || fail "$what: the run ended before it was signalled"
+  start=$SECONDS
   case $target in
     tree) kill_tree "$pid" ;;
     group) kill -"$first" -- "-$pid" ;;
@@ -325,18 +336,21 @@ end_at() { # command moment pid|group|tree gap signal...: the first signal goes 
   esac
   if [ $# -gt 0 ]; then
     await "$STUB_PIDS/stopping" "$what: no clean-up began" "$box/run.log"
+    [ $((SECONDS - start)) -le "$bound" ] || fail "$what: its clean-up began after $((SECONDS - start))s"
     what+=" ($gap s apart)"
     for signal; do
       sleep "$gap"
-      kill -"$signal" "$pid" 2>/dev/null || true
+      job_running "$pid" || fail "$what: the run ended while its clean-up was held, before SIG$signal"
+      kill -"$signal" "$pid"
     done
     : >"$STUB_PIDS/release"
+    start=$SECONDS
   fi
-  start=$SECONDS
   run_ended "$pid" "$what"
   [ "$rc" -eq "$expected" ] || fail "$what: the run ended with $rc, not $expected"
-  # at once: not at the run's time-out, nor once the other run lets the template lock go
-  [ $((SECONDS - start)) -le $at_once ] || fail "$what took $((SECONDS - start))s"
+  # at once: not at the run's time-out, nor once the other run lets the template lock go, nor once the display's
+  # wait for its answer gave up
+  [ $((SECONDS - start)) -le "$bound" ] || fail "$what took $((SECONDS - start))s"
   end_holder "$what"
   wait_clean "$what"
   if [ -n "${watchdog_held:-}" ]; then
@@ -384,8 +398,10 @@ stale_build_removed() { # a build killed outright leaves its half-made template;
   STUB_HOLD=template "$runner" --prepare >"$box/run.log" 2>&1 &
   pid=$!
   await "$STUB_PIDS/reached" "the run did not make the template" "$box/run.log"
+  job_running "$pid" || fail "$what: the run ended before its build was killed"
   kill_tree "$pid"
   run_ended "$pid" "$what"
+  [ "$rc" -eq 137 ] || fail "$what: the run ended with $rc, not 137"
   [ -n "$(find "$VORN_WINE_CACHE" -maxdepth 1 -name '*.new.*')" ] || fail "$what left nothing to remove"
   "$runner" --prepare >"$box/run.log" 2>&1 || fail "the run after $what failed: $(tail -n 3 "$box/run.log")"
   [ "$(templates | wc -l)" -eq 1 ] || fail "no single template after $what"
@@ -473,16 +489,20 @@ until [ -n "$(find "$VORN_WINE_CACHE" -maxdepth 1 -name 'run.*')" ]; do
   [ $SECONDS -lt $deadline ] || fail "no prefix's folder was made within ${hang} s"
   sleep 0.05
 done
+job_running "$pid" || fail "the run ended before SIGTERM while its prefix was made"
 kill -TERM "$pid"
 run_ended "$pid" "SIGTERM while the prefix was made"
+[ "$rc" -eq 143 ] || fail "SIGTERM while the prefix was made: the run ended with $rc, not 143"
 wait_clean "SIGTERM while the prefix was made"
 
 # A kill of the whole tree, as CTest's own time-out does, still cleans up.
 "$runner" hang >/dev/null 2>&1 &
 pid=$!
 sleep 1.5
+job_running "$pid" || fail "the run ended before its tree was killed"
 kill_tree "$pid"
 run_ended "$pid" "a killed tree"
+[ "$rc" -eq 137 ] || fail "a killed tree: the run ended with $rc, not 137"
 wait_clean "a killed tree"
 
 # What a program writes stays in its prefix; a write through to the template fails the run and discards it.
