@@ -30,9 +30,11 @@ chmod +x "$work/bin/wineserver"
 export PATH=$work/bin:$PATH
 hold=$work/hold
 pid= xvfb= menu_server= xvfb_pid=
-end_test() { # on every path: what a failed check left running of a run, the display given to it, the scratch folder
+end_test() { # on every path: what a failed check left running of a run, the display given to it, the scratch folder;
+  # nothing that was seen to end, since its pid may be another process's by now
   local p
-  for p in $pid $menu_server $xvfb $xvfb_pid; do kill "$p" 2>/dev/null || true; done
+  for p in $pid $xvfb_pid; do ! job_running "$p" || kill "$p" 2>/dev/null || true; done
+  for p in $menu_server $xvfb; do ! alive "$p" || kill "$p" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap end_test EXIT
@@ -65,6 +67,7 @@ start_run() { # sets pid, prefix and display
   prefix=
   local deadline=$((SECONDS + hang))
   while [ $SECONDS -lt $deadline ]; do
+    job_running "$pid" || fail "the run ended before its program started: $(tail -n 5 "$work/log")"
     for child in $(descendants "$pid"); do
       if tr '\0' '\n' 2>/dev/null </proc/"$child"/cmdline | grep -q 'VornMenu\.exe$'; then
         prefix=$(tr '\0' '\n' 2>/dev/null </proc/"$child"/environ | sed -n 's/^WINEPREFIX=//p')
@@ -80,6 +83,7 @@ stop_run() { # signal [signal]: the run ends at once, with the first signal's st
   # process, display of its own or menu server behind; the second signal comes while the clean-up is held (the run
   # was started with STUB_HOLD_STOP=$hold)
   local what="SIG$1${2:+, then SIG$2 during the clean-up}" start=$SECONDS rc=0 deadline
+  job_running "$pid" || fail "$what: the run ended before the signal"
   kill -"$1" "$pid"
   if [ -n "${2:-}" ]; then
     deadline=$((SECONDS + hang))
@@ -87,7 +91,9 @@ stop_run() { # signal [signal]: the run ends at once, with the first signal's st
       [ $SECONDS -lt $deadline ] || fail "$what: no clean-up began within ${hang} s"
       sleep 0.05
     done
-    kill -"$2" "$pid" || fail "$what: the run ended while its clean-up was held"
+    [ $((SECONDS - start)) -le $at_once ] || fail "$what: its clean-up began after $((SECONDS - start))s"
+    job_running "$pid" || fail "$what: the run ended while its clean-up was held"
+    kill -"$2" "$pid"
     : >"$hold.release"
     start=$SECONDS
   fi
@@ -97,6 +103,7 @@ stop_run() { # signal [signal]: the run ends at once, with the first signal's st
     sleep 0.1
   done
   wait "$pid" 2>/dev/null || rc=$?
+  pid=
   [ $rc -eq $((128 + $(kill -l "$1"))) ] || fail "$what: the run ended with $rc"
   [ $((SECONDS - start)) -le $at_once ] || fail "$what: the run took $((SECONDS - start))s to end"
   deadline=$((SECONDS + hang))
@@ -109,7 +116,7 @@ stop_run() { # signal [signal]: the run ends at once, with the first signal's st
   [ -z "$(processes_of_prefix "$prefix")" ] || fail "$what: Wine processes were left running"
   ! alive "${xvfb:-0}" || fail "$what: the display was left running"
   ! alive "$menu_server" || fail "$what: the menu server was left running"
-  pid= xvfb= menu_server=
+  xvfb= menu_server=
 }
 screen_pixel() { # x y: the colour on the run's display, #RRGGBB
   DISPLAY=$display import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -n 1
@@ -166,12 +173,12 @@ menu_server=$(descendant_running '/menu_server\.py/')
 [ -n "$menu_server" ] || fail "no menu server on the given display"
 stop_run INT
 # The given display is the caller's: the run leaves it running, and it ends when the caller ends it. Judged by its
-# process, since a display number let go is taken at once by a display of a test beside this one.
-alive "$given_display" || fail "the run ended the display it was given"
-kill "$given_display" 2>/dev/null || true
+# process, a job of this shell, since a display number let go is taken at once by a display of a test beside this one.
+job_running "$given_display" || fail "the run ended the display it was given"
+kill "$given_display"
 deadline=$((SECONDS + hang))
-while alive "$given_display" && [ $SECONDS -lt $deadline ]; do
+while job_running "$given_display" && [ $SECONDS -lt $deadline ]; do
   sleep 0.1
 done
-! alive "$given_display" || fail "the given display did not end"
+! job_running "$given_display" || fail "the given display did not end"
 echo "run_command_test: passed"
