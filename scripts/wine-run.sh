@@ -122,6 +122,8 @@ check_shared_files() {
 cleanup() { # prefix
   local state=$1/.vorn-run pid
   [ -d "$1" ] && [ ! -e "$state/done" ] || return 0
+  # the set-up's session, when the runner was killed outright while it ran
+  pid=$(cat "$state/setup.pid" 2>/dev/null) && kill -TERM -- "-$pid" 2>/dev/null
   WINEPREFIX=$1 wineserver -k >/dev/null 2>&1
   pid=$(cat "$state/xvfb.pid" 2>/dev/null) && kill "$pid" 2>/dev/null
   if [ -n "${VORN_KEEP_PREFIX:-}" ]; then
@@ -148,6 +150,10 @@ prefix=$cache/run.$$
 template_fresh=
 locking=
 setup_job=
+setup_ended() { # once it was waited for: from then on its pid may be another process's
+  rm -f "$prefix/.vorn-run/setup.pid"
+  setup_job=
+}
 end_run() {
   discard_fresh_template
   cleanup "$prefix"
@@ -163,7 +169,7 @@ stop() { # exit code
     kill -TERM -- "-$job" 2>/dev/null || kill -TERM "$job" 2>/dev/null
   done
   [ -z "$template_fresh$locking" ] || wait
-  [ -z "$setup_job" ] || wait "$setup_job"
+  [ -z "$setup_job" ] || { wait "$setup_job"; setup_ended; }
   end_run
   exit "$1"
 }
@@ -199,8 +205,9 @@ if [ -n "${VORN_WINE_SETUP:-}" ]; then
   # signal is handled at once; the clean-up's wineserver -k ends the Wine calls it made
   "${zh[@]}" setsid bash "$VORN_WINE_SETUP" </dev/null >/dev/null 2>&1 &
   setup_job=$!
+  echo "$setup_job" >"$prefix/.vorn-run/setup.pid"
   wait $setup_job
-  setup_job=
+  setup_ended
 fi
 allotted=$((budget - SECONDS - cleanup_reserve))
 if [ "$allotted" -le 0 ]; then

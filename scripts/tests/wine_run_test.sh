@@ -452,7 +452,7 @@ run_cases < <(
   for moment in $moments; do
     for signal in TERM INT HUP; do echo "end_at session $moment group - $signal"; done
   done
-  echo "end_at runner display pid - KILL"
+  for moment in display setup; do echo "end_at runner $moment pid - KILL"; done
   echo display_dies
   echo built_under_job_control
   echo stale_build_removed
