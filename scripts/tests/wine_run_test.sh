@@ -511,7 +511,7 @@ template=$(templates)
 [ "$(cat "$template/drive_c/windows/win.ini")" = template ] || fail "a private file of the template changed"
 rc=0
 "$runner" write-shared 2>/dev/null || rc=$?
-[ $rc -ne 0 ] || fail "a write into a shared file went unreported"
+[ $rc -eq 4 ] || fail "a write into a shared file ended with $rc, not 4"
 "$runner" --prepare 2>/dev/null
 [ "$(cat "$(templates)/drive_c/windows/system32/kernel32.dll")" = template ] || fail "a changed template was kept"
 
