@@ -15,9 +15,10 @@ export STUB_HOLD_FIFO=$work/hold TMPDIR=$work/tmp
 unset VORN_KEEP_PREFIX VORN_DISPLAY STUB_HOLD
 # The runs under test are given 600 s (the runner's VORN_TIMEOUT, the session's time): one that ends at once ends
 # within a tenth of that, far from its time-out and from a hang, however slow the machine. While its display starts,
-# a run also waits for the display's answer, for 20 s at most (xvfb.sh): there, at once is within half of that. Waits
-# that only bring a case to its moment, or see it end, are bounded against a hang alone; a stand-in's hold lasts
-# longer than both.
+# a run also waits for the display's answer, for 20 s at most (xvfb.sh): there, at once is within half of that. Just
+# after the answer, the run waits for its Wine server to be up, since its clean-up must find it: the stand-in's
+# server takes a second there. Waits that only bring a case to its moment, or see it end, are bounded against a hang
+# alone; a stand-in's hold lasts longer than both.
 run_time=600 at_once=60 display_at_once=10 hang=120
 
 ours() { # [cache pattern]: the processes of the runs on that cache (default: every run of this test); they
