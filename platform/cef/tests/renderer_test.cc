@@ -52,6 +52,33 @@ TEST_F(Renderer, ALiveBrowserHasAChildProcessOfTheSameProgram) {
   EXPECT_EQ(ParentOf(pid), GetCurrentProcessId());
 }
 
+TEST_F(Renderer, AFileOpenInTheBrowserProcessWhenARendererStartedCanBeRemovedOnceClosedWhileTheRendererLives) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring path = temp + std::wstring(L"open_at_renderer_start_") + std::to_wstring(GetCurrentProcessId());
+  // As the C runtime opens a file by default: inheritable, and no other handle may delete it while it is open.
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                            CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << "error " << GetLastError();
+  CefRefPtr<CefBrowser> browser = Open(server_.Url("/page"));
+  HANDLE renderer = OpenProcess(SYNCHRONIZE, FALSE, cef_testing::GetRendererProcessId(browser));
+  CloseHandle(file);
+
+  const bool removed = DeleteFileW(path.c_str()) != FALSE;
+  const DWORD error = GetLastError();
+  const bool renderer_lived = renderer && WaitForSingleObject(renderer, 0) == WAIT_TIMEOUT;
+  if (!removed) {
+    // the renderer holds it: once it has ended, the file goes
+    browser->GetHost()->CloseBrowser(true);
+    if (renderer) WaitForSingleObject(renderer, 60000);
+    EXPECT_TRUE(DeleteFileW(path.c_str())) << "error " << GetLastError();
+  }
+  if (renderer) CloseHandle(renderer);
+  EXPECT_TRUE(renderer_lived) << "the browser's renderer was not running when the file was removed";
+  EXPECT_TRUE(removed) << "the file could not be removed at once: error " << error;
+}
+
 TEST_F(Renderer, AKilledRendererIsReportedAndAReloadStartsANewOne) {
   CefRefPtr<CefBrowser> browser = Open(server_.Url("/page"));
   DWORD first = cef_testing::GetRendererProcessId(browser);

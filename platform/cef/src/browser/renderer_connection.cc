@@ -6,6 +6,7 @@
 #include "src/browser/browser_process.h"
 #include "src/common/detached_thread.h"
 #include "src/common/logging.h"
+#include "src/common/process_launch.h"
 
 namespace cefimpl {
 namespace {
@@ -76,14 +77,8 @@ void RendererConnection::Launch() {
   if (bp->handler) bp->handler->OnBeforeChildProcessLaunch(command_line);
   std::wstring text = command_line->GetCommandLineString().ToWString();
 
-  STARTUPINFOW startup{sizeof startup};
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION info{};
-  bool started =
-      server && CreateProcessW(program.c_str(), &text[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
+  bool started = server && StartWithStandardHandlesOnly(program, text, &info);
   if (!started) {
     LOG(ERROR) << "cannot start the renderer process (" << GetLastError() << ")";
     CefPostTask(TID_UI, base::BindOnce(
