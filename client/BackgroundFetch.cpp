@@ -59,8 +59,9 @@ DWORD _getNoticeBardata(HWND mainWnd, const NoticeSource& source) {
   for (int pass = 0; pass < source.passes; ++pass) {
     for (const std::string& path : source.paths) {
       notice.clear();
-      // read-only, so that a read-only notice file still shows
-      FILE* file = fopen(path.c_str(), "rb");
+      // read-only, so that a read-only notice file still shows; not inherited, so that no process started
+      // meanwhile keeps the file from being replaced
+      FILE* file = fopen(path.c_str(), "rbN");
       CLIENT_LOG("NetNoticeWnd OpenFile:%s,errcode:%d", path.c_str(), static_cast<int>(GetLastError()));
       if (!file) continue;
       AppendFile(file, notice);

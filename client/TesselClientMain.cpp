@@ -55,7 +55,8 @@ std::string ProgramFolderInFileCodePage() {
 }  // namespace
 
 bool WriteTextFile(const std::string& path, const std::string& content, bool append) {
-  FILE* file = _fsopen(path.c_str(), append ? "ab" : "wb", _SH_DENYNO);
+  // not inherited by a process started meanwhile, which would hold the file open
+  FILE* file = _fsopen(path.c_str(), append ? "abN" : "wbN", _SH_DENYNO);
   if (!file) return false;
   fwrite(content.data(), 1, content.size(), file);
   fclose(file);

@@ -5,9 +5,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "PumpWait.h"
-#include "WaitBounds.h"
-
 namespace fs = std::filesystem;
 
 NoticeFile::NoticeFile(const std::string& document) {
@@ -20,14 +17,7 @@ NoticeFile::NoticeFile(const std::string& document) {
 }
 
 NoticeFile::~NoticeFile() {
-  // A renderer that a client started while it read the file holds it, inherited, until the renderer has seen its
-  // ended client go, which takes a while on a busy machine.
   std::error_code error;
-  const bool removed = WaitUntil(
-      [&] {
-        fs::remove(kPath, error);
-        return !error;
-      },
-      kSmallProgramMs);
-  EXPECT_TRUE(removed) << "removing the notice file: " << error.message();
+  fs::remove(kPath, error);
+  EXPECT_FALSE(error) << "removing the notice file: " << error.message();
 }
