@@ -1,5 +1,5 @@
-// A thread's task loop and its delayed tasks: none runs before its delay, one wake-up runs what was due when it
-// began, and a delay too long to count waits.
+// A thread's task loop and its delayed tasks: none runs before its delay, nor later than a bare timer of the same
+// delay fires, one wake-up runs what was due when it began, and a delay too long to count waits.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -11,8 +11,10 @@
 #include <condition_variable>
 #include <functional>
 #include <memory>
+#include <iomanip>
 #include <mutex>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,6 +181,138 @@ INSTANTIATE_TEST_SUITE_P(MessageLoop, DelayedTaskTiming,
                                            TimingCase{"PostFromAnotherThreadBetweenFireAndWakeUp",
                                                       PostFromAnotherThreadBetweenFireAndWakeUp}),
                          [](const ::testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
+
+// Delays up to a little over the 15.6 ms timer interval of a system that has not raised its rate, each a few times,
+// so that they end at many points between the clock's interrupts.
+std::vector<int64_t> LatenessDelaysMs() {
+  std::vector<int64_t> delays;
+  for (int round = 0; round < 4; ++round)
+    for (int64_t ms = 2; ms <= 17; ++ms) delays.push_back(ms);
+  return delays;
+}
+
+double MedianMs(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+std::string Listed(const std::vector<double>& values) {
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(1);
+  for (double value : values) text << " " << value;
+  return text.str();
+}
+
+// How late a bare pool timer that signals a thread of its own ends each of the delays, one after the other: what
+// this machine's timers keep right now, by the loop's kind of timer but through none of the loop's code. Lives on
+// the test's thread; its waiting thread ends with it.
+class BareTimerLateness {
+ public:
+  explicit BareTimerLateness(std::vector<int64_t> delays_ms) : delays_ms_(std::move(delays_ms)) {
+    timer_ = CreateThreadpoolTimer(Fired, fired_, nullptr);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~BareTimerLateness() {
+    if (thread_.joinable()) thread_.join();
+    if (timer_) {
+      SetThreadpoolTimer(timer_, nullptr, 0, 0);
+      WaitForThreadpoolTimerCallbacks(timer_, TRUE);
+      CloseThreadpoolTimer(timer_);
+    }
+    if (fired_) CloseHandle(fired_);
+  }
+  BareTimerLateness(const BareTimerLateness&) = delete;
+  BareTimerLateness& operator=(const BareTimerLateness&) = delete;
+
+  // Called once: waits for the last delay; ms past each one, fewer when the timer did not fire within the test's wait.
+  std::vector<double> LatenessMs() {
+    thread_.join();
+    return lateness_ms_;
+  }
+
+ private:
+  static void CALLBACK Fired(PTP_CALLBACK_INSTANCE, void* fired, PTP_TIMER) { SetEvent(fired); }
+  void Run() {
+    if (!timer_ || !fired_) return;
+    for (int64_t delay_ms : delays_ms_) {
+      const Clock::time_point armed = Clock::now();
+      ULARGE_INTEGER relative;
+      relative.QuadPart = static_cast<ULONGLONG>(-delay_ms * 10000);  // in 100 ns units
+      FILETIME due{relative.LowPart, relative.HighPart};
+      SetThreadpoolTimer(timer_, &due, 0, 0);
+      if (WaitForSingleObject(fired_, static_cast<DWORD>(std::chrono::milliseconds(kWait).count())) != WAIT_OBJECT_0)
+        return;
+      lateness_ms_.push_back(
+          std::chrono::duration<double, std::milli>(Clock::now() - armed - std::chrono::milliseconds(delay_ms))
+              .count());
+    }
+  }
+
+  const std::vector<int64_t> delays_ms_;
+  HANDLE fired_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  PTP_TIMER timer_ = nullptr;
+  std::vector<double> lateness_ms_;  // written by the waiting thread, read once it ended
+  std::thread thread_;
+};
+
+// The loop's delayed tasks, each posting the next from the loop's thread as a frame tick does: how late each one
+// starts past its delay. Written on the loop's thread, read by the test; shared with the tasks, which may outlive a
+// test that stopped waiting.
+class LoopLateness : public Record {
+ public:
+  static void PostNext(cefimpl::MessageLoop* loop, std::shared_ptr<LoopLateness> self, std::vector<int64_t> delays,
+                       size_t next) {
+    if (next == delays.size()) {
+      self->Add("all ran");
+      return;
+    }
+    const Clock::time_point posted = Clock::now();
+    const int64_t delay_ms = delays[next];
+    EXPECT_TRUE(loop->PostTask(
+        CefCreateClosureTask(base::BindOnce(
+            [](cefimpl::MessageLoop* l, std::shared_ptr<LoopLateness> s, std::vector<int64_t> d, size_t n,
+               Clock::time_point p) {
+              s->Late(std::chrono::duration<double, std::milli>(Clock::now() - p - std::chrono::milliseconds(d[n]))
+                          .count());
+              PostNext(l, s, std::move(d), n + 1);
+            },
+            loop, self, std::move(delays), next, posted)),
+        delay_ms));
+  }
+  std::vector<double> LatenessMs() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return lateness_ms_;
+  }
+
+ private:
+  void Late(double ms) {
+    std::lock_guard<std::mutex> lock(lock_);
+    lateness_ms_.push_back(ms);
+  }
+
+  std::mutex lock_;
+  std::vector<double> lateness_ms_;
+};
+
+TEST_F(MessageLoopTest, ADelayedTaskStartsNoLaterThanABareTimerOfTheSameDelayFires) {
+  const std::vector<int64_t> delays = LatenessDelaysMs();
+  auto loop_lateness = std::make_shared<LoopLateness>();
+  std::vector<double> bare_ms;
+  {
+    // Side by side, so that both meet the same load.
+    BareTimerLateness bare(delays);
+    ASSERT_TRUE(Post(base::BindOnce(&LoopLateness::PostNext, loop_, loop_lateness, delays, size_t{0}), 0));
+    ASSERT_TRUE(loop_lateness->WaitFor("all ran")) << "the loop's delayed tasks did not all run";
+    bare_ms = bare.LatenessMs();
+  }
+  const std::vector<double> loop_ms = loop_lateness->LatenessMs();
+  ASSERT_EQ(bare_ms.size(), delays.size()) << "the bare timer did not fire for every delay";
+  // By the medians: load lengthens single waits of both in bursts, while a loop that waits too long lengthens
+  // every one. Half of 10 ms, the least that a further wait for a window timer or a timer interval adds.
+  EXPECT_LE(MedianMs(loop_ms), MedianMs(bare_ms) + 5.0)
+      << "ms past their delays of the loop's tasks:" << Listed(loop_ms)
+      << "\nand of the bare timer:" << Listed(bare_ms);
+}
 
 TEST_F(MessageLoopTest, OneWakeUpRunsOnlyTheDelayedTasksThatWereDueWhenItBegan) {
   auto record = std::make_shared<Record>();
