@@ -22,6 +22,7 @@
 #include "include/base/cef_bind.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "src/common/message_loop.h"
+#include "tests/bare_timer.h"
 
 namespace {
 
@@ -203,23 +204,23 @@ std::string Listed(const std::vector<double>& values) {
   return text.str();
 }
 
-// How late a bare pool timer that signals a thread of its own ends each of the delays, one after the other: what
-// this machine's timers keep right now, by the loop's kind of timer but through none of the loop's code. Lives on
-// the test's thread; its waiting thread ends with it.
+// How late a bare timer ends each of the delays, one after the other, on a thread of its own. Lives on the test's
+// thread; its waiting thread ends with it.
 class BareTimerLateness {
  public:
-  explicit BareTimerLateness(std::vector<int64_t> delays_ms) : delays_ms_(std::move(delays_ms)) {
-    timer_ = CreateThreadpoolTimer(Fired, fired_, nullptr);
-    thread_ = std::thread([this] { Run(); });
-  }
+  explicit BareTimerLateness(std::vector<int64_t> delays_ms)
+      : thread_([this, delays_ms] {
+          cef_test::BareTimer timer;
+          for (int64_t delay_ms : delays_ms) {
+            const Clock::time_point set = Clock::now();
+            if (!timer.Wait(delay_ms, static_cast<DWORD>(std::chrono::milliseconds(kWait).count()))) return;
+            lateness_ms_.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - set - std::chrono::milliseconds(delay_ms))
+                    .count());
+          }
+        }) {}
   ~BareTimerLateness() {
     if (thread_.joinable()) thread_.join();
-    if (timer_) {
-      SetThreadpoolTimer(timer_, nullptr, 0, 0);
-      WaitForThreadpoolTimerCallbacks(timer_, TRUE);
-      CloseThreadpoolTimer(timer_);
-    }
-    if (fired_) CloseHandle(fired_);
   }
   BareTimerLateness(const BareTimerLateness&) = delete;
   BareTimerLateness& operator=(const BareTimerLateness&) = delete;
@@ -231,26 +232,6 @@ class BareTimerLateness {
   }
 
  private:
-  static void CALLBACK Fired(PTP_CALLBACK_INSTANCE, void* fired, PTP_TIMER) { SetEvent(fired); }
-  void Run() {
-    if (!timer_ || !fired_) return;
-    for (int64_t delay_ms : delays_ms_) {
-      const Clock::time_point armed = Clock::now();
-      ULARGE_INTEGER relative;
-      relative.QuadPart = static_cast<ULONGLONG>(-delay_ms * 10000);  // in 100 ns units
-      FILETIME due{relative.LowPart, relative.HighPart};
-      SetThreadpoolTimer(timer_, &due, 0, 0);
-      if (WaitForSingleObject(fired_, static_cast<DWORD>(std::chrono::milliseconds(kWait).count())) != WAIT_OBJECT_0)
-        return;
-      lateness_ms_.push_back(
-          std::chrono::duration<double, std::milli>(Clock::now() - armed - std::chrono::milliseconds(delay_ms))
-              .count());
-    }
-  }
-
-  const std::vector<int64_t> delays_ms_;
-  HANDLE fired_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  PTP_TIMER timer_ = nullptr;
   std::vector<double> lateness_ms_;  // written by the waiting thread, read once it ended
   std::thread thread_;
 };

@@ -9,9 +9,7 @@
 #include <numeric>
 #include <thread>
 
-#include "include/base/cef_bind.h"
-#include "include/wrapper/cef_closure_task.h"
-#include "src/common/message_loop.h"
+#include "tests/bare_timer.h"
 #include "tests/test_support.h"
 
 namespace cef_test {
@@ -66,44 +64,40 @@ class SlowPaintClient : public RecordingClient {
   FrameStarts view_starts;
 };
 
-// Frames at the view's rate on a task loop of the stand-in's own kind on a thread of its own, each taking as long
-// as a slow paint and posting the next a frame interval after its own start, as the view's ticks should: the
-// cadence that this machine's delayed tasks keep right now, under the load the view's ticks meet at the same
-// time. Lives on the test's thread; the loop's thread ends with it.
+// Frames at the view's rate on a thread of its own, each taking as long as a slow paint and waiting on a bare timer
+// until a frame interval after its own start, as the view's ticks should: the cadence that this machine's timers
+// keep right now, under the load the view's ticks meet at the same time, through none of the task loop's code (a
+// loop that ran its delayed tasks late would slow a reference on it alike). Lives on the test's thread; its thread
+// ends with it.
 class ReferenceFrames {
  public:
-  explicit ReferenceFrames(int interval_ms) : loop_(cefimpl::StartLoopThread("reference frames")) {
-    Next(loop_, starts_, interval_ms, 0);
-  }
+  explicit ReferenceFrames(int interval_ms) : thread_([this, interval_ms] { Run(interval_ms); }) {}
   ~ReferenceFrames() {
-    loop_->Quit();
-    EXPECT_TRUE(loop_->WaitForThreadEnd(5000));
+    stop_ = true;
+    thread_.join();
   }
   ReferenceFrames(const ReferenceFrames&) = delete;
   ReferenceFrames& operator=(const ReferenceFrames&) = delete;
 
-  // Any thread: wakes the loop with a task of no delay, as a change to the view wakes the UI thread.
-  void Nudge() {
-    loop_->PostTask(CefCreateClosureTask(base::BindOnce([] {})), 0);
-  }
-  FrameStarts& starts() { return *starts_; }
+  FrameStarts& starts() { return starts_; }
 
  private:
-  // The starts are shared with the tasks, which may outlive a test whose loop thread did not end.
-  static void Next(cefimpl::MessageLoop* loop, std::shared_ptr<FrameStarts> starts, int interval_ms, int64_t delay_ms) {
-    loop->PostTask(CefCreateClosureTask(base::BindOnce(&Frame, loop, starts, interval_ms)), delay_ms);
-  }
-  static void Frame(cefimpl::MessageLoop* loop, std::shared_ptr<FrameStarts> starts, int interval_ms) {
-    const Clock::time_point began = Clock::now();
-    starts->Add();
-    Sleep(kPaintMs);
-    const auto wait =
-        std::chrono::ceil<std::chrono::milliseconds>(began + std::chrono::milliseconds(interval_ms) - Clock::now());
-    Next(loop, starts, interval_ms, std::max<int64_t>(0, wait.count()));  // refused once the loop has quit
+  void Run(int interval_ms) {
+    BareTimer timer;
+    while (!stop_) {
+      const Clock::time_point began = Clock::now();
+      starts_.Add();
+      Sleep(kPaintMs);
+      const auto wait =
+          std::chrono::ceil<std::chrono::milliseconds>(began + std::chrono::milliseconds(interval_ms) - Clock::now());
+      // A timer that does not fire leaves too few frames for the test.
+      if (wait.count() > 0 && !timer.Wait(wait.count(), 5000)) return;
+    }
   }
 
-  cefimpl::MessageLoop* loop_;
-  std::shared_ptr<FrameStarts> starts_ = std::make_shared<FrameStarts>();
+  std::atomic<bool> stop_{false};
+  FrameStarts starts_;
+  std::thread thread_;  // last, so that it starts once the rest exists
 };
 
 double LowerQuartile(const std::vector<double>& sorted) { return sorted[sorted.size() / 4]; }
@@ -182,7 +176,6 @@ TEST_F(WindowlessBrowser, ASlowPaintKeepsTheFrameRatesCadenceWhenTheViewChangesA
   std::thread changer([&] {
     while (!stop) {
       browser->GetHost()->Invalidate(PET_VIEW);
-      reference.Nudge();
       Sleep(4);
     }
   });
