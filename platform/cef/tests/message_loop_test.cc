@@ -334,7 +334,7 @@ TEST_F(MessageLoopTest, AWakeUpThatFindsTheThreadsQueueFullComesOnceThereIsRoom)
                          int posted = 0;
                          while (posted <= 10000 && PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0)) ++posted;
                          if (posted > 10000) {
-                           r->Add("no limit");
+                           r->Add("more than 10000 taken");
                            return;
                          }
                          r->Add("queue full");
@@ -348,9 +348,10 @@ TEST_F(MessageLoopTest, AWakeUpThatFindsTheThreadsQueueFullComesOnceThereIsRoom)
                        loop_, record),
                    0));
   ASSERT_TRUE(record->WaitForEntries(1));
-  if (record->Order().front() == "no limit")
-    GTEST_SKIP() << "this system's message queues have no limit (10001 posts to one thread were taken), so no "
-                    "wake-up can find one full";
+  if (record->Order().front() == "more than 10000 taken")
+    GTEST_SKIP() << "this system took 10001 posts to one thread's queue: its limit, if it has one, is above "
+                    "Windows' 10000 and beyond what this test posts, so no wake-up here finds the queue full, and the "
+                    "retry of one that does goes untested";
   ASSERT_TRUE(record->WaitFor("delayed")) << "the wake-up was lost";
   EXPECT_EQ(record->Order(), (std::vector<std::string>{"queue full", "wake-up found it full", "delayed"}));
 }
