@@ -119,15 +119,23 @@ TEST_F(ScreenTest, ButtonShowsHotAndPushedAndAClickReachesItsDelegateFirst) {
   MouseMove(kX + 150, kY + 100);
   ASSERT_TRUE(PumpUntil([&] { return At(270, 30) == kRed; })) << "normal once the mouse has left";
 
-  // Pressed over the button, released elsewhere: no click.
+  // Pressed over the button, released elsewhere: no click. The button stays down until the release, whatever fails.
   MouseMove(kX + 270, kY + 30);
+  EXPECT_TRUE(PumpUntil([&] { return At(270, 30) == kGreen; })) << "hot before the press";
   MouseDown();
+  EXPECT_TRUE(PumpUntil([&] { return At(270, 30) == kBlue; })) << "the press was taken";
   MouseMove(kX + 150, kY + 100);
   EXPECT_TRUE(PumpUntil([&] { return At(270, 30) == kRed; })) << "dragged off: no longer pushed";
   MouseUp();
-  PumpFor(100);
-  EXPECT_EQ(recorder.calls.size(), 1u);
-  button->SetStateUp();
+  // A later press, input queued after that release, shows once the release and any click of it were handled.
+  MouseMove(kX + 270, kY + 30);
+  MouseDown();
+  EXPECT_TRUE(PumpUntil([&] { return At(270, 30) == kBlue; })) << "the later press was taken";
+  EXPECT_EQ(recorder.calls.size(), 1u) << "no click from the release elsewhere";
+  MouseUp();
+  EXPECT_TRUE(PumpUntil([&] { return recorder.calls.size() == 2; })) << "the later press and release click";
+  MouseMove(kX + 150, kY + 100);
+  EXPECT_TRUE(PumpUntil([&] { return At(270, 30) == kRed; })) << "normal again for the next test";
 }
 
 TEST_F(ScreenTest, CaptionAreaDragsTheWindowButNotOverTheButton) {
