@@ -163,14 +163,16 @@ TEST_F(PcNameStrip, ShownAtTheBottomAcrossTheTopWithTheNameCentred) {
   // The text follows the settings at the next show.
   SetCafeText(L"Suffix", L"WWWWWW");
   CPcNameWnd::Instance().Show(true);
-  const RECT longText = TextBoxOnce([&](const RECT& box) { return !EqualRect(&box, &shortText); });
-  EXPECT_GT(longText.right - longText.left, shortText.right - shortText.left + 40);
+  const auto widthOf = [](const RECT& box) { return box.right - box.left; };
+  const RECT longText = TextBoxOnce([&](const RECT& box) { return widthOf(box) > widthOf(shortText) + 40; });
+  EXPECT_GT(widthOf(longText), widthOf(shortText) + 40) << "six more wide letters";
   EXPECT_LT(longText.left, shortText.left) << "still centred";
 }
 
 TEST_F(PcNameStrip, HiddenItStaysAtTheBottomAndShowsNothing) {
   HWND strip = ShowStrip();
   ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(HasText(TextBoxOnce(HasText))) << "the shown strip's text, before the hide";
   CPcNameWnd::Instance().Show(false);
   Pump(200);
   EXPECT_FALSE(IsWindowVisible(strip));
