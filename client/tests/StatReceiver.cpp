@@ -32,12 +32,15 @@ std::string NewRecordFile() {
 StatReceiver::StatReceiver(const StatReceiverOptions& options)
     : m_windowClass(options.windowClass), m_outPath(NewRecordFile()) {
   if (m_outPath.empty()) return;
+  // Named after the record file, which is the receiver's own.
+  const std::string release = "Local\\vorn-stat-release-" + m_outPath.substr(m_outPath.find_last_of('\\') + 1);
+  if (options.holdAnswers && !(m_release = CreateEventA(nullptr, TRUE, FALSE, release.c_str()))) return;
   char command[2048];
   snprintf(command, sizeof(command),
-           "\"%svorn_stat_standin.exe\" --block=%s --class=%s --out=\"%s\" --flags=%u --longest=%u --size=%u "
-           "--answer-delay-ms=%u",
+           "\"%svorn_stat_standin.exe\" --block=%s --class=%s --out=\"%s\" --flags=%u --longest=%u --size=%u%s%s",
            FolderOfThisProgram().c_str(), options.block.c_str(), options.windowClass.c_str(), m_outPath.c_str(),
-           options.flags, options.longest, options.size, options.answerDelayMs);
+           options.flags, options.longest, options.size, m_release ? " --hold-answers=" : "",
+           m_release ? release.c_str() : "");
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
   if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &m_process)) return;
@@ -51,12 +54,14 @@ StatReceiver::StatReceiver(const StatReceiverOptions& options)
 }
 
 StatReceiver::~StatReceiver() {
+  if (m_release) SetEvent(m_release);
   if (m_process.hProcess) {
     if (HWND window = FindWindowA(m_windowClass.c_str(), nullptr)) PostMessageA(window, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(m_process.hProcess, 5000) != WAIT_OBJECT_0) TerminateProcess(m_process.hProcess, 1);
     CloseHandle(m_process.hThread);
     CloseHandle(m_process.hProcess);
   }
+  if (m_release) CloseHandle(m_release);
   if (!m_outPath.empty()) DeleteFileA(m_outPath.c_str());
 }
 

@@ -12,7 +12,7 @@ struct StatReceiverOptions {
   unsigned flags = 1;
   unsigned longest = 4096;
   unsigned size = 276;
-  unsigned answerDelayMs = 0;
+  bool holdAnswers = false;  // each record answered only as the receiver goes, as by a hung program
 };
 
 // Lives on the test's stack; owns the stand-in's process and ends it on destruction.
@@ -35,5 +35,6 @@ class StatReceiver {
   PROCESS_INFORMATION m_process{};
   std::string m_windowClass;
   std::string m_outPath;
+  HANDLE m_release = nullptr;  // set as the receiver goes: held answers go then
   bool m_ready = false;
 };

@@ -1,8 +1,9 @@
 // Stand-in of the cafe's statistics program for the usage-report tests: publishes the shared-memory block and
 // appends every WM_COPYDATA record it receives, byte for byte, to a file.
 //   vorn_stat_standin --block=NAME --class=CLASS --out=FILE [--flags=1] [--longest=4096] [--size=276]
-//                     [--answer-delay-ms=0]
-// It is ready once a window of CLASS exists, and ends on WM_CLOSE.
+//                     [--hold-answers=EVENT]
+// It is ready once a window of CLASS exists, and ends on WM_CLOSE. With --hold-answers it answers each record only
+// once the named event is set, or after a minute, longer than any sender may wait.
 #include <windows.h>
 
 #include <algorithm>
@@ -14,12 +15,12 @@
 namespace {
 
 struct Options {
-  std::string block, windowClass, out;
+  std::string block, windowClass, out, holdAnswers;
   uint32_t flags = 1, longest = 4096, size = 276;
-  DWORD answerDelayMs = 0;
 };
 
 Options g_options;
+HANDLE g_release = nullptr;  // with --hold-answers
 
 bool TakeOption(const char* arg, const char* name, std::string& value) {
   const size_t length = strlen(name);
@@ -33,13 +34,12 @@ Options ParseOptions(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string value;
     if (TakeOption(argv[i], "--block", options.block) || TakeOption(argv[i], "--class", options.windowClass) ||
-        TakeOption(argv[i], "--out", options.out)) {
+        TakeOption(argv[i], "--out", options.out) || TakeOption(argv[i], "--hold-answers", options.holdAnswers)) {
       continue;
     }
     if (TakeOption(argv[i], "--flags", value)) options.flags = strtoul(value.c_str(), nullptr, 0);
     if (TakeOption(argv[i], "--longest", value)) options.longest = strtoul(value.c_str(), nullptr, 0);
     if (TakeOption(argv[i], "--size", value)) options.size = strtoul(value.c_str(), nullptr, 0);
-    if (TakeOption(argv[i], "--answer-delay-ms", value)) options.answerDelayMs = strtoul(value.c_str(), nullptr, 0);
   }
   return options;
 }
@@ -61,7 +61,7 @@ HANDLE PublishBlock(const Options& options) {
 
 LRESULT CALLBACK ReceiverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COPYDATA) {
-    Sleep(g_options.answerDelayMs);
+    if (g_release) WaitForSingleObject(g_release, 60000);
     const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     if (FILE* file = fopen(g_options.out.c_str(), "ab")) {
       fwrite(copy->lpData, 1, copy->cbData, file);
@@ -78,6 +78,9 @@ LRESULT CALLBACK ReceiverProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 int main(int argc, char** argv) {
   g_options = ParseOptions(argc, argv);
   if (g_options.block.empty() || g_options.windowClass.empty() || g_options.out.empty()) return 2;
+  if (!g_options.holdAnswers.empty() && !(g_release = OpenEventA(SYNCHRONIZE, FALSE, g_options.holdAnswers.c_str()))) {
+    return 6;
+  }
   HANDLE block = PublishBlock(g_options);
   if (!block) return 3;
   WNDCLASSA windowClass{};

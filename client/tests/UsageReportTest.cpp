@@ -286,12 +286,14 @@ TEST(SendStatReport, MenuActionsAndPageViewsArriveWithTheRightCrc) {
 TEST(SendStatReport, HungReceiverCostsTheSenderAtMostHalfASecond) {
   const TestStatSettings settings;
   StatReceiverOptions options = Receiver("VornStatHung");
-  options.answerDelayMs = 1500;
+  options.holdAnswers = true;  // answered only as the receiver goes, after the check
   StatReceiver receiver(options);
   ASSERT_TRUE(receiver.Ready()) << "the statistics stand-in's window";
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(SendStatReport("tessel_menu_click", "slow", 1, 0)) << "counts as sent";
-  const auto spent = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(spent, std::chrono::milliseconds(450));
-  EXPECT_LT(spent, std::chrono::milliseconds(1500));
+  const auto spentMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(spentMs, 450);
+  // A sender that waited for the answer would be held here for a minute.
+  EXPECT_LT(spentMs, 1500);
 }
