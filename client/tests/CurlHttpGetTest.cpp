@@ -87,8 +87,10 @@ TEST_F(CurlHttpGetTest, SlowAnswerTimesOut) {
   std::string body;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Fetch(server.Url("/"), body, 1, 0), CURLE_HTTP_RETURNED_ERROR);
-  // The fetch's 1 s limit ended it, not the server, which holds the answer for a minute.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kHeldReplyLimitMs / 10));
+  // The fetch's 1 s limit ended it: not the server, which holds the answer for a minute, nor the 5 s of the settings
+  // fetch, which could not end it before 5 s.
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
+            4000);
   EXPECT_EQ(body, "");
 }
 
