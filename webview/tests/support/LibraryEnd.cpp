@@ -7,9 +7,9 @@
 
 namespace {
 
-// Ids count up from 1 in the order the browsers were made; a test program makes fewer than a hundred. Each probe
-// writes one line to the library's log.
-constexpr int kProbedBrowserIds = 1024;
+// Ids count up from 1 in the order the browsers were made. The probes go on until this many ids in a row after the
+// last open one were not open; each probe writes one line to the library's log.
+constexpr int kClosedIdsThatEndTheProbes = 1024;
 
 LRESULT CALLBACK CountCloseProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CLOSE) {
@@ -27,10 +27,13 @@ bool IsOpen(QvCefSdk::FnSyncOpBrowser syncOpBrowser, int id) {
   return syncOpBrowser(nullptr, id, QvCefSdk::eBrowserOp_navigate, 0) == 1;
 }
 
-std::vector<int> OpenBrowserIds(QvCefSdk::FnSyncOpBrowser syncOpBrowser) {
+// The open browsers' ids, and in lastProbed the highest id probed.
+std::vector<int> OpenBrowserIds(QvCefSdk::FnSyncOpBrowser syncOpBrowser, int& lastProbed) {
   std::vector<int> open;
-  for (int id = 1; id <= kProbedBrowserIds; ++id)
+  for (int id = 1; id <= (open.empty() ? 0 : open.back()) + kClosedIdsThatEndTheProbes; ++id) {
+    lastProbed = id;
     if (IsOpen(syncOpBrowser, id)) open.push_back(id);
+  }
   return open;
 }
 
@@ -50,8 +53,8 @@ std::string NameOf(QvCefSdk::FnSyncOpBrowser syncOpBrowser, int id) {
 }
 
 // Browsers that their tests closed may still be on their way out; what is open after 20 s was left open.
-bool ReportLeftOpen(QvCefSdk::FnSyncOpBrowser syncOpBrowser) {
-  std::vector<int> open = OpenBrowserIds(syncOpBrowser);
+bool ReportLeftOpen(QvCefSdk::FnSyncOpBrowser syncOpBrowser, int& lastProbed) {
+  std::vector<int> open = OpenBrowserIds(syncOpBrowser, lastProbed);
   PumpUntil(
       [&] {
         std::vector<int> still;
@@ -79,15 +82,23 @@ int CloseNoticesOf(HWND counter) { return static_cast<int>(GetWindowLongPtrW(cou
 
 bool ShutDownLibrary(QvCefSdk::FnCloseAll closeAll, QvCefSdk::FnSyncOpBrowser syncOpBrowser,
                      QvCefSdk::FnUnInitialize unInitialize) {
-  const bool leftOpen = ReportLeftOpen(syncOpBrowser);
+  int lastProbed = 0;
+  const bool leftOpen = ReportLeftOpen(syncOpBrowser, lastProbed);
   HWND counter = CreateCloseCounter();
   const bool noneOpen = closeAll(counter);
-  if (!noneOpen && !leftOpen)
-    std::printf("close_all found a browser open that ids 1 to %d do not name\n", kProbedBrowserIds);
+  if (!noneOpen && !leftOpen) std::printf("close_all found a browser open that ids 1 to %d do not name\n", lastProbed);
   const bool noticed = noneOpen || PumpUntil([&] { return CloseNoticesOf(counter) > 0; }, 10000);
   if (!noticed) std::printf("close_all's notice did not come within 10 s\n");
   std::fflush(stdout);
   unInitialize();
   DestroyWindow(counter);
-  return noneOpen && noticed;
+  return !leftOpen && noneOpen && noticed;
+}
+
+int ResultAfterLibraryEnd(int result, QvCefSdk::FnCloseAll closeAll, QvCefSdk::FnSyncOpBrowser syncOpBrowser,
+                          QvCefSdk::FnUnInitialize unInitialize) {
+  if (ShutDownLibrary(closeAll, syncOpBrowser, unInitialize)) return result;
+  std::printf("the library's end failed\n");
+  std::fflush(stdout);
+  return 1;
 }

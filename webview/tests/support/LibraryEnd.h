@@ -18,3 +18,7 @@ int CloseNoticesOf(HWND counter);
 // (10 s) and un_initialize ends the library. False when a browser was left open or the notice did not come.
 bool ShutDownLibrary(QvCefSdk::FnCloseAll closeAll, QvCefSdk::FnSyncOpBrowser syncOpBrowser,
                      QvCefSdk::FnUnInitialize unInitialize);
+// The exit code of a program that ends the library this way: its own result, or 1 when ShutDownLibrary answered
+// false.
+int ResultAfterLibraryEnd(int result, QvCefSdk::FnCloseAll closeAll, QvCefSdk::FnSyncOpBrowser syncOpBrowser,
+                          QvCefSdk::FnUnInitialize unInitialize);
