@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "BarFixture.h"
 #include "LibraryEnd.h"
 #include "LocalHttpServer.h"
 #include "MiniOsr.h"
@@ -128,6 +129,16 @@ int main(int argc, char** argv) {
   g_counted[1] = notice.GetHostWnd();
   const char* names[2] = {"assistant bar", "notice window"};
   for (DWORD every : {4, 20, 50}) MeasureFrames(seconds, every, names);
-  ShutDownLibrary(QvCefSdkApi().close_all, QvCefSdkApi().sync_op_browser, QvCefSdkApi().un_initialize);
-  return 0;
+  // Both browsers close by their host windows' WM_CLOSE, their road to a close in the client, before the end looks.
+  const testing::AssertionResult closed[] = {CloseBar(),
+                                             CloseHostWindow("the notice", [&] { return notice.GetHostWnd(); })};
+  int exitCode = 0;
+  for (const testing::AssertionResult& close : closed) {
+    if (!close) {
+      std::fprintf(stderr, "%s\n", close.message());
+      exitCode = 1;
+    }
+  }
+  return ResultAfterLibraryEnd(exitCode, QvCefSdkApi().close_all, QvCefSdkApi().sync_op_browser,
+                               QvCefSdkApi().un_initialize);
 }

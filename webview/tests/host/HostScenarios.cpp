@@ -14,8 +14,8 @@ int Ncnet() {
   if (Library().initEx(&Host(), &Host(), true, QvCefSdk::SDK_VERSION) != -1) return Fail("__init_ex answered -1");
   LogTail log(Library().module, true);
   int seen = log.Count("QvCefSdk::__init] no check network service crash");
-  ShutDownLibrary(Library().closeAll, Library().syncOpBrowser, Library().unInitialize);
-  return seen == 1 ? 0 : Fail("the marker's log line");
+  return ResultAfterLibraryEnd(seen == 1 ? 0 : Fail("the marker's log line"), Library().closeAll,
+                               Library().syncOpBrowser, Library().unInitialize);
 }
 
 // Keeps CEF's UI thread, the windowless window's own, busy from the window's destroy on until the host has shut

@@ -29,6 +29,11 @@ int InitLibrary(bool pumpOnCaller) {
   return QvCefSdk::__init_ex(&Host(), &Host(), pumpOnCaller, QvCefSdk::SDK_VERSION);
 }
 
+// The scenario's result once the library has ended; a browser left open fails the scenario.
+int EndLibrary(int result) {
+  return ResultAfterLibraryEnd(result, &QvCefSdk::close_all, &QvCefSdk::sync_op_browser, &QvCefSdk::un_initialize);
+}
+
 // A closure queued while there is no pump window runs after the first one posted once it exists.
 int PendingBeforePump() {
   std::vector<char> order;
@@ -38,8 +43,7 @@ int PendingBeforePump() {
   if (!order.empty()) return Fail("the queued closure waited for a posted one");
   QvCefSdk::PostClosureToPump(base::BindOnce([&order] { order.push_back('B'); }));
   PumpUntil([&] { return order.size() == 2; }, 5000);
-  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::sync_op_browser, &QvCefSdk::un_initialize);
-  return order == std::vector<char>{'B', 'A'} ? 0 : Fail("order B, A");
+  return EndLibrary(order == std::vector<char>{'B', 'A'} ? 0 : Fail("order B, A"));
 }
 
 // A deletion asked for before the pump window exists waits for the window instead of becoming a message of the
@@ -53,8 +57,7 @@ int DeletionBeforePump() {
   if (InitLibrary(true) != -1) return Fail("__init_ex answered -1");
   QvCefSdk::PostClosureToPump(base::BindOnce([] {}));
   bool done = PumpUntil([&] { return deleted; }, 5000);
-  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::sync_op_browser, &QvCefSdk::un_initialize);
-  return done ? 0 : Fail("the object was deleted once the window existed");
+  return EndLibrary(done ? 0 : Fail("the object was deleted once the window existed"));
 }
 
 // Without pumpOnCaller the library's main thread is a thread of its own.
@@ -70,8 +73,7 @@ int PumpThread() {
   HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   QvCefSdk::PostClosureToPump(base::BindOnce([done] { SetEvent(done); }));
   if (WaitForSingleObject(done, 5000) != WAIT_OBJECT_0) return Fail("a posted closure ran");
-  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::sync_op_browser, &QvCefSdk::un_initialize);
-  return 0;
+  return EndLibrary(0);
 }
 
 BOOL CALLBACK CollectText(HWND child, LPARAM texts) {
@@ -155,8 +157,7 @@ int ChildWebWithoutHandleVariable() {
   int windows = 0;
   EnumChildWindows(parent, CountChildWebWindow, reinterpret_cast<LPARAM>(&windows));
   DestroyWindow(parent);
-  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::sync_op_browser, &QvCefSdk::un_initialize);
-  return windows == 2 ? 0 : Fail("two child web windows");
+  return EndLibrary(windows == 2 ? 0 : Fail("two child web windows"));
 }
 
 // Every load fails as when the network service has crashed: the first main-frame abort arms the watchdog, which
@@ -178,8 +179,7 @@ int WatchdogFires() {
     if (log.Count("reloadAll,size:1") != 1) return Fail("one browser reloaded");
     if (!browser.delegate().WaitFor("loaderror", 2, 10000)) return Fail("the reload happened");
   }
-  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::sync_op_browser, &QvCefSdk::un_initialize);
-  return 0;
+  return EndLibrary(0);
 }
 
 // A load end cancels an armed watchdog; after it, no aborted load arms it again.
@@ -202,8 +202,7 @@ int WatchdogCancelled() {
     if (log.Count("NotifyCefServiceCrash delay_millisec") != 1) return Fail("no second arming");
     if (log.Count("CefService maybe Crashd") != 0) return Fail("no reload");
   }
-  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::sync_op_browser, &QvCefSdk::un_initialize);
-  return 0;
+  return EndLibrary(0);
 }
 
 // Aborted loads of a sub-frame never arm the watchdog.
@@ -221,8 +220,7 @@ int SubFrameAbort() {
     }
   }
   int armed = log.Count("NotifyCefServiceCrash delay_millisec");
-  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::sync_op_browser, &QvCefSdk::un_initialize);
-  return armed == 0 ? 0 : Fail("the watchdog stayed unarmed");
+  return EndLibrary(armed == 0 ? 0 : Fail("the watchdog stayed unarmed"));
 }
 
 // Started beside a marker file named after the program: the watchdog is never armed in this process.
@@ -237,8 +235,7 @@ int Ncnet() {
     if (!browser.delegate().WaitFor("loaderror", 1, 10000)) return Fail("the load was aborted");
   }
   int armed = log.Count("NotifyCefServiceCrash delay_millisec");
-  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::sync_op_browser, &QvCefSdk::un_initialize);
-  return armed == 0 ? 0 : Fail("the watchdog stayed unarmed");
+  return EndLibrary(armed == 0 ? 0 : Fail("the watchdog stayed unarmed"));
 }
 
 // The command line's "enable-chrome-runtime" switches CEF's Chrome runtime on.
@@ -246,9 +243,8 @@ int ChromeRuntime() {
   if (InitLibrary(true) != -1) return Fail("__init_ex answered -1");
   CefSettings settings;
   bool given = cef_testing::GetInitializeSettings(&settings);
-  ShutDownLibrary(&QvCefSdk::close_all, &QvCefSdk::sync_op_browser, &QvCefSdk::un_initialize);
-  if (!given) return Fail("settings given");
-  return settings.chrome_runtime == 1 ? 0 : Fail("chrome_runtime 1");
+  if (!given) return EndLibrary(Fail("settings given"));
+  return EndLibrary(settings.chrome_runtime == 1 ? 0 : Fail("chrome_runtime 1"));
 }
 
 const std::map<std::string, std::function<int()>>& Scenarios() {
