@@ -232,10 +232,7 @@ void BrowserImpl::CloseBrowser(bool force_close) {
       // Only a close that the client took over (DoClose answered true) can be asked for again.
       if (!close_handled_by_client_) return;
       close_handled_by_client_ = false;
-      if (windowless_)
-        DestroyBrowser();
-      else
-        PostMessageW(GetAncestor(view_->window_handle(), GA_ROOT), WM_CLOSE, 0, 0);
+      CloseRootWindowOrDestroy();
       return;
     }
     close_state_ = CloseState::kClosing;
@@ -245,12 +242,19 @@ void BrowserImpl::CloseBrowser(bool force_close) {
       close_handled_by_client_ = true;
       return;
     }
-    if (windowless_)
-      DestroyBrowser();
-    else
-      PostMessageW(GetAncestor(view_->window_handle(), GA_ROOT), WM_CLOSE, 0, 0);
+    CloseRootWindowOrDestroy();
   });
   (void)force_close;  // no beforeunload handlers run here, so forced and normal closes are alike
+}
+
+void BrowserImpl::CloseRootWindowOrDestroy() {
+  // A windowed browser goes with its root window. One whose window is no longer a window (it went while being
+  // made, before the browser could hear of it) has no root left to close, and nothing else would end it.
+  const HWND root = windowless_ ? nullptr : GetAncestor(view_->window_handle(), GA_ROOT);
+  if (root)
+    PostMessageW(root, WM_CLOSE, 0, 0);
+  else
+    DestroyBrowser();
 }
 
 bool BrowserImpl::TryCloseBrowser() {

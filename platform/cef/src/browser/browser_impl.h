@@ -138,6 +138,9 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void StartRenderer();
   void AfterCreated(const CefString& url);
   void DestroyBrowser();
+  // The last step of a close that DoClose let go on: WM_CLOSE to the root window, or the end of the browser at
+  // once when it is windowless or its window is gone.
+  void CloseRootWindowOrDestroy();
   // navigation (browser_navigation.cc)
   void Navigate(CefRefPtr<FrameImpl> frame, const std::wstring& url, NavigationKind kind, int history_index,
                 uint32 transition, bool user_gesture, const std::wstring& referrer);
