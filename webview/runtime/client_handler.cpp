@@ -56,7 +56,14 @@ bool ClientHandler::PostedToMainThread(base::OnceClosure again) {
 // ---- forwarders: the main thread reads the delegate, which only the main thread clears
 
 void ClientHandler::ForwardBrowserCreated(CefRefPtr<CefBrowser> browser) {
+  if (PostedToMainThread(
+          base::BindOnce(&ClientHandler::ForwardBrowserCreated, CefRefPtr<ClientHandler>(this), browser))) {
+    return;
+  }
   Forward(&IBrowserEvent::OnBrowserCreated, nullptr, browser);
+  // Here the owner takes charge of its browser. One whose owner let go of the handler, or whose window went while
+  // it was on its way, is closed: nobody else would close it.
+  if (m_detached || (m_delegate.load() && !IsWindow(m_hostWnd))) browser->GetHost()->CloseBrowser(true);
 }
 
 void ClientHandler::ForwardBrowserClosing(CefRefPtr<CefBrowser> browser) {
@@ -112,16 +119,11 @@ void ClientHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
   browser_mgr::instance().addBrowser(browser, m_hostWnd);
   PostedOps::instance().openWindow(m_hostWnd);
   HWND hostWnd = m_hostWnd;
-  const bool ownerHeard = AskDelegate(false, [&](IBrowserEvent* delegate) {
+  AskDelegate(false, [&](IBrowserEvent* delegate) {
     delegate->OnAfterCreated(browser, hostWnd);
     return true;
   });
   ForwardBrowserCreated(browser);
-  // The owner went while the browser was on its way (a window destroyed in its creation): close it, behind the
-  // creation that is still under way.
-  if (!ownerHeard && m_detached)
-    CefPostTask(TID_UI,
-                base::BindOnce([](CefRefPtr<CefBrowser> orphan) { orphan->GetHost()->CloseBrowser(true); }, browser));
 }
 
 bool ClientHandler::DoClose(CefRefPtr<CefBrowser> browser) {

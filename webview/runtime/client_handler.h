@@ -40,8 +40,8 @@ class ClientHandler : public CefClient,
   void SetHostWindow(HWND hostWnd);
   std::string GetStartupUrl() const { return m_startUrl; }
   // Main thread (posts itself there from elsewhere). Waits for calls that other threads are making into the
-  // delegate, so the owner may delete itself once this has run on the main thread. A browser that comes after it
-  // is closed, since its owner is gone and nobody else would close it.
+  // delegate, so the owner may delete itself once this has run on the main thread. A browser whose creation
+  // reaches the main thread after it is closed, since its owner is gone and nobody else would close it.
   void DetachDelegate();
   bool DispatchJsPost(int browserId, const std::string& name, CefRefPtr<CefListValue> arguments);
 
