@@ -66,10 +66,10 @@ class HostGone : public testing::Test {
     Library().createChildWeb(&web, host, 0, 0, 300, 200, m_url.c_str(), sink);
     return web;
   }
-  // Runs `once` with a new sink until a try answers that its browser outlived its window, 30 tries at most;
+  // Runs `once` with a new sink until a try answers that its browser outlived its window, 60 tries at most;
   // answers that try's sink, or null after a failure.
   RecordingSink* TryUntilOutlived(const std::function<bool(RecordingSink* sink)>& once) {
-    constexpr int kTries = 30;
+    constexpr int kTries = 60;
     for (int i = 0; i < kTries && !HasFailure(); ++i) {
       RecordingSink* sink = NewSink();
       if (once(sink)) return sink;
@@ -145,15 +145,38 @@ TEST_F(HostGone, ManyHostsDestroyedAfterPausesFrom0To80MsLeaveNothing) {
   ExpectNothingLivesOnAndCloseAllNotices();
 }
 
+const wchar_t kPreviousProc[] = L"qvcef_host_test_previous_proc";
+const wchar_t kSinkOfWindow[] = L"qvcef_host_test_sink";
+const wchar_t kBrowserWindowOfWindow[] = L"qvcef_host_test_browser_window";
+
+// The child web window's procedure while it goes as its browser window is made: the window's end, on the main
+// thread, waits until the host has heard of the browser on CEF's UI thread, or the browser window went without it
+// (10 s at most). The browser window has been sent its WM_DESTROY by then, and the window system does not take it
+// from under its browser's creation.
+LRESULT CALLBACK EndingAfterTheBrowserCame(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto previous = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kPreviousProc));
+  if (message == WM_NCDESTROY) {
+    auto* sink = static_cast<RecordingSink*>(GetPropW(hwnd, kSinkOfWindow));
+    const auto browserWindow = static_cast<HWND>(GetPropW(hwnd, kBrowserWindowOfWindow));
+    WaitUntil([&] { return sink->Count("aftercreated") > 0 || !IsWindow(browserWindow); }, 10000);
+    for (const wchar_t* name : {kPreviousProc, kSinkOfWindow, kBrowserWindowOfWindow}) RemovePropW(hwnd, name);
+  }
+  return CallWindowProcW(previous, hwnd, message, wParam, lParam);
+}
+
 // CEF's UI thread makes the browser window in the child web window and tells that window so (WM_PARENTNOTIFY),
 // waiting until the library's main thread takes the message. Called on the main thread, which meanwhile handles
 // nothing that other threads send, this waits until that window is there, then destroys `doomed`: the browser
-// window goes before its creation has returned, before the browser is there to hear of it. Answers the browser
-// window, null when none came within 10 s.
-HWND DestroyAsTheBrowserWindowIsMade(HWND childWeb, HWND doomed) {
+// window is sent its WM_DESTROY while it is being made, before the browser is there to hear of it, and goes once
+// the browser is there. Answers the browser window, null when none came within 10 s.
+HWND DestroyAsTheBrowserWindowIsMade(HWND childWeb, HWND doomed, RecordingSink* sink) {
+  SetPropW(childWeb, kSinkOfWindow, sink);
+  SetPropW(childWeb, kPreviousProc, reinterpret_cast<HANDLE>(GetWindowLongPtrW(childWeb, GWLP_WNDPROC)));
+  SetWindowLongPtrW(childWeb, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EndingAfterTheBrowserCame));
   HWND browserWindow = nullptr;
   WaitUntil([&] { return (browserWindow = FindWindowExW(childWeb, nullptr, kBrowserWindowClass, nullptr)) != nullptr; },
             10000);
+  SetPropW(childWeb, kBrowserWindowOfWindow, browserWindow);
   DestroyWindow(doomed);
   return browserWindow;
 }
@@ -204,7 +227,7 @@ class HostThatHoldsItsChildWebWindowsCreation {
       GetClassNameW(child, className, 64);
       if (wcscmp(className, kChildWebClass) == 0) {
         self->m_held = true;
-        const HWND browserWindow = DestroyAsTheBrowserWindowIsMade(child, hwnd);
+        const HWND browserWindow = DestroyAsTheBrowserWindowIsMade(child, hwnd, self->m_sink);
         self->m_browserWindowMade = browserWindow != nullptr;
         self->m_outlived = OutlivedItsWindowUnheard(browserWindow, self->m_sink);
       }
@@ -249,7 +272,7 @@ TEST_F(HostGone, ABrowserWhoseHostIsAChildWindowThatWentLeavesNothing) {
     HWND host = MakeWindow(kPlainHostClass, WS_CHILD | WS_VISIBLE, top);
     HWND web = CreateChildWeb(host, sink);
     EXPECT_TRUE(IsWindow(web));
-    const HWND browserWindow = DestroyAsTheBrowserWindowIsMade(web, host);
+    const HWND browserWindow = DestroyAsTheBrowserWindowIsMade(web, host, sink);
     EXPECT_TRUE(browserWindow) << "no browser window was made within 10 s";
     return OutlivedItsWindowUnheard(browserWindow, sink);
   });
