@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -441,7 +442,11 @@ TEST(ChildWebDestroyedInItsCreation, NothingOfItReachesTheHostAfterwardsAndTheNe
     });
     ASSERT_TRUE(parent.hwnd()) << "the parent window could not be made";
     HWND child = parent.hwnd();  // anything but null, so that the write shows
-    QvCefSdk::create_child_web(&child, parent.hwnd(), 0, 0, 320, 240, url.c_str(), &sink);
+    {
+      // A browser still to come is made only once the window went: its creation waits behind the hold.
+      std::unique_ptr<UiThreadHold> hold = c.browserFirst ? nullptr : std::make_unique<UiThreadHold>();
+      QvCefSdk::create_child_web(&child, parent.hwnd(), 0, 0, 320, 240, url.c_str(), &sink);
+    }
     const std::vector<HostEvent> heard = sink.Events();
     ASSERT_TRUE(parent.destroyed()) << "the parent never heard of the child's creation";
     EXPECT_EQ(child, nullptr);

@@ -390,35 +390,6 @@ TEST_F(OsrWeb, CloseAllTakesEachWindowAwayWithItsBrowser) {
   DestroyWindow(notice);
 }
 
-namespace {
-
-// CEF's UI thread, the thread of the windowless windows, busy in a task of its own until the hold ends. Made and
-// ended on the test's thread.
-class UiThreadHold {
- public:
-  UiThreadHold() : m_end(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-    HANDLE forTask = nullptr;
-    DuplicateHandle(GetCurrentProcess(), m_end, GetCurrentProcess(), &forTask, 0, FALSE, DUPLICATE_SAME_ACCESS);
-    const bool posted = CefPostTask(TID_UI, base::BindOnce(
-                                                [](HANDLE end) {
-                                                  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(end, 10000))
-                                                      << "the UI thread's hold did not end within 10 s";
-                                                  CloseHandle(end);
-                                                },
-                                                forTask));
-    EXPECT_TRUE(posted) << "the UI thread's hold was not posted";
-  }
-  ~UiThreadHold() {
-    SetEvent(m_end);
-    CloseHandle(m_end);
-  }
-
- private:
-  HANDLE m_end;
-};
-
-}  // namespace
-
 // An asynchronous call of a page function whose one argument counts the copies of the operation's data.
 class OsrWebOperationAtClose : public OsrWeb {
  protected:

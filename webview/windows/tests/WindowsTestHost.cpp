@@ -9,6 +9,8 @@
 #include "PumpWait.h"
 #include "TestWindows.h"
 #include "browser_mgr.h"
+#include "include/cef_task.h"
+#include "include/wrapper/cef_closure_task.h"
 #include "testing/cef_testing.h"
 
 TestApp& App() {
@@ -32,6 +34,24 @@ DWORD UiThreadId() {
 
 void FlushUiThread() {
   cef_testing::RunOnUIAndWait(base::BindOnce([] {}));
+}
+
+UiThreadHold::UiThreadHold() : m_end(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  HANDLE forTask = nullptr;
+  DuplicateHandle(GetCurrentProcess(), m_end, GetCurrentProcess(), &forTask, 0, FALSE, DUPLICATE_SAME_ACCESS);
+  const bool posted = CefPostTask(TID_UI, base::BindOnce(
+                                              [](HANDLE end) {
+                                                EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(end, 10000))
+                                                    << "the UI thread's hold did not end within 10 s";
+                                                CloseHandle(end);
+                                              },
+                                              forTask));
+  EXPECT_TRUE(posted) << "the UI thread's hold was not posted";
+}
+
+UiThreadHold::~UiThreadHold() {
+  SetEvent(m_end);
+  CloseHandle(m_end);
 }
 
 bool FlushMainThread() {

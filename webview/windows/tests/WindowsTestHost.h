@@ -44,6 +44,18 @@ DWORD UiThreadId();
 
 // Every task posted to CEF's UI thread before the call has run when it returns.
 void FlushUiThread();
+// CEF's UI thread busy in a task of its own, posted at the hold's start, until the hold ends (10 s at most). Made and
+// ended on the test's thread.
+class UiThreadHold {
+ public:
+  UiThreadHold();
+  ~UiThreadHold();
+  UiThreadHold(const UiThreadHold&) = delete;
+  UiThreadHold& operator=(const UiThreadHold&) = delete;
+
+ private:
+  HANDLE m_end;
+};
 // Every task posted to the library's main thread (this one) before the call has run when it answers true; false
 // when that took more than 5 s.
 bool FlushMainThread();
