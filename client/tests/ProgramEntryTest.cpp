@@ -161,7 +161,7 @@ bool IsStartReport(const std::string& record) {
 
 TEST_F(EntryTest, AloneTheStartIsReportedAndGoesOn) {
   StatReceiver statistics(StatisticsProgram());
-  ASSERT_TRUE(statistics.Ready());
+  ASSERT_TRUE(statistics.Ready()) << "the statistics stand-in's window: " << statistics.WhyNotReady();
   const SecondStart start = RunSecond(L"");
   EXPECT_EQ(start.exitCode, 1u);
   EXPECT_TRUE(LogLines().empty());

@@ -34,7 +34,10 @@ StatReceiver::StatReceiver(const StatReceiverOptions& options)
   if (m_outPath.empty()) return;
   // Named after the record file, which is the receiver's own.
   const std::string release = "Local\\vorn-stat-release-" + m_outPath.substr(m_outPath.find_last_of('\\') + 1);
-  if (options.holdAnswers && !(m_release = CreateEventA(nullptr, TRUE, FALSE, release.c_str()))) return;
+  if (options.holdAnswers && !(m_release = CreateEventA(nullptr, TRUE, FALSE, release.c_str()))) {
+    m_whyNotReady = "its release event could not be made: error " + std::to_string(GetLastError());
+    return;
+  }
   char command[2048];
   snprintf(command, sizeof(command),
            "\"%svorn_stat_standin.exe\" --block=%s --class=%s --out=\"%s\" --flags=%u --longest=%u --size=%u%s%s",
@@ -43,7 +46,10 @@ StatReceiver::StatReceiver(const StatReceiverOptions& options)
            m_release ? release.c_str() : "");
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
-  if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &m_process)) return;
+  if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &m_process)) {
+    m_whyNotReady = "it could not be started: error " + std::to_string(GetLastError());
+    return;
+  }
   // Its window, or its end without one (options it refused).
   WaitUntil(
       [&] {
@@ -51,6 +57,13 @@ StatReceiver::StatReceiver(const StatReceiverOptions& options)
         return m_ready || WaitForSingleObject(m_process.hProcess, 0) == WAIT_OBJECT_0;
       },
       kSmallProgramMs);
+  DWORD exitCode = 0;
+  if (m_ready)
+    m_whyNotReady.clear();
+  else if (GetExitCodeProcess(m_process.hProcess, &exitCode) && exitCode != STILL_ACTIVE)
+    m_whyNotReady = "it ended without a window, with exit code " + std::to_string(exitCode);
+  else
+    m_whyNotReady = "no window within " + std::to_string(kSmallProgramMs) + " ms";
 }
 
 StatReceiver::~StatReceiver() {

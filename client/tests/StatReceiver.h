@@ -25,6 +25,8 @@ class StatReceiver {
 
   // Its window came: it takes records.
   bool Ready() const { return m_ready; }
+  // Why its window did not come, for a failure's message; empty once it came.
+  const std::string& WhyNotReady() const { return m_whyNotReady; }
   // Every record received so far, in order.
   std::vector<std::string> Records() const;
   // Every record received once at least count have come, or after timeoutMs: a sender that gave up waiting for
@@ -37,4 +39,5 @@ class StatReceiver {
   std::string m_outPath;
   HANDLE m_release = nullptr;  // set as the receiver goes: held answers go then
   bool m_ready = false;
+  std::string m_whyNotReady = "no record file could be made";
 };

@@ -167,7 +167,7 @@ TEST_F(DispatcherTest, WindowCommandsAreReportedToTheStatisticsProgram) {
   options.block = "Global\\VornBridgeStatBlock";
   options.windowClass = "VornBridgeStatReceiver";
   StatReceiver receiver(options);
-  ASSERT_TRUE(receiver.Ready()) << "the statistics stand-in's window";
+  ASSERT_TRUE(receiver.Ready()) << "the statistics stand-in's window: " << receiver.WhyNotReady();
   Request(kMainPage, L"FrameCommand", L"opt=FC_CLOSE");
   Request(kMainPage, L"FrameCommand", L"opt=FC_MIN_GAME");
   Request(kMainPage, L"FrameCommand", L"opt=FC_MIN");

@@ -208,7 +208,7 @@ TEST(SendReportRecord, RefusesWithoutSwitchReceiverOrRoom) {
   StatReceiverOptions options = Receiver("VornStatRefuse");
   options.longest = 10;
   StatReceiver receiver(options);
-  ASSERT_TRUE(receiver.Ready()) << "the statistics stand-in's window";
+  ASSERT_TRUE(receiver.Ready()) << "the statistics stand-in's window: " << receiver.WhyNotReady();
   StatReportConfigPtr config = ReadReportConfig();
   ASSERT_NE(config, nullptr);
   EXPECT_EQ(config->longestData, 10u);
@@ -232,7 +232,7 @@ TEST(SendStatReport, SwitchedOffBlockSendsNothing) {
   StatReceiverOptions options = Receiver("VornStatOff");
   options.flags = 0;
   StatReceiver receiver(options);
-  ASSERT_TRUE(receiver.Ready()) << "the statistics stand-in's window";
+  ASSERT_TRUE(receiver.Ready()) << "the statistics stand-in's window: " << receiver.WhyNotReady();
   EXPECT_FALSE(SendStatReport("tessel_menu_click", "x", 1, 0));
   EXPECT_TRUE(receiver.Records().empty());
 }
@@ -240,7 +240,7 @@ TEST(SendStatReport, SwitchedOffBlockSendsNothing) {
 TEST(SendStatReport, MenuActionsAndPageViewsArriveWithTheRightCrc) {
   const TestStatSettings settings;
   StatReceiver receiver(Receiver("VornStatEvents"));
-  ASSERT_TRUE(receiver.Ready()) << "the statistics stand-in's window";
+  ASSERT_TRUE(receiver.Ready()) << "the statistics stand-in's window: " << receiver.WhyNotReady();
   const auto before = std::chrono::system_clock::now();
   ReportMenuAction(1, 1, L"\u4E3B\u9009\u5355\u5C55\u793A");        // 主选单展示
   ReportMenuAction(2, 6, L"\u4E3B\u9009\u5355\u6700\u5C0F\u5316");  // 主选单最小化
@@ -288,7 +288,7 @@ TEST(SendStatReport, HungReceiverCostsTheSenderAtMostHalfASecond) {
   StatReceiverOptions options = Receiver("VornStatHung");
   options.holdAnswers = true;  // answered only as the receiver goes, after the check
   StatReceiver receiver(options);
-  ASSERT_TRUE(receiver.Ready()) << "the statistics stand-in's window";
+  ASSERT_TRUE(receiver.Ready()) << "the statistics stand-in's window: " << receiver.WhyNotReady();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(SendStatReport("tessel_menu_click", "slow", 1, 0)) << "counts as sent";
   const auto spentMs =
