@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AtScopeEnd.h"
+#include "ChildWebAnnouncement.h"
 #include "HostTestHost.h"
 #include "ProcessTools.h"
 #include "PumpWait.h"
@@ -18,7 +19,6 @@
 namespace {
 
 const wchar_t kPlainHostClass[] = L"qvcef_host_test_going_host";
-const wchar_t kChildWebClass[] = L"qv_cef_sdk_child_web_wnd";
 const wchar_t kBrowserWindowClass[] = L"CefBrowserWindow";
 const char kPage[] = "<body>going</body>";
 // What a test says when none of its tries gave the state it is about; the browsers of those tries were checked.
@@ -225,16 +225,12 @@ class HostThatHoldsItsChildWebWindowsCreation {
 
   static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = static_cast<HostThatHoldsItsChildWebWindowsCreation*>(GetPropW(hwnd, kSelf));
-    if (self && message == WM_PARENTNOTIFY && LOWORD(wParam) == WM_CREATE && !self->m_held) {
-      const HWND child = reinterpret_cast<HWND>(lParam);
-      wchar_t className[64] = {};
-      GetClassNameW(child, className, 64);
-      if (wcscmp(className, kChildWebClass) == 0) {
-        self->m_held = true;
-        const HWND browserWindow = DestroyAsTheBrowserWindowIsMade(child, hwnd, self->m_sink);
-        self->m_browserWindowMade = browserWindow != nullptr;
-        self->m_outlived = OutlivedItsWindowUnheard(browserWindow, self->m_sink);
-      }
+    const HWND child = self && !self->m_held ? ChildWebWindowAnnounced(message, wParam, lParam) : nullptr;
+    if (child) {
+      self->m_held = true;
+      const HWND browserWindow = DestroyAsTheBrowserWindowIsMade(child, hwnd, self->m_sink);
+      self->m_browserWindowMade = browserWindow != nullptr;
+      self->m_outlived = OutlivedItsWindowUnheard(browserWindow, self->m_sink);
     } else if (message == WM_NCDESTROY) {
       RemovePropW(hwnd, kSelf);
     }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildWebAnnouncement.h"
 #include "CountedCall.h"
 #include "DefaultPopWebWnd.h"
 #include "HostEventRecorder.h"
@@ -380,15 +381,11 @@ class ParentThatDestroysItsChild {
   static constexpr const wchar_t* kSelf = L"test_destroying_parent";
   static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = static_cast<ParentThatDestroysItsChild*>(GetPropW(hwnd, kSelf));
-    if (self && message == WM_PARENTNOTIFY && LOWORD(wParam) == WM_CREATE && !self->m_destroyed) {
-      const HWND child = reinterpret_cast<HWND>(lParam);
-      wchar_t className[64] = {};
-      GetClassNameW(child, className, 64);
-      if (wcscmp(className, L"qv_cef_sdk_child_web_wnd") == 0) {
-        self->m_destroyed = child;  // first, since `first` may pump and other children announce themselves
-        self->m_first(child);
-        DestroyWindow(child);
-      }
+    const HWND child = self && !self->m_destroyed ? ChildWebWindowAnnounced(message, wParam, lParam) : nullptr;
+    if (child) {
+      self->m_destroyed = child;  // first, since `first` may pump and other children announce themselves
+      self->m_first(child);
+      DestroyWindow(child);
     } else if (message == WM_NCDESTROY) {
       RemovePropW(hwnd, kSelf);
     }
